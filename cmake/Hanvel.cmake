@@ -1,0 +1,43 @@
+# Project-wide compile settings and the helpers every layer uses.
+
+set(HANVEL_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+
+if(HANVEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# hanvel_library(NAME SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# One static library per layer; headers are included as "layer/file.h" from src/.
+function(hanvel_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${HANVEL_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# hanvel_executable(NAME SOURCES ... [DEPS ...])
+function(hanvel_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${HANVEL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# hanvel_test(NAME SOURCES ... [DEPS ...] [LABELS ...])
+# A GoogleTest executable whose tests ctest lists one by one. Tests that need a
+# built binary find it in HANVEL_BIN_DIR; test data lives in HANVEL_TEST_DATA.
+function(hanvel_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${HANVEL_WARNINGS})
+  target_compile_definitions(${name} PRIVATE
+    HANVEL_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+    HANVEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
