@@ -41,3 +41,15 @@ function(hanvel_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
+
+# hanvel_layer_sources(VAR): every .cpp of the calling folder, so that work on one
+# concept adds its files without touching the layer's list.
+macro(hanvel_layer_sources var)
+  file(GLOB ${var} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+endmacro()
+
+# hanvel_bench(NAME SOURCES ... [DEPS ...]): a Google Benchmark program in build/bin.
+function(hanvel_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  hanvel_executable(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
