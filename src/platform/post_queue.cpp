@@ -1,0 +1,25 @@
+#include "platform/post_queue.h"
+
+namespace platform {
+
+void PostQueue::Post(Work work) {
+    std::lock_guard lock(mutex);
+    pending.push_back(std::move(work));
+}
+
+std::size_t PostQueue::Drain() {
+    std::vector<Work> batch;
+    {
+        std::lock_guard lock(mutex);
+        batch.swap(pending);
+    }
+    for (auto& work : batch) work();
+    return batch.size();
+}
+
+std::size_t PostQueue::Size() const {
+    std::lock_guard lock(mutex);
+    return pending.size();
+}
+
+}  // namespace platform

@@ -1,0 +1,210 @@
+#include "rules/position.h"
+
+#include <cassert>
+
+#include "rules/attack.h"
+#include "rules/piece_moves.h"
+
+namespace rules {
+
+namespace {
+
+constexpr Variant kStandard = Variant::ChineseChess;
+
+constexpr bool IsDiagonalNeighbour(Square a, Square b) {
+    const int d = a - b;
+    return d == kLeft + kUp || d == kRight + kUp || d == kLeft + kDown || d == kRight + kDown;
+}
+
+// File and rank of each square, for the cheap "on the king's lines" tests.
+constexpr std::array<std::int8_t, kMailboxSize> MakeFileTable() {
+    std::array<std::int8_t, kMailboxSize> t{};
+    for (Square s = 0; s < kMailboxSize; ++s) t[s] = static_cast<std::int8_t>(FileOf(s));
+    return t;
+}
+constexpr std::array<std::int8_t, kMailboxSize> MakeRankTable() {
+    std::array<std::int8_t, kMailboxSize> t{};
+    for (Square s = 0; s < kMailboxSize; ++s) t[s] = static_cast<std::int8_t>(RankOf(s));
+    return t;
+}
+constexpr auto kFile = MakeFileTable();
+constexpr auto kRankT = MakeRankTable();
+
+}  // namespace
+
+Position::Position(const FenPosition& fen) : cells_(EmptyMailbox()), sideToMove_(fen.sideToMove) {
+    for (int y = 0; y < kBoardHeight; ++y) {
+        for (int x = 0; x < kBoardWidth; ++x) {
+            const FenPiece p = fen.At({x, y});
+            if (p.type == ChessType::None) continue;
+            const Square s = MakeSquare(x, y);
+            const int side = Index(p.side);
+            assert(count_[side] < 16);
+            cells_[s] = MakeCell(p.side, p.type, true);
+            slot_[s] = count_[side];
+            list_[side][count_[side]++] = static_cast<std::uint8_t>(s);
+            if (p.type == ChessType::King) king_[side] = s;
+        }
+    }
+}
+
+FenPosition Position::ToFenPosition() const {
+    FenPosition fen;
+    fen.sideToMove = sideToMove_;
+    for (int y = 0; y < kBoardHeight; ++y) {
+        for (int x = 0; x < kBoardWidth; ++x) {
+            const Cell c = cells_[MakeSquare(x, y)];
+            if (IsPiece(c)) fen.At({x, y}) = FenPiece{KindOf(c), SideOf(c)};
+        }
+    }
+    return fen;
+}
+
+bool Position::InCheck() const {
+    const Side us = sideToMove_, them = Opponent(us);
+    if (king_[Index(us)] == kNoSquare) return false;
+    return IsAttacked(cells_.data(), king_[Index(us)], them, them == Side::Red);
+}
+
+bool Position::LeavesKingSafe(Square from, Square to, Square king) {
+    const Cell moving = cells_[from], captured = cells_[to];
+    cells_[to] = moving;
+    cells_[from] = kEmpty;
+    const Side them = Opponent(sideToMove_);
+    const bool safe = !IsAttacked(cells_.data(), king == from ? to : king, them, them == Side::Red);
+    cells_[from] = moving;
+    cells_[to] = captured;
+    return safe;
+}
+
+// Legality without a test for most moves: when the side is not in check, only a move of the
+// king, a move from a square on the king's file or rank or from a diagonal neighbour (a horse
+// leg or elephant eye), or a move to the king's file or rank can change what attacks the king.
+template <MoveRules kRules, class Emit>
+void Position::ForEachMove(Emit&& emit) {
+    const Side us = sideToMove_;
+    const bool bottom = us == Side::Red;
+    const int side = Index(us);
+    if constexpr (kRules == MoveRules::Game) {
+        if (!HasBothKings()) return;
+        for (int i = 0; i < count_[side]; ++i) {
+            const Square from = list_[side][i];
+            ForEachDestination<kStandard>(cells_.data(), from, cells_[from], bottom,
+                                          [&](Square to, Cell) { emit(from, to); });
+        }
+    } else {
+        const Square king = king_[side];
+        if (king == kNoSquare) return;
+        const bool inCheck = InCheck();
+        const int kf = kFile[king], kr = kRankT[king];
+        for (int i = 0; i < count_[side]; ++i) {
+            const Square from = list_[side][i];
+            const bool fromMatters = inCheck || kFile[from] == kf || kRankT[from] == kr ||
+                                     IsDiagonalNeighbour(from, king);
+            ForEachDestination<kStandard>(
+                cells_.data(), from, cells_[from], bottom, [&](Square to, Cell) {
+                    if ((fromMatters || kFile[to] == kf || kRankT[to] == kr) &&
+                        !LeavesKingSafe(from, to, king))
+                        return;
+                    emit(from, to);
+                });
+        }
+    }
+}
+
+int Position::Generate(MoveRules rules, SquareMove* out) {
+    int n = 0;
+    auto emit = [&](Square from, Square to) {
+        out[n++] = SquareMove{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
+    };
+    if (rules == MoveRules::Legal)
+        ForEachMove<MoveRules::Legal>(emit);
+    else
+        ForEachMove<MoveRules::Game>(emit);
+    assert(n <= kMaxMoves);
+    return n;
+}
+
+int Position::Count(MoveRules rules) {
+    int n = 0;
+    auto emit = [&](Square, Square) { ++n; };
+    if (rules == MoveRules::Legal)
+        ForEachMove<MoveRules::Legal>(emit);
+    else
+        ForEachMove<MoveRules::Game>(emit);
+    return n;
+}
+
+void Position::DoMove(SquareMove m, Undo& undo) {
+    const int us = Index(sideToMove_), them = 1 - us;
+    const Cell moving = cells_[m.from];
+    undo.captured = cells_[m.to];
+    if (undo.captured != kEmpty) {
+        const std::uint8_t slot = slot_[m.to];
+        const std::uint8_t last = list_[them][--count_[them]];
+        list_[them][slot] = last;
+        slot_[last] = slot;
+        undo.capturedSlot = slot;
+        if (KindOf(undo.captured) == ChessType::King) king_[them] = kNoSquare;
+    }
+    list_[us][slot_[m.from]] = m.to;
+    slot_[m.to] = slot_[m.from];
+    cells_[m.to] = moving;
+    cells_[m.from] = kEmpty;
+    if (KindOf(moving) == ChessType::King) king_[us] = m.to;
+    sideToMove_ = Opponent(sideToMove_);
+}
+
+void Position::UndoMove(SquareMove m, const Undo& undo) {
+    sideToMove_ = Opponent(sideToMove_);
+    const int us = Index(sideToMove_), them = 1 - us;
+    const Cell moving = cells_[m.to];
+    cells_[m.from] = moving;
+    cells_[m.to] = undo.captured;
+    list_[us][slot_[m.to]] = m.from;
+    slot_[m.from] = slot_[m.to];
+    if (KindOf(moving) == ChessType::King) king_[us] = m.from;
+    if (undo.captured != kEmpty) {
+        const std::uint8_t slot = undo.capturedSlot;
+        const std::uint8_t moved = list_[them][slot];
+        list_[them][count_[them]] = moved;
+        slot_[moved] = count_[them]++;
+        list_[them][slot] = m.to;
+        slot_[m.to] = slot;
+        if (KindOf(undo.captured) == ChessType::King) king_[them] = m.to;
+    }
+}
+
+bool Position::IsConsistent() const {
+    int pieces[kSideCount] = {};
+    Square kings[kSideCount] = {kNoSquare, kNoSquare};
+    for (Square s = 0; s < kMailboxSize; ++s) {
+        const Cell c = cells_[s];
+        if (!IsPiece(c)) continue;
+        const int side = Index(SideOf(c));
+        ++pieces[side];
+        if (slot_[s] >= count_[side] || list_[side][slot_[s]] != s) return false;
+        if (KindOf(c) == ChessType::King) kings[side] = s;
+    }
+    for (int side = 0; side < kSideCount; ++side) {
+        if (pieces[side] != count_[side] || kings[side] != king_[side]) return false;
+    }
+    return true;
+}
+
+std::uint64_t Perft(Position& pos, int depth, MoveRules rules) {
+    if (depth <= 0) return 1;
+    if (depth == 1) return static_cast<std::uint64_t>(pos.Count(rules));
+    SquareMove moves[kMaxMoves];
+    const int n = pos.Generate(rules, moves);
+    std::uint64_t nodes = 0;
+    for (int i = 0; i < n; ++i) {
+        Position::Undo undo;
+        pos.DoMove(moves[i], undo);
+        nodes += Perft(pos, depth - 1, rules);
+        pos.UndoMove(moves[i], undo);
+    }
+    return nodes;
+}
+
+}  // namespace rules
