@@ -230,6 +230,10 @@ private:
 
 }  // namespace
 
+std::string SaveFileChecksum(std::string_view bytes) {
+    return Checksum(bytes);
+}
+
 const char* SaveTypeName(SaveType type) {
     return kTypeNames[static_cast<int>(type)];
 }
@@ -635,9 +639,12 @@ SaveError SaveStore::Load(std::string_view text, SaveType type, SaveValue& out) 
     if (!error.Ok()) return error;
     if (TypeOf(value) != type) {
         auto path = ParseSavePath(text);
-        error = {SaveStatus::WrongType, "\"" + path->tag + "\" in " + path->file + " holds a " +
-                                            SaveTypeName(TypeOf(value)) + ", not a " +
-                                            SaveTypeName(type)};
+        auto named = [](SaveType t) {
+            std::string name = SaveTypeName(t);
+            return (name[0] == 'i' ? "an " : "a ") + name;
+        };
+        error = {SaveStatus::WrongType, "\"" + path->tag + "\" in " + path->file + " holds " +
+                                            named(TypeOf(value)) + ", not " + named(type)};
         LogOnce(*path, error);
         return error;
     }

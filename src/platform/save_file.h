@@ -75,6 +75,10 @@ struct SavePath {
 std::optional<SavePath> ParseSavePath(std::string_view text, std::string* error = nullptr);
 std::string FormatSavePath(const SavePath& path);
 
+// The check value of a file's end line over the bytes before it (for tools and tests
+// that build or repair a file by hand).
+std::string SaveFileChecksum(std::string_view bytes);
+
 struct SaveEntryInfo {
     std::string tag;
     std::string type;  // type name as stored (an unknown name is kept, not lost)
