@@ -45,28 +45,27 @@ void DrawSurface(Image& img) {
     Rect surface{kFrame, kFrame, W - 2 * kFrame, H - 2 * kFrame};
 
     // Frame: dark wood, then a light bevel at its outer edge and a groove at the surface.
-    Image frame(img.width, img.height);
-    raster::FillWoodGrain(frame, outer, {Hex(0x8A5328), Hex(0x5C3216), 0.09f, 4.f, 0.25f, 31});
+    const raster::WoodStyle frameWood{Hex(0x8A5328), Hex(0x5C3216), 0.09f, 4.f, 0.25f, 31};
     raster::FillSdf(
         img, outer, [&](Point p) { return raster::SdRoundRect(p, outer, 22); },
         [&](Point p, float) {
-            const std::uint8_t* f = frame.At(static_cast<int>(p.x), static_cast<int>(p.y));
-            return Color{f[0] / 255.f, f[1] / 255.f, f[2] / 255.f, 1};
+            bool inside = p.x > surface.x + 2 && p.y > surface.y + 2 &&
+                          p.x < surface.x + surface.w - 2 && p.y < surface.y + surface.h - 2;
+            return inside ? Color{} : raster::WoodAt(p.x, p.y, frameWood);
         });
     raster::StrokeRoundRect(img, {1.5f, 1.5f, W - 3, H - 3}, 21, 2.f, Hex(0xFFFFFF, 0.18f));
     raster::StrokeRoundRect(img, {4, 4, W - 8, H - 8}, 19, 1.5f, Hex(0x000000, 0.25f));
 
     // Playing surface: light wood with a soft vignette.
-    Image wood(img.width, img.height);
-    raster::FillWoodGrain(wood, surface, {Hex(0xEBC78F), Hex(0xD9A96D), 0.03f, 3.f, 0.12f, 11});
+    const raster::WoodStyle surfaceWood{Hex(0xEBC78F), Hex(0xD9A96D), 0.03f, 3.f, 0.12f, 11};
     const Point mid{W / 2, H / 2};
     raster::FillSdf(
         img, surface, [&](Point p) { return raster::SdRoundRect(p, surface, 6); },
         [&](Point p, float) {
-            const std::uint8_t* f = wood.At(static_cast<int>(p.x), static_cast<int>(p.y));
+            Color f = raster::WoodAt(p.x, p.y, surfaceWood);
             float dx = (p.x - mid.x) / (W / 2), dy = (p.y - mid.y) / (H / 2);
             float v = 1 - 0.13f * std::min(1.f, dx * dx * 0.6f + dy * dy * 0.6f);
-            return Color{f[0] / 255.f * v, f[1] / 255.f * v, f[2] / 255.f * v, 1};
+            return Color{f.r * v, f.g * v, f.b * v, 1};
         });
     raster::StrokeRoundRect(img, surface, 6, 2.5f, Hex(0x3B1E0A, 0.55f));
     raster::StrokeRoundRect(img, {surface.x + 2, surface.y + 2, surface.w - 4, surface.h - 4}, 5,

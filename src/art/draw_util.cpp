@@ -7,6 +7,13 @@ namespace art::detail {
 namespace raster = platform::raster;
 
 Image Supersample(int w, int h, const std::function<void(Image&, float s)>& draw) {
+    // Edges are anti-aliased exactly at any size; twice the size only refines small
+    // sprites' thin details, and would cost large ones a lot of start-up time.
+    if (static_cast<long>(w) * h > kSupersampleLimit) {
+        Image img(w, h);
+        draw(img, 1.f);
+        return img;
+    }
     Image big(2 * w, 2 * h);
     draw(big, 2.f);
     return raster::Downsample2x(big);

@@ -53,9 +53,8 @@ Image PieceFace(FontSet& fonts, int kind, bool red) {
         float w = static_cast<float>(img.width);
         Point c{w / 2, w / 2 - 1 * s};
         float r = kRadius * w;
-        Image body(img.width, img.height);
-        Disc(body, c, r, palette::kIvory, Hex(0xE4C48C), palette::kIvoryEdge);
-        DrawWithShadow(img, body, 0, 0, 0, static_cast<int>(2 * s), static_cast<int>(3 * s), 0.5f);
+        raster::SoftShadowCircle(img, {c.x, c.y + 2 * s}, r - 1 * s, 3 * s, Hex(0x000000, 0.5f));
+        Disc(img, c, r, palette::kIvory, Hex(0xE4C48C), palette::kIvoryEdge);
         Color ink = red ? palette::kPieceRed : palette::kPieceBlack;
         // Engraved ring: a light cut beside a coloured groove.
         raster::StrokeCircle(img, {c.x + 0.6f * s, c.y + 0.6f * s}, 0.8f * r, 1.2f * s,
@@ -92,9 +91,8 @@ Image PieceBack(bool red) {
         Color light = red ? Hex(0xC8412F) : Hex(0x4A4744);
         Color dark = red ? Hex(0x7E160E) : Hex(0x171615);
         Color edge = red ? Hex(0x8E1D13) : Hex(0x262422);
-        Image body(img.width, img.height);
-        Disc(body, c, r, light, dark, edge);
-        DrawWithShadow(img, body, 0, 0, 0, static_cast<int>(2 * s), static_cast<int>(3 * s), 0.5f);
+        raster::SoftShadowCircle(img, {c.x, c.y + 2 * s}, r - 1 * s, 3 * s, Hex(0x000000, 0.5f));
+        Disc(img, c, r, light, dark, edge);
         Color gold = palette::kGold;
         raster::StrokeCircle(img, c, 0.8f * r, 1.6f * s, raster::WithAlpha(gold, 0.95f));
         raster::StrokeCircle(img, c, 0.72f * r, 0.7f * s, raster::WithAlpha(gold, 0.7f));

@@ -54,7 +54,9 @@ inline constexpr Color kShadow = Hex(0x000000, 0.45f);
 }  // namespace palette
 
 // ---- Helpers ----
-// Draws with draw(img, s) into an image of (2w x 2h), s = 2, and scales it down to w x h.
+// Draws with draw(img, s) into an image of (2w x 2h), s = 2, and scales it down to w x h;
+// sprites of more than kSupersampleLimit pixels are drawn at their size, s = 1.
+constexpr long kSupersampleLimit = 30000;
 Image Supersample(int w, int h, const std::function<void(Image&, float s)>& draw);
 // Draws `shape` at (x, y) over a soft shadow of it offset by (dx, dy).
 void DrawWithShadow(Image& dst, const Image& shape, int x, int y, int dx, int dy, int blur,

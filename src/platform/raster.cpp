@@ -49,27 +49,29 @@ Image FromPremul(const Premul& p) {
     return img;
 }
 
-// One horizontal or vertical box pass of half-width r over a premultiplied buffer.
+// One horizontal or vertical box pass of half-width r over a premultiplied buffer; outside
+// the image counts as transparent.
 void BoxPass(Premul& p, int r, bool horizontal) {
-    int n = horizontal ? p.w : p.h;
-    int lines = horizontal ? p.h : p.w;
-    std::vector<float> line(static_cast<size_t>(n) * 4);
-    float scale = 1.f / (2 * r + 1);
+    const int n = horizontal ? p.w : p.h;
+    const int lines = horizontal ? p.h : p.w;
+    const size_t step = horizontal ? 4 : static_cast<size_t>(p.w) * 4;
+    std::vector<float> line(static_cast<size_t>(n + 2 * r + 1) * 4, 0.f);  // zero padded
+    const float scale = 1.f / (2 * r + 1);
     for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> float* {
-            int x = horizontal ? i : l, y = horizontal ? l : i;
-            return &p.px[(static_cast<size_t>(y) * p.w + x) * 4];
-        };
-        for (int i = 0; i < n; ++i) std::copy_n(at(i), 4, &line[static_cast<size_t>(i) * 4]);
+        float* first =
+            &p.px[horizontal ? static_cast<size_t>(l) * p.w * 4 : static_cast<size_t>(l) * 4];
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 4; ++c) line[(i + r) * 4 + c] = first[i * step + c];
         float sum[4] = {0, 0, 0, 0};
-        auto sample = [&](int i, int c) { return (i < 0 || i >= n) ? 0.f : line[i * 4 + c]; };
-        for (int i = -r; i <= r; ++i)
-            for (int c = 0; c < 4; ++c) sum[c] += sample(i, c);
+        for (int i = 0; i < 2 * r + 1; ++i)
+            for (int c = 0; c < 4; ++c) sum[c] += line[i * 4 + c];
         for (int i = 0; i < n; ++i) {
-            float* out = at(i);
+            float* out = first + i * step;
+            const float* add = &line[(i + 2 * r + 1) * 4];
+            const float* sub = &line[i * 4];
             for (int c = 0; c < 4; ++c) {
                 out[c] = sum[c] * scale;
-                sum[c] += sample(i + r + 1, c) - sample(i - r, c);
+                if (i + 1 < n) sum[c] += add[c] - sub[c];
             }
         }
     }
@@ -92,40 +94,11 @@ inline float Smooth(float t) {
 
 // ---- Colours --------------------------------------------------------------------------
 
-Color Mix(Color a, Color b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-            a.a + (b.a - a.a) * t};
-}
-
-Color Lighten(Color c, float t) {
-    return Mix(c, {1, 1, 1, c.a}, t);
-}
-Color Darken(Color c, float t) {
-    return Mix(c, {0, 0, 0, c.a}, t);
-}
-Color WithAlpha(Color c, float alpha) {
-    return {c.r, c.g, c.b, alpha};
-}
-
 // ---- Compositing ----------------------------------------------------------------------
 
 void Clear(Image& img, Color c) {
     std::uint8_t px[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
     for (size_t i = 0; i < img.rgba.size(); i += 4) std::copy_n(px, 4, &img.rgba[i]);
-}
-
-void BlendPixel(Image& img, int x, int y, Color c, float coverage) {
-    if (x < 0 || y < 0 || x >= img.width || y >= img.height) return;
-    float sa = Clamp01(c.a * coverage);
-    if (sa <= 0) return;
-    std::uint8_t* d = img.At(x, y);
-    float da = d[3] / 255.f;
-    float oa = sa + da * (1 - sa);
-    float k = da * (1 - sa);
-    d[0] = ToByte((c.r * sa + d[0] / 255.f * k) / oa);
-    d[1] = ToByte((c.g * sa + d[1] / 255.f * k) / oa);
-    d[2] = ToByte((c.b * sa + d[2] / 255.f * k) / oa);
-    d[3] = ToByte(oa);
 }
 
 void Draw(Image& dst, const Image& src, int x, int y, float opacity) {
@@ -328,6 +301,32 @@ void FillPolygon(Image& img, const std::vector<Point>& poly, Color color) {
         img, Bounds(poly), [&](Point p) { return SdPolygon(p, poly); }, Solid{color});
 }
 
+namespace {
+
+template <class Sdf>
+void SoftShadow(Image& img, Rect bounds, float blur, Color color, Sdf&& sdf) {
+    blur = std::max(blur, 0.5f);
+    Rect b{bounds.x - blur, bounds.y - blur, bounds.w + 2 * blur, bounds.h + 2 * blur};
+    FillSdf(
+        img, b, [&](Point p) { return sdf(p) - blur; },
+        [&](Point, float d) {
+            float t = Clamp01((d + blur + blur) / (2 * blur));  // 0 inside, 1 at +blur
+            float fall = 1 - t * t * (3 - 2 * t);
+            return Color{color.r, color.g, color.b, color.a * fall};
+        });
+}
+
+}  // namespace
+
+void SoftShadowRoundRect(Image& img, Rect r, float radius, float blur, Color color) {
+    SoftShadow(img, r, blur, color, [&](Point p) { return SdRoundRect(p, r, radius); });
+}
+
+void SoftShadowCircle(Image& img, Point c, float r, float blur, Color color) {
+    SoftShadow(img, {c.x - r, c.y - r, 2 * r, 2 * r}, blur, color,
+               [&](Point p) { return SdCircle(p, c, r); });
+}
+
 void StrokePolyline(Image& img, const std::vector<Point>& pts, float width, Color color,
                     bool closed) {
     if (pts.size() < 2) return;
@@ -379,22 +378,22 @@ float Fbm(float x, float y, int octaves, std::uint32_t seed) {
     return sum / norm;
 }
 
+Color WoodAt(float x, float y, const WoodStyle& s) {
+    float warp = Fbm(x * 0.0045f, y * 0.018f, 3, s.seed) * s.warp;
+    float t = (y + warp * 12.f) * s.ringScale;
+    float ring = 0.5f + 0.5f * std::sin(t * 2 * static_cast<float>(M_PI));
+    ring = ring * ring * ring;  // thin dark late-wood bands, wide light ones
+    float fibre = ValueNoise(x * 0.025f, y * 0.8f, s.seed + 99) - 0.5f;
+    float blotch = ValueNoise(x * 0.01f, y * 0.01f, s.seed + 7) - 0.5f;
+    return Mix(s.light, s.dark, Clamp01(ring * 0.55f + fibre * s.fibre + blotch * 0.35f + 0.15f));
+}
+
 void FillWoodGrain(Image& img, Rect r, const WoodStyle& s) {
     int x0 = std::max(0, static_cast<int>(r.x)), y0 = std::max(0, static_cast<int>(r.y));
     int x1 = std::min(img.width, static_cast<int>(r.x + r.w));
     int y1 = std::min(img.height, static_cast<int>(r.y + r.h));
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            float warp = Fbm(x * 0.0045f, y * 0.018f, 4, s.seed) * s.warp;
-            float t = (y + warp * 12.f) * s.ringScale;
-            float ring = 0.5f + 0.5f * std::sin(t * 2 * static_cast<float>(M_PI));
-            ring = ring * ring * ring;  // thin dark late-wood bands, wide light ones
-            float fibre = ValueNoise(x * 0.025f, y * 0.8f, s.seed + 99) - 0.5f;
-            float blotch = Fbm(x * 0.01f, y * 0.01f, 3, s.seed + 7) - 0.5f;
-            float t2 = Clamp01(ring * 0.55f + fibre * s.fibre + blotch * 0.35f + 0.15f);
-            Color c = Mix(s.light, s.dark, t2);
-            BlendPixel(img, x, y, c, 1);
-        }
+        for (int x = x0; x < x1; ++x) BlendPixel(img, x, y, WoodAt(x + 0.5f, y + 0.5f, s), 1);
 }
 
 // ---- Resampling -----------------------------------------------------------------------
@@ -442,8 +441,16 @@ Image Shadow(const Image& src, int radius, Color color) {
             d[0] = ToByte(color.r), d[1] = ToByte(color.g), d[2] = ToByte(color.b);
             d[3] = ToByte(src.At(x, y)[3] / 255.f * color.a);
         }
-    Blur(out, radius);
-    return out;
+    if (radius < 6 || out.width < 8 || out.height < 8) {
+        Blur(out, radius);
+        return out;
+    }
+    // A blur this wide keeps no detail a quarter of the pixels cannot hold.
+    Image small = Downsample2x(out);
+    Blur(small, radius / 2);
+    Image up(out.width, out.height);
+    DrawScaled(up, small, {0, 0, static_cast<float>(out.width), static_cast<float>(out.height)});
+    return up;
 }
 
 }  // namespace platform::raster

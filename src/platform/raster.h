@@ -31,10 +31,19 @@ struct Color {
 constexpr Color Hex(std::uint32_t rgb, float alpha = 1) {  // Hex(0xB3221A)
     return {((rgb >> 16) & 0xFF) / 255.f, ((rgb >> 8) & 0xFF) / 255.f, (rgb & 0xFF) / 255.f, alpha};
 }
-Color Mix(Color a, Color b, float t);  // t 0 gives a, 1 gives b
-Color Lighten(Color c, float t);       // toward white by t
-Color Darken(Color c, float t);        // toward black by t
-Color WithAlpha(Color c, float alpha);
+constexpr Color Mix(Color a, Color b, float t) {  // t 0 gives a, 1 gives b
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
+}
+constexpr Color Lighten(Color c, float t) {
+    return Mix(c, {1, 1, 1, c.a}, t);
+}  // toward white
+constexpr Color Darken(Color c, float t) {
+    return Mix(c, {0, 0, 0, c.a}, t);
+}  // toward black
+constexpr Color WithAlpha(Color c, float alpha) {
+    return {c.r, c.g, c.b, alpha};
+}
 
 struct Point {
     float x = 0, y = 0;
@@ -46,8 +55,8 @@ struct Rect {
 
 // ---- Compositing ----------------------------------------------------------------------
 
-void Clear(Image& img, Color c);                                     // every pixel = c
-void BlendPixel(Image& img, int x, int y, Color c, float coverage);  // source-over, clipped
+void Clear(Image& img, Color c);                                            // every pixel = c
+inline void BlendPixel(Image& img, int x, int y, Color c, float coverage);  // source-over, clipped
 // Source-over of src with its top-left corner at (x, y), times opacity.
 void Draw(Image& dst, const Image& src, int x, int y, float opacity = 1);
 // Source-over of src scaled (bilinear) into the rectangle.
@@ -121,6 +130,10 @@ void FillRoundRect(Image& img, Rect r, float radius, Color color);
 void StrokeRoundRect(Image& img, Rect r, float radius, float width, Color color);
 void FillRoundRectGradient(Image& img, Rect r, float radius, Color top, Color bottom);
 void FillPolygon(Image& img, const std::vector<Point>& poly, Color color);
+// Soft shadows of simple shapes, from their distance alone (no blur pass): full `color` well
+// inside, fading to nothing over `blur` pixels either side of the edge.
+void SoftShadowRoundRect(Image& img, Rect r, float radius, float blur, Color color);
+void SoftShadowCircle(Image& img, Point c, float r, float blur, Color color);
 void StrokePolyline(Image& img, const std::vector<Point>& pts, float width, Color color,
                     bool closed);
 // Regular star with n points, outer and inner radius, first point straight up.
@@ -139,6 +152,8 @@ struct WoodStyle {
     float fibre = 0.18f;       // strength of the fine fibres along the grain
     std::uint32_t seed = 7;
 };
+// The colour of wood at a point, grain running horizontally.
+Color WoodAt(float x, float y, const WoodStyle& style);
 // Fills the rectangle with wood whose grain runs horizontally.
 void FillWoodGrain(Image& img, Rect r, const WoodStyle& style);
 
@@ -149,5 +164,34 @@ Image Downsample2x(const Image& src);  // box filter over premultiplied colour
 void Blur(Image& img, int radius);     // three box passes, premultiplied
 // A blurred silhouette of src's alpha in `color`, padded by `radius` on every side.
 Image Shadow(const Image& src, int radius, Color color);
+
+// ---- Inline definitions ---------------------------------------------------------------
+
+namespace detail {
+inline std::uint8_t ToByte(float v) {
+    return static_cast<std::uint8_t>((v < 0 ? 0 : v > 1 ? 1 : v) * 255.f + 0.5f);
+}
+}  // namespace detail
+
+inline void BlendPixel(Image& img, int x, int y, Color c, float coverage) {
+    using detail::ToByte;
+    if (x < 0 || y < 0 || x >= img.width || y >= img.height) return;
+    float sa = c.a * coverage;
+    if (sa <= 0) return;
+    if (sa > 1) sa = 1;
+    std::uint8_t* d = img.At(x, y);
+    if (sa >= 1 || d[3] == 0) {  // nothing shows through: plain write
+        d[0] = ToByte(c.r), d[1] = ToByte(c.g), d[2] = ToByte(c.b), d[3] = ToByte(sa);
+        return;
+    }
+    float da = d[3] * (1 / 255.f);
+    float k = da * (1 - sa);
+    float oa = sa + k;
+    float inv = 1 / oa;
+    d[0] = ToByte((c.r * sa + d[0] * (1 / 255.f) * k) * inv);
+    d[1] = ToByte((c.g * sa + d[1] * (1 / 255.f) * k) * inv);
+    d[2] = ToByte((c.b * sa + d[2] * (1 / 255.f) * k) * inv);
+    d[3] = ToByte(oa);
+}
 
 }  // namespace platform::raster

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> only;
     app.add_option("--out", out, "folder for the PNG files (created when missing)")->required();
     app.add_option("--only", only, "draw only these sprites");
+    bool timings = false;
+    app.add_flag("--timings", timings, "print how long each sprite takes to draw");
     bool preview = false;
     app.add_flag("--preview", preview, "also write preview_board.png and preview_sheet.png");
     CLI11_PARSE(app, argc, argv);
@@ -99,7 +102,14 @@ int main(int argc, char** argv) {
     int written = 0;
     for (const auto& spec : art::SpriteSpecs()) {
         if (!only.empty() && std::find(only.begin(), only.end(), spec.name) == only.end()) continue;
+        auto start = std::chrono::steady_clock::now();
         platform::Image img = art::DrawSprite(spec.name, *fonts);
+        if (timings)
+            std::printf(
+                "%8.2f ms  %s\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count(),
+                spec.name.c_str());
         std::string path = (std::filesystem::path(out) / (spec.name + ".png")).string();
         if (!platform::WritePngFile(path, img, &error)) {
             std::fprintf(stderr, "hanvel-art: %s\n", error.c_str());
