@@ -10,6 +10,10 @@ namespace platform {
 
 namespace {
 
+// Elapsed times are sums of floating-point frame lengths; this close to a cycle's end counts
+// as reaching it, so a 0.5 s tween ends in frame 30 at 60 Hz and not in frame 31.
+constexpr double kTimeEpsilon = 1e-9;
+
 float Lerp(float a, float b, double t) {
     return static_cast<float>(a + (b - a) * t);
 }
@@ -189,13 +193,13 @@ void TweenManager::Update(double dt) {
 
 void TweenManager::Advance(Entry& e, double dt) {
     e.elapsed += dt;
-    if (e.elapsed < e.delay) return;
+    if (e.elapsed + kTimeEpsilon < e.delay) return;
     if (!e.started) {
         e.started = true;
         e.apply = e.begin();
     }
-    double played = e.elapsed - e.delay;
-    double cycle = e.duration > 0 ? std::floor(played / e.duration) : HUGE_VAL;
+    double played = std::max(0.0, e.elapsed - e.delay);
+    double cycle = e.duration > 0 ? std::floor(played / e.duration + kTimeEpsilon) : HUGE_VAL;
     bool over = e.cycles != -1 && cycle >= e.cycles;
     if (e.cycles == -1 && e.duration <= 0) over = true;  // nothing to repeat
     double progress;

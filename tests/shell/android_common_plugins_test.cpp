@@ -1,0 +1,124 @@
+#include "shell/android_common_plugins.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/device_desktop.h"
+#include "support/temp_dir.h"
+
+namespace shell {
+namespace {
+
+// Device services that record what reaches them.
+class RecordingDevice : public platform::DeviceServices {
+public:
+    std::vector<std::string> calls;
+    std::string DeviceId() override { return "device-1"; }
+    bool HaveInternetConnection() override { return true; }
+    void Vibrate(int ms) override { calls.push_back("vibrate " + std::to_string(ms)); }
+    void BrowsePhoto(const std::string& receiver) override {
+        calls.push_back("browse " + receiver);
+    }
+    std::string Language() override { return "vi"; }
+    std::string CountryCode() override { return "VN"; }
+    std::string OSVersion() override { return "Linux 6"; }
+    void ShowShareDialog(const std::string& t, const std::string& s,
+                         const std::string& m) override {
+        calls.push_back("share " + t + "|" + s + "|" + m);
+    }
+    void CopyToClipboard(const std::string& text) override { calls.push_back("copy " + text); }
+    int ShowMessageDialog(const std::string& t, const std::string& m,
+                          const std::vector<std::string>& b, bool c) override {
+        calls.push_back("message " + t + "|" + m + "|" + std::to_string(b.size()) +
+                        (c ? "|c" : ""));
+        return 2;
+    }
+    void ShowProgressDialog(const std::string& t, const std::string& m, bool) override {
+        calls.push_back("progress " + t + "|" + m);
+    }
+    void DismissProgressDialog() override { calls.push_back("dismiss"); }
+    void OpenFacebookURL(const std::string& a, const std::string& w) override {
+        calls.push_back("facebook " + a + "|" + w);
+    }
+};
+
+TEST(AndroidCommonPlugins, UnboundDoesNothingAndAnswersEmpty) {
+    AndroidCommonPlugins plugins;
+    EXPECT_FALSE(plugins.IsBound());
+    EXPECT_EQ(plugins.GetDeviceId(), "");
+    EXPECT_FALSE(plugins.HaveInternetConnection());
+    EXPECT_EQ(plugins.GetLanguage(), "");
+    EXPECT_EQ(plugins.GetCountryCode(), "");
+    EXPECT_EQ(plugins.GetDeviceOSVersion(), "");
+    EXPECT_EQ(plugins.ShowMessageDialog("t", "m", {"ok"}, true), 0);
+    plugins.Vibrate(100);
+    plugins.BrowsePhoto("GUISettings");
+    plugins.ShowShareDialog("t", "s", "m");
+    plugins.CopyToClipboard("x");
+    plugins.ShowProgressDialog("t", "m", false);
+    plugins.DismissProgressDialog();
+    plugins.OpenFacebookURL("fb://page", "https://example.invalid");
+}
+
+TEST(AndroidCommonPlugins, BoundForwardsEveryOperation) {
+    auto device = std::make_shared<RecordingDevice>();
+    AndroidCommonPlugins plugins;
+    plugins.Bind(device);
+    EXPECT_EQ(plugins.GetDeviceId(), "device-1");
+    EXPECT_TRUE(plugins.HaveInternetConnection());
+    EXPECT_EQ(plugins.GetLanguage(), "vi");
+    EXPECT_EQ(plugins.GetCountryCode(), "VN");
+    EXPECT_EQ(plugins.GetDeviceOSVersion(), "Linux 6");
+    plugins.Vibrate(100);
+    plugins.BrowsePhoto("GUISettings");
+    EXPECT_EQ(plugins.ShowMessageDialog("Title", "Body", {"ok", "cancel"}, true), 2);
+    plugins.ShowShareDialog("t", "s", "m");
+    plugins.CopyToClipboard("x");
+    plugins.ShowProgressDialog("t", "m", false);
+    plugins.DismissProgressDialog();
+    plugins.OpenFacebookURL("a", "w");
+    EXPECT_EQ(device->calls,
+              (std::vector<std::string>{"vibrate 100", "browse GUISettings",
+                                        "message Title|\nBody\n|2|c", "share t|s|m", "copy x",
+                                        "progress t|m", "dismiss", "facebook a|w"}));
+    plugins.Unbind();
+    EXPECT_EQ(plugins.GetDeviceId(), "");
+}
+
+TEST(AndroidCommonPlugins, SharedInstanceBindsToTheDesktopDevice) {
+    testing_support::TempDir dir;
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::listen(listener, 4);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+    platform::DesktopDeviceConfig config;
+    config.dataDir = dir.Path();
+    config.serverPort = ntohs(address.sin_port);
+    auto device = std::make_shared<platform::DesktopDevice>(config);
+    ASSERT_TRUE(device->Probe().WaitForResult(std::chrono::seconds(5)));
+    AndroidCommonPlugins::SetPlatformBackend(device);
+    AndroidCommonPlugins& plugins = AndroidCommonPlugins::GetInstance();
+    ASSERT_TRUE(plugins.IsBound());
+    std::string id = plugins.GetDeviceId();
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_EQ(plugins.GetDeviceId(), id);
+    EXPECT_EQ(testing_support::ReadFile(dir / "device_id"), id + "\n");
+    EXPECT_TRUE(plugins.HaveInternetConnection());
+    plugins.Vibrate(100);
+    EXPECT_EQ(device->VibrationCount(), 1u);
+    EXPECT_EQ(device->LastVibrationMs(), 100);
+    plugins.Unbind();
+    AndroidCommonPlugins::SetPlatformBackend(nullptr);
+    ::close(listener);
+}
+
+}  // namespace
+}  // namespace shell
