@@ -361,6 +361,14 @@ void GameController::OnChessUIClicked() {
         Application()->Tweens().MoveY(*EatenChessGrp, 640, 0.3).SetEase(platform::Ease::OutQuad);
 }
 
+void GameController::HideBannerAdsNow() {
+    if (bannerAds && bannerAds->DisplayAds() && !bannerAds->IsNoAdsRoom()) bannerAds->HideBanner();
+}
+
+void GameController::DisplayBannerAdsNow() {
+    if (bannerAds && bannerAds->DisplayAds() && !bannerAds->IsNoAdsRoom()) bannerAds->ShowBanner();
+}
+
 // ---- Turns and endings ------------------------------------------------------------------
 
 void GameController::SwitchPlayer() {

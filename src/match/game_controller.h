@@ -42,6 +42,16 @@ public:
     virtual bool IsMyId(const std::string& playerId) const = 0;
 };
 
+// The bottom banner advert, as the match sees it; the advert service implements it.
+class BannerAds {
+public:
+    virtual ~BannerAds() = default;
+    virtual bool DisplayAds() const = 0;   // adverts are enabled for this player
+    virtual bool IsNoAdsRoom() const = 0;  // the current zone shows no adverts
+    virtual void HideBanner() = 0;
+    virtual void ShowBanner() = 0;
+};
+
 class GameController : public platform::Node {
 public:
     static constexpr double kCaptureDelay = 0.4;
@@ -79,6 +89,7 @@ public:
     GameOptionBarController* gameOptionBar = nullptr;
     PlayerInfoController* playerInfo = nullptr;
     OnlineMatchLink* online = nullptr;
+    BannerAds* bannerAds = nullptr;
     std::unique_ptr<platform::AudioSource> bgAudio;  // the page's music source
 
     // ---- Match state --------------------------------------------------------------------
@@ -126,6 +137,9 @@ public:
     void SetTipsColor(bool isRed);
     void BtnTipsClicked();
     void OnChessUIClicked();
+    // The banner under the zone test (used by the chat dialog and the board messages).
+    void HideBannerAdsNow();
+    void DisplayBannerAdsNow();
 
     // Where a board point lies in the board node's space.
     static platform::Vec3 GridPosition(rules::Point p);

@@ -3,6 +3,8 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/application.h"
+#include "shell/android_common_plugins.h"
+#include "shell/prefs_util.h"
 
 namespace match::services {
 
@@ -11,7 +13,7 @@ namespace {
 struct LocalState {
     bool isChineseChess = false;
     rules::SeededIntSource random{1};
-    bool musicOff = false, fxOff = false, vibration = true;
+    bool musicOff = false, fxOff = false;
     float volumeMusic = 0.7f, volumeFX = 1;
 };
 
@@ -57,6 +59,9 @@ void PlayEffect(platform::Application& app, std::string_view soundName) {
 void PlayButtonClick(platform::Application& app) {
     app.PlayClickSound();
 }
+void PlayGetCoins(platform::Application& app) {
+    PlayEffect(app, "GetCoins");
+}
 bool IsMusicOff() {
     return State().musicOff;
 }
@@ -77,15 +82,20 @@ void SetVolumeFX(float v) {
     State().volumeFX = v;
     State().fxOff = !(v > 0);
 }
-void SaveLastPlayVolumes() {}
+void SaveLastPlayVolumes() {
+    using shell::PrefsUtil;
+    if (VolumeMusic() > 0)
+        PrefsUtil::SaveValue(PrefsUtil::LastPlayVolumeMusic, VolumeMusic(), false);
+    if (VolumeFX() > 0) PrefsUtil::SaveValue(PrefsUtil::LastPlayVolumeFX, VolumeFX(), false);
+}
 bool HasVibration() {
-    return State().vibration;
+    return shell::PrefsUtil::GetBool(shell::PrefsUtil::HasVibration, true, false);
 }
 void SetHasVibration(bool on) {
-    State().vibration = on;
+    shell::PrefsUtil::SaveValue(shell::PrefsUtil::HasVibration, on, false);
 }
 void Vibrate(int milliseconds) {
-    spdlog::info("Vibrate {} ms", milliseconds);
+    shell::AndroidCommonPlugins::GetInstance().Vibrate(milliseconds);
 }
 
 void SetVariantForTests(bool isChineseChess, std::uint64_t seed) {

@@ -36,6 +36,7 @@ void ShowRestartQuestion(std::function<void()> onRestart);
 // A sound effect by its name ("Fast whoosh3"), unless effects are off.
 void PlayEffect(platform::Application& app, std::string_view soundName);
 void PlayButtonClick(platform::Application& app);
+void PlayGetCoins(platform::Application& app);
 bool IsMusicOff();
 bool IsFXOff();
 float VolumeMusic();

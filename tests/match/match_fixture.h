@@ -11,6 +11,9 @@
 #include "match/game_scene.h"
 #include "match/match_services.h"
 #include "platform/application.h"
+#include "platform/save_file.h"
+#include "shell/prefs_util.h"
+#include "support/temp_dir.h"
 
 namespace match::test {
 
@@ -21,9 +24,14 @@ struct MoveStep {
 
 class MatchTest : public ::testing::Test {
 protected:
+    testing_support::TempDir dataDir;
+    platform::SaveStore store{dataDir.Path()};
     platform::VirtualClock clock;
     platform::Application app{clock};
     GameController* gc = nullptr;
+
+    void SetUp() override { shell::PrefsUtil::Bind(&store); }
+    void TearDown() override { shell::PrefsUtil::Bind(nullptr); }
 
     void StartMatch(bool chineseChess, std::uint64_t seed = 7) {
         services::SetVariantForTests(chineseChess, seed);
