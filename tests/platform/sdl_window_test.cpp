@@ -4,6 +4,7 @@
 
 #include "platform/sdl_window.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -19,6 +20,24 @@
 #include "platform/sprite.h"
 #include "support/image_compare.h"
 #include "support/xvfb.h"
+
+// SDL's video start-up keeps a D-Bus connection, and the GL driver caches of its own, for
+// the rest of the process; LeakSanitizer would report them at exit in the sanitizer build.
+// Only those libraries' own allocations are excused. The driver unloads itself when the
+// window closes, and a leak in an unloaded library has no name to be excused by, so the
+// sanitizer build keeps it loaded.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n"
+           "leak:_dri.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:libLLVM\n";
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 namespace platform::test {
 namespace {
@@ -38,6 +57,10 @@ protected:
         if (!xvfb.Installed()) GTEST_SKIP() << xvfb.Why();
         ASSERT_TRUE(xvfb.Available()) << xvfb.Why();
         setenv("DISPLAY", xvfb.Display().c_str(), 1);
+        if (kSanitized)
+            for (const char* lib : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                                    "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so"})
+                dlopen(lib, RTLD_NOW | RTLD_NODELETE);
         std::string error;
         text = TextRasterizer::Open(&error);
         ASSERT_TRUE(text) << error;
