@@ -21,6 +21,7 @@
 #include "shell/game_util.h"
 #include "shell/main_controller.h"
 #include "shell/prefs_util.h"
+#include "shell/script_hooks.h"
 
 namespace app {
 
@@ -108,6 +109,7 @@ int RunHeadless(const ClientOptions& options, const std::filesystem::path& asset
     // Leaving by script, by the exit dialog or at the end of the input: the quit handling.
     if (shell::MainController* controller = gameUtil.GetMainController())
         controller->DoSomethingOnQuitApp();
+    shell::ScriptHooks::Get() = {};
     shell::AudioUtil::BindDevice(nullptr);
     gameUtil.BindApplication(nullptr);
     shell::PrefsUtil::Bind(nullptr);
