@@ -7,6 +7,7 @@
 #include "match/game_option_bar.h"
 #include "match/match_services.h"
 #include "match/match_sounds.h"
+#include "match/restart_question.h"
 #include "platform/application.h"
 #include "rules/move_rules.h"
 
@@ -66,7 +67,7 @@ void GameController::OnPointClicked(int x, int y) {
 }
 
 void GameController::OnMenuClicked() {
-    services::ShowRestartQuestion([this] { ExitGame(); });
+    if (restartQuestion) restartQuestion->Ask([this] { ExitGame(); });
 }
 
 void GameController::OnRestartClicked() {

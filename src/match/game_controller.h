@@ -27,6 +27,7 @@ namespace match {
 
 class DialogEndedLocal;
 class GameOptionBarController;
+class RestartQuestion;
 
 // What an online match adds; the online controller implements it. A local match has none.
 class OnlineMatchLink {
@@ -86,6 +87,7 @@ public:
     platform::Node* tipsParent = nullptr;
     platform::Sprite* imgBackground = nullptr;
     DialogEndedLocal* dialogEndedLocal = nullptr;
+    RestartQuestion* restartQuestion = nullptr;  // the menu's modal question
     GameOptionBarController* gameOptionBar = nullptr;
     PlayerInfoController* playerInfo = nullptr;
     OnlineMatchLink* online = nullptr;

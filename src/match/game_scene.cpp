@@ -6,6 +6,7 @@
 #include "match/dialog_ended_local.h"
 #include "match/game_controller.h"
 #include "match/game_option_bar.h"
+#include "match/restart_question.h"
 #include "platform/application.h"
 
 namespace match {
@@ -224,6 +225,8 @@ GameController& BuildGameScene(Node& sceneRoot) {
     BuildCheckEffect(*gc, *gc);
     BuildOptionBar(*gc, *gc);
     BuildResultDialog(*gc, *gc);
+    gc->restartQuestion = &RestartQuestion::Create(*gc);
+    gc->restartQuestion->depth = 110;
     return *gc;
 }
 

@@ -49,9 +49,6 @@ std::string SupportMailAddress() {
 std::string GameName() {
     return "Hanvel";
 }
-void ShowRestartQuestion(std::function<void()> onRestart) {
-    if (onRestart) onRestart();
-}
 void PlayEffect(platform::Application& app, std::string_view soundName) {
     if (!State().fxOff)
         app.Audio().PlayOneShot("audio/" + std::string(soundName), State().volumeFX);

@@ -29,8 +29,6 @@ void GoToInGamePage();
 void OpenURL(const std::string& url);
 std::string SupportMailAddress();
 std::string GameName();
-// A modal question "Do you want Restart?" with "Restart" and "Cancel".
-void ShowRestartQuestion(std::function<void()> onRestart);
 
 // ---- Sound --------------------------------------------------------------------------------
 // A sound effect by its name ("Fast whoosh3"), unless effects are off.

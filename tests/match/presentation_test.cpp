@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "match/game_option_bar.h"
+#include "match/restart_question.h"
 #include "match_fixture.h"
 #include "platform/device.h"
 #include "shell/android_common_plugins.h"
@@ -178,6 +179,38 @@ TEST_F(OptionBarTest, SliderTakesTheTappedValue) {
     s.SetValueWithoutNotify(0.25f);
     EXPECT_FLOAT_EQ(seen, 1.f);
     EXPECT_FLOAT_EQ(s.Value(), 0.25f);
+}
+
+}  // namespace match::test
+
+namespace match::test {
+
+TEST_F(MatchTest, MenuAsksBeforeRestartingAndCancelKeepsTheMatch) {
+    StartMatch(true);
+    auto tap = [&](platform::Node& n) {
+        app.Input().Tap(platform::WorldToCanvas(n.WorldPosition()));
+        app.Advance(0.2);
+    };
+    tap(*gc->Find("BtnMenu"));
+    RestartQuestion& q = *gc->restartQuestion;
+    ASSERT_TRUE(q.ActiveSelf());
+    EXPECT_EQ(q.lblTitle->Text(), "Restart");
+    EXPECT_EQ(q.lblText->Text(), "Do you want Restart?");
+    TapGrid({0, 3});  // the board is behind a modal
+    EXPECT_TRUE(VisibleMarkers().empty());
+    tap(*q.btnCancel);
+    EXPECT_FALSE(q.ActiveSelf());
+    EXPECT_EQ(app.Scenes().ActiveScene(), "Game");
+
+    tap(*gc->Find("BtnMenu"));
+    app.Input().BackKey();
+    app.Advance(0.1);
+    EXPECT_FALSE(q.ActiveSelf());
+    EXPECT_EQ(app.Scenes().ActiveScene(), "Game");
+
+    tap(*gc->Find("BtnMenu"));
+    tap(*q.btnRestart);
+    EXPECT_EQ(app.Scenes().ActiveScene(), "MainMenu");
 }
 
 }  // namespace match::test
