@@ -34,6 +34,12 @@ void Visit(const Node& node, const DrawContext& parent, DrawList& list) {
 
 }  // namespace
 
+float TextBlockTop(const Rect& r, int lines, float fontSize, float lineHeight, TextVAlign valign) {
+    float block = fontSize * lineHeight * static_cast<float>(lines < 1 ? 1 : lines);
+    if (r.h < block || valign == TextVAlign::Middle) return r.y + r.h / 2 + block / 2;
+    return valign == TextVAlign::Bottom ? r.y + block : r.y + r.h;
+}
+
 DrawItem DrawContext::Item(DrawItem::Kind kind, const Node& node, Rect rect, Color c) const {
     DrawItem item;
     item.kind = kind;

@@ -14,7 +14,6 @@ namespace platform {
 
 namespace {
 
-constexpr float kLineHeightEm = 1.2f;  // as Label lays out its lines
 constexpr int kMaxTextPixels = 512;
 constexpr std::uint64_t kSweepEvery = 60;         // frames
 constexpr std::uint64_t kLineUnusedFrames = 180;  // a line not drawn this long is dropped
@@ -110,9 +109,8 @@ void SdlRenderer::DrawImage(const DrawItem& item, const Viewport& vp) {
     if (texture) DrawQuad(texture, WorldToOutput(vp) * item.transform, item.rect, item.color);
 }
 
-// Label lines from the top of the rectangle, kLineHeightEm apart, each aligned within the
-// rectangle's width. A rectangle too low for its lines has them centred on it instead (a
-// label given no size shows its text centred on its position).
+// Label lines placed as Label lays them out for link taps (TextBlockTop), each aligned
+// within the rectangle's width.
 void SdlRenderer::DrawText(const DrawItem& item, const Viewport& vp) {
     if (!text || item.text.empty() || item.fontSize <= 0) return;
     Affine toOutput = WorldToOutput(vp) * item.transform;
@@ -123,10 +121,9 @@ void SdlRenderer::DrawText(const DrawItem& item, const Viewport& vp) {
     float unitsPerPixel = item.fontSize / static_cast<float>(pixelSize);
 
     const Rect& r = item.rect;
-    float lh = item.fontSize * kLineHeightEm;
+    float lh = item.fontSize * item.lineHeight;
     int count = 1 + static_cast<int>(std::count(item.text.begin(), item.text.end(), '\n'));
-    float blockHeight = lh * count;
-    float top = r.h >= blockHeight ? r.y + r.h : r.y + r.h / 2 + blockHeight / 2;
+    float top = TextBlockTop(r, count, item.fontSize, item.lineHeight, item.valign);
 
     std::string_view all(item.text);
     std::size_t begin = 0;

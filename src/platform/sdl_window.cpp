@@ -247,12 +247,19 @@ bool SdlWindow::Frame(Application& app, const std::function<void()>& afterStep) 
 }
 
 void SdlWindow::Run(Application& app, const std::function<void()>& afterStep) {
+    RunFor(app, -1, afterStep);
+}
+
+bool SdlWindow::RunFor(Application& app, double seconds, const std::function<void()>& afterStep) {
     using clock = std::chrono::steady_clock;
-    auto next = clock::now();
-    while (!app.QuitRequested()) {
+    auto start = clock::now();
+    auto end = start + std::chrono::duration_cast<clock::duration>(
+                           std::chrono::duration<double>(seconds < 0 ? 0 : seconds));
+    auto next = start;
+    while (!app.QuitRequested() && (seconds < 0 || clock::now() < end)) {
         if (!Frame(app, afterStep)) {
             app.Quit();
-            break;
+            return false;
         }
         if (minimized) {
             SDL_WaitEventTimeout(nullptr, kMinimizedWaitMs);  // wakes early for any event
@@ -264,8 +271,10 @@ void SdlWindow::Run(Application& app, const std::function<void()>& afterStep) {
             std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
         auto now = clock::now();
         if (next < now) next = now;  // late: start again from now rather than catch up
+        if (seconds >= 0 && next > end) next = end;
         std::this_thread::sleep_until(next);
     }
+    return true;
 }
 
 // ---- Pixels -----------------------------------------------------------------------------

@@ -52,6 +52,9 @@ public:
     // Frames until the app quits or the window is closed: events, app.Step(), `afterStep`
     // (may be empty), drawing, present, sleep to the next frame time.
     void Run(Application& app, const std::function<void()>& afterStep = {});
+    // The same loop for `seconds` of real time at most; false once the window was closed
+    // (the app is then told to quit).
+    bool RunFor(Application& app, double seconds, const std::function<void()>& afterStep = {});
     // One frame of the loop above without the sleep; false once the window was closed.
     bool Frame(Application& app, const std::function<void()>& afterStep = {});
     // Moves SDL's pending events into the app's input; false when the window was closed.

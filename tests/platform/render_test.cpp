@@ -307,6 +307,27 @@ TEST_F(TextRenderTest, LinesStackDownwardsFromTheTop) {
     EXPECT_NEAR(three.y1 - one.y1, 2 * 40 * 1.2, 8);
 }
 
+TEST_F(TextRenderTest, VerticalAlignmentPlacesTheLinesAndLinkTapsFollow) {
+    auto* label = app.World().Add<Label>("L", "[url=a]first[/url]\n[url=b]second[/url]", 40.0f);
+    label->size = {600, 400};  // canvas y 440 to 840
+    std::string tapped;
+    label->OnLinkClicked([&](const std::string& target) { tapped = target; });
+    struct Case {
+        TextVAlign valign;
+        double inkCentre;  // canvas y of the middle of the two lines
+    } cases[] = {
+        {TextVAlign::Top, 440 + 48}, {TextVAlign::Middle, 640}, {TextVAlign::Bottom, 840 - 48}};
+    for (const Case& c : cases) {
+        label->valign = c.valign;
+        Ink ink = InkOf(Frame());
+        EXPECT_NEAR((ink.y0 + ink.y1) / 2.0, c.inkCentre, 8) << static_cast<int>(c.valign);
+        // A tap on the second line's ink reaches the second link.
+        tapped.clear();
+        app.Input().Tap({360, static_cast<float>(ink.y1 - 10)});
+        EXPECT_EQ(tapped, "b") << static_cast<int>(c.valign);
+    }
+}
+
 TEST_F(TextRenderTest, LineImagesAreCachedAcrossFrames) {
     app.World().Add<Label>("A", "Hanvel", 30.0f)->size = {300, 50};
     app.World().Add<Label>("B", "Hanvel", 30.0f)->size = {300, 50};
