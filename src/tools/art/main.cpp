@@ -3,8 +3,8 @@
 //   hanvel-art --out DIR [--only NAME]... [--preview]
 //
 // --preview also writes preview_board.png (the board with the standard opening, a
-// face-down row and the markers placed as the match places them) and preview_sheet.png
-// (every sprite on one sheet).
+// face-down row and the markers placed as the match places them) and preview_sheet_N.png
+// (every sprite, twenty to a sheet).
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -47,21 +47,26 @@ platform::Image Board(const platform::SpriteCatalogue& cat) {
     return img;
 }
 
-platform::Image Sheet(const platform::SpriteCatalogue& cat) {
-    const int cols = 6, cell = 180;
+// Sheets of up to 5 x 4 sprites, each at its own size unless larger than its cell.
+std::vector<platform::Image> Sheets(const platform::SpriteCatalogue& cat) {
+    const int cols = 5, rows = 4, cell = 190;
     std::vector<std::string> names;
     for (const auto& spec : art::SpriteSpecs()) names.push_back(spec.name);
-    int rows = static_cast<int>(names.size() + cols - 1) / cols;
-    platform::Image img(cols * cell, rows * cell);
-    raster::Clear(img, raster::Hex(0x5B6770));
-    for (size_t i = 0; i < names.size(); ++i) {
-        const platform::Image& s = *cat.Find(names[i]);
-        float k = std::min(1.f, (cell - 10.f) / std::max(s.width, s.height));
-        float w = s.width * k, h = s.height * k;
-        float x = (i % cols) * cell + (cell - w) / 2, y = (i / cols) * cell + (cell - h) / 2;
-        raster::DrawScaled(img, s, {x, y, w, h});
+    std::vector<platform::Image> sheets;
+    for (size_t first = 0; first < names.size(); first += cols * rows) {
+        platform::Image img(cols * cell, rows * cell);
+        raster::Clear(img, raster::Hex(0x5B6770));
+        for (size_t i = first; i < std::min(names.size(), first + cols * rows); ++i) {
+            const platform::Image& s = *cat.Find(names[i]);
+            float k = std::min(1.f, (cell - 10.f) / std::max(s.width, s.height));
+            float w = s.width * k, h = s.height * k;
+            size_t at = i - first;
+            float x = (at % cols) * cell + (cell - w) / 2, y = (at / cols) * cell + (cell - h) / 2;
+            raster::DrawScaled(img, s, {x, y, w, h});
+        }
+        sheets.push_back(std::move(img));
     }
-    return img;
+    return sheets;
 }
 
 }  // namespace
@@ -75,7 +80,7 @@ int main(int argc, char** argv) {
     bool timings = false;
     app.add_flag("--timings", timings, "print how long each sprite takes to draw");
     bool preview = false;
-    app.add_flag("--preview", preview, "also write preview_board.png and preview_sheet.png");
+    app.add_flag("--preview", preview, "also write preview_board.png and preview_sheet_N.png");
     CLI11_PARSE(app, argc, argv);
 
     std::error_code ec;
@@ -120,8 +125,13 @@ int main(int argc, char** argv) {
     if (preview) {
         platform::SpriteCatalogue cat;
         art::FillCatalogue(cat, *fonts);
-        for (auto& [file, img] : {std::pair{"preview_board.png", Board(cat)},
-                                  std::pair{"preview_sheet.png", Sheet(cat)}}) {
+        std::vector<std::pair<std::string, platform::Image>> files{
+            {"preview_board.png", Board(cat)}};
+        auto sheets = Sheets(cat);
+        for (size_t i = 0; i < sheets.size(); ++i)
+            files.emplace_back("preview_sheet_" + std::to_string(i + 1) + ".png",
+                               std::move(sheets[i]));
+        for (const auto& [file, img] : files) {
             if (!platform::WritePngFile((std::filesystem::path(out) / file).string(), img,
                                         &error)) {
                 std::fprintf(stderr, "hanvel-art: %s\n", error.c_str());
