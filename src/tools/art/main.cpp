@@ -1,6 +1,7 @@
 // hanvel-art: writes every sprite of the catalogue as a PNG, to look at them.
 //
-//   hanvel-art --out DIR [--only NAME]... [--preview]
+//   hanvel-art --out DIR [--only NAME]... [--preview] [--timings]
+//   hanvel-art --list            prints every sprite's name and size
 //
 // --preview also writes preview_board.png (the board with the standard opening, a
 // face-down row and the markers placed as the match places them) and preview_sheet_N.png
@@ -75,13 +76,24 @@ int main(int argc, char** argv) {
     CLI::App app{"Writes every code-drawn sprite as NAME.png"};
     std::string out;
     std::vector<std::string> only;
-    app.add_option("--out", out, "folder for the PNG files (created when missing)")->required();
+    auto* outOpt = app.add_option("--out", out, "folder for the PNG files (created when missing)");
+    bool list = false;
+    app.add_flag("--list", list, "print every sprite's name and size and stop");
     app.add_option("--only", only, "draw only these sprites");
     bool timings = false;
     app.add_flag("--timings", timings, "print how long each sprite takes to draw");
     bool preview = false;
     app.add_flag("--preview", preview, "also write preview_board.png and preview_sheet_N.png");
     CLI11_PARSE(app, argc, argv);
+    if (list) {
+        for (const auto& spec : art::SpriteSpecs())
+            std::printf("%s %dx%d\n", spec.name.c_str(), spec.width, spec.height);
+        return 0;
+    }
+    if (!*outOpt) {
+        std::fprintf(stderr, "hanvel-art: --out DIR is required\n");
+        return 2;
+    }
 
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
