@@ -2,6 +2,7 @@
 // result characters, the first-move seals, the start banner, the turning dragon medallion
 // and the two page backgrounds.
 
+#include <algorithm>
 #include <cmath>
 
 #include "art/art.h"
@@ -241,7 +242,8 @@ Image MenuBackground() {
             // A lattice of diamonds, barely there.
             float u = std::fabs(std::fmod(x + y + 4000.f, 60.f) - 30.f),
                   v = std::fabs(std::fmod(x - y + 4000.f, 60.f) - 30.f);
-            float line = std::min(u, v) < 1.2f ? 0.06f : 0;
+            float d = std::min(u, v) * 0.7071f;  // distance to the nearest diagonal
+            float line = 0.06f * std::clamp(1.4f - d, 0.f, 1.f);
             c = raster::Lighten(c, line);
             raster::BlendPixel(img, x, y, c, 1);
         }

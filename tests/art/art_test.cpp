@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -12,7 +14,10 @@ platform::FontSet& Fonts() {
     static std::unique_ptr<platform::FontSet> fonts = [] {
         std::string error;
         auto f = platform::FontSet::Open(&error);
-        EXPECT_TRUE(f) << error;
+        if (!f) {
+            std::fprintf(stderr, "cannot open the fonts: %s\n", error.c_str());
+            std::abort();
+        }
         return f;
     }();
     return *fonts;
@@ -119,6 +124,10 @@ std::vector<Named> NamedSprites() {
                           "bg_game"})
         out.push_back({n});
     return out;
+}
+
+void PrintTo(const Named& n, std::ostream* os) {
+    *os << n.name;
 }
 
 class NamedSpriteTest : public ::testing::TestWithParam<Named> {};

@@ -49,6 +49,22 @@ TEST(ArtTool, WritesTheChosenSpritesAsPngs) {
     fs::remove_all(dir);
 }
 
+TEST(ArtTool, ListsEverySpriteWithItsSize) {
+    std::string cmd = std::string(HANVEL_BIN_DIR) + "/hanvel-art --list";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[256];
+    int lines = 0;
+    bool board = false;
+    while (fgets(line, sizeof line, p)) {
+        ++lines;
+        board = board || std::string(line) == "board 680x760\n";
+    }
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_GT(lines, 150);
+    EXPECT_TRUE(board);
+}
+
 TEST(ArtTool, RefusesAnUnknownSpriteAndAMissingFolder) {
     fs::path dir = Fresh("bad");
     EXPECT_NE(RunArt("--out " + dir.string() + " --only no_such_sprite"), 0);

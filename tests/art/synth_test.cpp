@@ -90,6 +90,10 @@ const ClipSpec kClips[] = {
     {"CountDown", 0.3, 1.5, false},
 };
 
+void PrintTo(const ClipSpec& c, std::ostream* os) {
+    *os << c.name;
+}
+
 fs::path Built() {
     return fs::path(HANVEL_ASSET_DIR) / "audio";
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,7 +17,10 @@ FontSet& Fonts() {
     static std::unique_ptr<FontSet> fonts = [] {
         std::string error;
         auto f = FontSet::Open(&error);
-        EXPECT_TRUE(f) << error;
+        if (!f) {
+            std::fprintf(stderr, "cannot open the fonts: %s\n", error.c_str());
+            std::abort();
+        }
         return f;
     }();
     return *fonts;
@@ -41,6 +46,10 @@ struct Utf8Case {
     std::string bytes;
     std::u32string expected;
 };
+
+void PrintTo(const Utf8Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Utf8Test : public ::testing::TestWithParam<Utf8Case> {};
 
@@ -92,6 +101,10 @@ const Sample kSamples[] = {
     {"vietnamese_decomposed", "Tie\xCC\x82\xCC\x81ng Vie\xCC\xA3\xCC\x82t"},
     {"english", "Player Red Win! Draw - Coins: 1,234,567 (x2) @ 100% #1 ?"},
 };
+
+void PrintTo(const Sample& c, std::ostream* os) {
+    *os << c.language;
+}
 
 class SampleTest : public ::testing::TestWithParam<Sample> {};
 
@@ -170,6 +183,10 @@ struct WrapCase {
     const char* name;
     const char* text;
 };
+
+void PrintTo(const WrapCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WrapTest : public ::testing::TestWithParam<WrapCase> {};
 

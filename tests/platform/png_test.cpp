@@ -60,6 +60,10 @@ std::vector<std::uint8_t> ValidPng() {
     return bytes;
 }
 
+void PrintTo(const BadInput& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PngBadInput : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(PngBadInput, IsRefusedWithAReasonAndLeavesTheImage) {

@@ -43,6 +43,10 @@ struct ShapeCase {
     Point outside;  // a pixel well outside it
 };
 
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ShapeTest : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(ShapeTest, OpaqueInsideClearOutsideSmoothEdge) {
@@ -109,6 +113,10 @@ struct BlendCase {
     float coverage;
     std::array<int, 4> expected;
 };
+
+void PrintTo(const BlendCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BlendTest : public ::testing::TestWithParam<BlendCase> {};
 
