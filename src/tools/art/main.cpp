@@ -4,8 +4,9 @@
 //   hanvel-art --list            prints every sprite's name and size
 //
 // --preview also writes preview_board.png (the board with the standard opening, a
-// face-down row and the markers placed as the match places them) and preview_sheet_N.png
-// (every sprite, twenty to a sheet).
+// face-down row and the markers placed as the match places them), preview_menu.png and
+// preview_dialog.png (sprites and text put together as pages would) and
+// preview_sheet_N.png (every sprite, twenty to a sheet).
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -45,6 +46,65 @@ platform::Image Board(const platform::SpriteCatalogue& cat) {
     put("marker_last", 6, 3);
     put("chess_moved_star", 6, 3);
     put("marker_capture", 4, 6);
+    return img;
+}
+
+// Sprites put together as a page would: the main menu with its buttons and labels, to see
+// the art and the text together at the canvas size.
+platform::Image Menu(const platform::SpriteCatalogue& cat, platform::FontSet& fonts) {
+    platform::Image img = *cat.Find("bg_menu");
+    auto put = [&](const char* name, float cx, float cy) {
+        raster::DrawCentred(img, *cat.Find(name), cx, cy);
+    };
+    auto text = [&](const std::string& t, float cx, float cy, int px, raster::Color c,
+                    platform::FontStyle style) { fonts.DrawCentred(img, t, cx, cy, px, c, style); };
+    put("dragon", 360, 360);
+    put("panel_dark", 360, 110);
+    put("avatar_red", 90, 110);
+    text("玩家 Người chơi", 300, 86, 30, raster::Hex(0xFFFFFF), platform::FontStyle::Bold);
+    put("coins_bar", 300, 140);
+    put("coin", 190, 140);
+    text("1,234,567", 320, 140, 28, raster::Hex(0xFFE08A), platform::FontStyle::Bold);
+    put("btn_icon_settings", 640, 110);
+    const char* labels[3][2] = {
+        {"btn_red_l", "線上對戰"}, {"btn_gold_l", "本機對戰"}, {"btn_green_l", "排行榜"}};
+    for (int i = 0; i < 3; ++i) {
+        put(labels[i][0], 360, 640 + i * 130.f);
+        text(labels[i][1], 360, 634 + i * 130.f, 40,
+             i == 1 ? raster::Hex(0x5A3200) : raster::Hex(0xFFFFFF), platform::FontStyle::Bold);
+    }
+    const char* icons[5] = {"btn_icon_mail", "btn_icon_news", "btn_icon_video", "btn_icon_ranking",
+                            "btn_icon_help"};
+    for (int i = 0; i < 5; ++i) put(icons[i], 120 + i * 120.f, 1080);
+    put("treasure_box", 600, 960);
+    text("伺服器玩家 1,024", 360, 1180, 24, raster::Hex(0xF2C565), platform::FontStyle::Regular);
+    return img;
+}
+
+// A dialog with a title, wrapped text in every language of the game and two buttons.
+platform::Image Dialog(const platform::SpriteCatalogue& cat, platform::FontSet& fonts) {
+    platform::Image img(720, 760);
+    raster::Clear(img, raster::Hex(0x3A2418));
+    auto put = [&](const char* name, float cx, float cy) {
+        raster::DrawCentred(img, *cat.Find(name), cx, cy);
+    };
+    put("dialog_frame", 360, 360);
+    fonts.DrawCentred(img, "每日簽到 Điểm danh", 360, 124, 32, raster::Hex(0xFFF1C8),
+                      platform::FontStyle::Bold);
+    const char* body =
+        "連續簽到可以獲得更多金幣。\n连续签到可以获得更多金币。\nĐiểm danh liên tục để nhận thêm "
+        "xu.\nSign in every day for more coins.";
+    platform::Image text =
+        fonts.Render(body, 26, raster::Hex(0x4A2C14), platform::FontStyle::Regular,
+                     platform::TextAlign::Centre, 520);
+    raster::DrawCentred(img, text, 360, 330);
+    put("btn_green_m", 220, 560);
+    put("btn_red_m", 500, 560);
+    fonts.DrawCentred(img, "確定 OK", 220, 554, 32, raster::Hex(0xFFFFFF),
+                      platform::FontStyle::Bold);
+    fonts.DrawCentred(img, "Hủy bỏ", 500, 554, 32, raster::Hex(0xFFFFFF),
+                      platform::FontStyle::Bold);
+    put("coin_stack", 610, 430);
     return img;
 }
 
@@ -138,7 +198,9 @@ int main(int argc, char** argv) {
         platform::SpriteCatalogue cat;
         art::FillCatalogue(cat, *fonts);
         std::vector<std::pair<std::string, platform::Image>> files{
-            {"preview_board.png", Board(cat)}};
+            {"preview_board.png", Board(cat)},
+            {"preview_menu.png", Menu(cat, *fonts)},
+            {"preview_dialog.png", Dialog(cat, *fonts)}};
         auto sheets = Sheets(cat);
         for (size_t i = 0; i < sheets.size(); ++i)
             files.emplace_back("preview_sheet_" + std::to_string(i + 1) + ".png",
