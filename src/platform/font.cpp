@@ -356,6 +356,7 @@ std::vector<std::string> FontSet::Files(FontStyle style) const {
 }
 
 bool FontSet::HasGlyph(char32_t cp, FontStyle style) {
+    std::lock_guard guard(impl->lock);
     return impl->FaceFor(cp, style) >= 0;
 }
 
@@ -424,9 +425,12 @@ void FontSet::DrawCentred(Image& dst, std::string_view utf8, float cx, float cy,
 }
 
 size_t FontSet::CachedGlyphCount() const {
+    std::lock_guard guard(impl->lock);
     return impl->glyphs.size();
 }
+
 void FontSet::ClearCache() {
+    std::lock_guard guard(impl->lock);
     impl->glyphs.clear();
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -222,6 +223,35 @@ TEST(Font, GlyphsAreCachedAndReused) {
     EXPECT_EQ(Fonts().CachedGlyphCount(), after) << "same glyphs, same size: nothing new";
     Fonts().Render("abc", 31, {1, 1, 1, 1});
     EXPECT_EQ(Fonts().CachedGlyphCount(), after + 3) << "another size is another glyph";
+}
+
+// Sprites with text are drawn on several threads at start-up: concurrent calls must give
+// exactly what one thread gives, with cold caches.
+TEST(Font, ThreadsMayShareTheSet) {
+    const char* texts[4] = {"楚河漢界", "Người chơi", "将军 胜负", "Draw 1,234"};
+    std::vector<std::string> alone;
+    for (const char* t : texts) {
+        Fonts().ClearCache();
+        auto img = Fonts().Render(t, 37, {1, 0, 0, 1}, FontStyle::SerifBold);
+        alone.emplace_back(img.rgba.begin(), img.rgba.end());
+    }
+    Fonts().ClearCache();
+    std::vector<std::string> together(4 * 8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 8; ++round) {
+                int which = (t + round) % 4;
+                auto img = Fonts().Render(texts[which], 37, {1, 0, 0, 1}, FontStyle::SerifBold);
+                together[t * 8 + round].assign(img.rgba.begin(), img.rgba.end());
+                Fonts().HasGlyph(U'漢', FontStyle::Bold);
+            }
+        });
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < 4; ++t)
+        for (int round = 0; round < 8; ++round)
+            EXPECT_EQ(together[t * 8 + round], alone[(t + round) % 4])
+                << "thread " << t << " round " << round;
 }
 
 TEST(Font, EmptyTextGivesATransparentImage) {
