@@ -33,6 +33,7 @@ void AddPieceRecipes(Recipes& out);
 void AddWidgetRecipes(Recipes& out);
 void AddIconRecipes(Recipes& out);
 void AddEffectRecipes(Recipes& out);
+void AddEmotionRecipes(Recipes& out);
 
 // ---- Palette ----
 namespace palette {
