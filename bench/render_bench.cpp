@@ -17,7 +17,6 @@
 #include "match/board_geometry.h"
 #include "match/game_controller.h"
 #include "match/game_scene.h"
-#include "match/match_services.h"
 #include "platform/application.h"
 #include "platform/font.h"
 #include "platform/png.h"
@@ -25,6 +24,8 @@
 #include "platform/render_sdl.h"
 #include "platform/render_text.h"
 #include "platform/save_file.h"
+#include "shell/audio_util.h"
+#include "shell/game_util.h"
 #include "shell/prefs_util.h"
 
 namespace {
@@ -46,14 +47,23 @@ struct MatchPage {
         art::FillCatalogue(app.Sprites(), text->Fonts());
         store = std::make_unique<platform::SaveStore>("/tmp/hanvel-render-bench");
         shell::PrefsUtil::Bind(store.get());
-        match::services::SetVariantForTests(false, 7);  // the hidden-piece variant
+        shell::GameUtil& util = shell::GameUtil::GetInstance();
+        util.BindApplication(&app);
+        shell::AudioUtil::BindDevice(&app.Audio());
+        util.isOnline = false;
+        util.isChineseChess = false;  // the hidden-piece variant
+        util.SeedRandom(7);
         app.Scenes().Register("MainMenu", [](platform::Node&) {});
         app.Scenes().Register(match::kSceneGame,
                               [](platform::Node& root) { match::BuildGameScene(root); });
         app.Scenes().LoadNow(match::kSceneGame);
         app.Advance(2.0);
     }
-    ~MatchPage() { shell::PrefsUtil::Bind(nullptr); }
+    ~MatchPage() {
+        shell::GameUtil::GetInstance().BindApplication(nullptr);
+        shell::AudioUtil::BindDevice(nullptr);
+        shell::PrefsUtil::Bind(nullptr);
+    }
     static void Fail(const std::string& why) {
         std::fprintf(stderr, "%s\n", why.c_str());
         std::exit(1);

@@ -4,6 +4,9 @@
 //          --script FILE|- [--assets DIR]
 // Without --headless the window opens; a script then plays in the window in real time.
 
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
@@ -11,6 +14,8 @@
 #include "app/client.h"
 
 int main(int argc, char** argv) {
+    // Standard output carries the script's dump lines; the log goes to standard error.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("hanvel"));
     app::ClientOptions options;
     CLI::App cli{"hanvel: Xiangqi with a hidden-piece variant"};
     cli.add_flag("--headless", options.headless, "no window: a virtual clock driven by a script");

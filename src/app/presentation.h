@@ -44,6 +44,8 @@ public:
     platform::SdlWindow* Window() { return window.get(); }
 
 private:
+    bool OpenFonts(std::string* error);
+
     platform::Application& app;
     std::filesystem::path assets;
     std::unique_ptr<platform::TextRasterizer> text;

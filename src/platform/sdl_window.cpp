@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/application.h"
@@ -44,6 +45,16 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, TextRas
     auto impl = std::make_unique<Impl>();
     if (SDL_InitSubSystem(kVideoSystems) != 0) return fail("cannot start SDL video");
     impl->videoStarted = true;
+    // Without a display SDL falls back to drivers that show nothing; a person asking for
+    // the window should hear that instead of getting an invisible game.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!asked || !*asked) &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+         std::strcmp(driver, "evdev") == 0)) {
+        if (error) *error = "no display to open the window on (DISPLAY is not set)";
+        return nullptr;
+    }
     // A touch screen reports fingers; we read them ourselves, not as a second mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
