@@ -103,7 +103,7 @@ void BuildOptionBar(GameController& gc, Node& page) {
     bar->position = {GameOptionBarController::kClosedX, 150, 0};
     bar->size = {560, 300};
     bar->depth = 20;
-    AddSprite(*bar, "imgOptionBG", "panel_option", {}, {560, 300});
+    AddSprite(*bar, "imgOptionBG", "panel", {}, {560, 300});
     AddLabel(*bar, "lblMusic", {-200, 70, 0}, 24, {120, 40})->SetText("♪");
     bar->sliderMusic = bar->Add<Slider>("sliderMusic");
     bar->sliderMusic->position = {40, 70, 0};
@@ -120,9 +120,9 @@ void BuildOptionBar(GameController& gc, Node& page) {
                   {140, 60}, "OFF");
     bar->btnVibrationOff->AddClickListener([bar] { bar->BtnVibrationOffClicked(); });
     // The arrow stays on the page's edge while the bar slides.
-    bar->btnArrow = AddButton(page, "btnArrow", "btn_arrow_bg", {320, 150, 0}, {60, 120});
+    bar->btnArrow = AddButton(page, "btnArrow", "btn_icon_arrow", {320, 150, 0}, {60, 120});
     bar->btnArrow->depth = 21;
-    bar->imgArrow = AddSprite(*bar->btnArrow, "imgArrow", "icon_arrow", {}, {40, 40});
+    bar->imgArrow = AddSprite(*bar->btnArrow, "imgArrow", "", {}, {40, 40});
     bar->imgArrow->rotation = 180;
     bar->btnArrow->AddClickListener([bar] { bar->OnArrowClicked(); });
     bar->bgAudio = gc.bgAudio.get();
@@ -148,9 +148,9 @@ void BuildResultDialog(GameController& gc, Node& page) {
     dialog->panel = dialog->Add<platform::ColorRect>("panel", platform::Color{0, 0, 0, 0.6f});
     dialog->panel->size = dialog->size;
     dialog->ImgResult = AddSprite(*dialog, "ImgResult", "char_win", {0, 150, 0}, {420, 220});
-    dialog->btnClose = AddButton(*dialog, "btnClose", "btn_close", {210, -120, 0}, {180, 80}, "OK");
+    dialog->btnClose = AddButton(*dialog, "btnClose", "btn_red_m", {210, -120, 0}, {180, 80}, "OK");
     dialog->btnSuggest =
-        AddButton(*dialog, "btnSuggest", "btn_suggest", {-150, -300, 0}, {220, 80}, "Suggest");
+        AddButton(*dialog, "btnSuggest", "btn_blue_m", {-150, -300, 0}, {220, 80}, "Suggest");
     dialog->onRestart = [&gc] { gc.OnRestartClicked(); };
     dialog->btnClose->AddClickWithSound([&gc] { gc.OnRestartClicked(); });
     dialog->btnSuggest->AddClickWithSound([dialog] { dialog->OnSuggestClicked(); });
@@ -184,7 +184,7 @@ GameController& BuildGameScene(Node& sceneRoot) {
 
     // Status, menu and the turn clock.
     gc->lblMessage = AddLabel(*gc, "lblMessage", {0, 605, 0}, 36);
-    AddButton(*gc, "BtnMenu", "btn_menu", {-300, 605, 0}, {80, 60})->AddClickWithSound([gc] {
+    AddButton(*gc, "BtnMenu", "btn_icon_home", {-300, 605, 0}, {80, 60})->AddClickWithSound([gc] {
         gc->OnMenuClicked();
     });
 
@@ -210,7 +210,7 @@ GameController& BuildGameScene(Node& sceneRoot) {
     gc->tips[0] = BuildTips(*gc->tipsParent, "TipsRed", true);
     gc->tips[1] = BuildTips(*gc->tipsParent, "TipsBlack", false);
     gc->tips[1]->SetActive(false);
-    AddButton(*gc, "BtnTips", "btn_tips", {300, -470, 0}, {64, 64})->AddClickWithSound([gc] {
+    AddButton(*gc, "BtnTips", "btn_icon_hint", {300, -470, 0}, {64, 64})->AddClickWithSound([gc] {
         gc->BtnTipsClicked();
     });
 
