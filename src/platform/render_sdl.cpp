@@ -105,8 +105,10 @@ void SdlRenderer::DrawRect(const DrawItem& item, const Viewport& vp) {
 
 void SdlRenderer::DrawImage(const DrawItem& item, const Viewport& vp) {
     if (!item.image || item.image->Empty()) return;  // a missing sprite is reported upstream
-    SDL_Texture* texture = ImageTexture(item.image);
-    if (texture) DrawQuad(texture, WorldToOutput(vp) * item.transform, item.rect, item.color);
+    const CachedImage* cached = ImageTexture(item.image);
+    if (cached)
+        DrawQuad(cached->texture, WorldToOutput(vp) * item.transform, item.rect, item.color,
+                 cached->opaque);
 }
 
 // Label lines placed as Label lays them out for link taps (TextBlockTop), each aligned
@@ -146,7 +148,8 @@ void SdlRenderer::DrawText(const DrawItem& item, const Viewport& vp) {
 // A rectangle of local space through `toOutput`. Rotations, scales and mirrors go through
 // SDL_RenderCopyEx (which the software renderer filters); only a skewed transform falls
 // back to triangles.
-void SdlRenderer::DrawQuad(SDL_Texture* texture, const Affine& m, Rect r, Color color) {
+void SdlRenderer::DrawQuad(SDL_Texture* texture, const Affine& m, Rect r, Color color,
+                           bool opaque) {
     if (r.Empty()) return;
     Uint8 cr = Channel(color.r), cg = Channel(color.g), cb = Channel(color.b),
           ca = Channel(color.a);
@@ -194,6 +197,10 @@ void SdlRenderer::DrawQuad(SDL_Texture* texture, const Affine& m, Rect r, Color 
 
     SDL_SetTextureColorMod(texture, cr, cg, cb);
     SDL_SetTextureAlphaMod(texture, ca);
+    // An opaque image at full opacity covers what is below: a copy, not a blend (the
+    // backgrounds, the board), which the software renderer does many times faster.
+    SDL_SetTextureBlendMode(texture,
+                            opaque && ca == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     if (straight) {
         SDL_RenderCopyF(renderer, texture, nullptr, &dst);
         return;
@@ -217,7 +224,7 @@ SDL_Texture* SdlRenderer::Upload(const Image& image) {
     return texture;
 }
 
-SDL_Texture* SdlRenderer::ImageTexture(const ImageRef& image) {
+const SdlRenderer::CachedImage* SdlRenderer::ImageTexture(const ImageRef& image) {
     auto it = images.find(image.get());
     if (it != images.end() && it->second.image.lock() != image) {  // the address was reused
         SDL_DestroyTexture(it->second.texture);
@@ -227,10 +234,13 @@ SDL_Texture* SdlRenderer::ImageTexture(const ImageRef& image) {
     if (it == images.end()) {
         SDL_Texture* texture = Upload(*image);
         if (!texture) return nullptr;
-        it = images.emplace(image.get(), CachedImage{image, texture, frame}).first;
+        bool opaque = true;
+        for (std::size_t i = 3; i < image->rgba.size() && opaque; i += 4)
+            opaque = image->rgba[i] == 255;
+        it = images.emplace(image.get(), CachedImage{image, texture, frame, opaque}).first;
     }
     it->second.lastFrame = frame;
-    return it->second.texture;
+    return &it->second;
 }
 
 const SdlRenderer::CachedLine* SdlRenderer::LineTexture(const std::string& line, int pixelSize) {

@@ -72,6 +72,7 @@ private:
         std::weak_ptr<const Image> image;  // an address is reused once its image is gone
         SDL_Texture* texture = nullptr;
         std::uint64_t lastFrame = 0;
+        bool opaque = false;  // every pixel has alpha 255: drawn without blending when it can
     };
     struct CachedLine {
         SDL_Texture* texture = nullptr;
@@ -82,9 +83,10 @@ private:
     void DrawRect(const DrawItem& item, const Viewport& vp);
     void DrawImage(const DrawItem& item, const Viewport& vp);
     void DrawText(const DrawItem& item, const Viewport& vp);
-    void DrawQuad(SDL_Texture* texture, const Affine& toOutput, Rect local, Color color);
+    void DrawQuad(SDL_Texture* texture, const Affine& toOutput, Rect local, Color color,
+                  bool opaque = false);
     void SetClip(const Rect& worldClip, const Viewport& vp);
-    SDL_Texture* ImageTexture(const ImageRef& image);
+    const CachedImage* ImageTexture(const ImageRef& image);
     const CachedLine* LineTexture(const std::string& line, int pixelSize);
     SDL_Texture* Upload(const Image& image);
     void Evict();
