@@ -4,6 +4,7 @@
 
 #include "platform/sdl_window.h"
 
+#include <SDL.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -147,6 +148,38 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WindowClickTest,
                                     std::to_string(info.param.h);
                          });
 
+// A finger on a touch screen: SDL reports it in parts of the window's size.
+void PushFinger(std::uint32_t type, SDL_FingerID finger, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    SDL_PushEvent(&e);
+}
+
+TEST_F(WindowTest, AFingerTapsLikeTheMouseAndASecondFingerIsIgnored) {
+    OpenWindow(540, 960);
+    int left = 0, right = 0;
+    AddButton("Left", {-200, 400, 0}, &left);    // canvas (160, 240): window (120, 180)
+    AddButton("Right", {200, -400, 0}, &right);  // canvas (560, 1040): window (420, 780)
+    ASSERT_TRUE(Frame());
+    PushFinger(SDL_FINGERDOWN, 7, 120.0f / 540, 180.0f / 960);
+    PushFinger(SDL_FINGERDOWN, 8, 420.0f / 540, 780.0f / 960);  // a second finger
+    PushFinger(SDL_FINGERUP, 8, 420.0f / 540, 780.0f / 960);
+    PushFinger(SDL_FINGERUP, 7, 120.0f / 540, 180.0f / 960);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(right, 0);
+    // A finger that slides off the button before it lifts does not click it.
+    PushFinger(SDL_FINGERDOWN, 9, 420.0f / 540, 780.0f / 960);
+    PushFinger(SDL_FINGERMOTION, 9, 270.0f / 540, 480.0f / 960);
+    PushFinger(SDL_FINGERUP, 9, 270.0f / 540, 480.0f / 960);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(right, 0);
+}
+
 TEST_F(WindowTest, EscapeIsTheBackKeyAndClosingQuits) {
     OpenWindow(540, 960);
     auto* page = app.World().Add<Backable>("Page");
@@ -181,8 +214,9 @@ void BuildMixedScene(Application& app) {
     app.Sprites().Add("checker", checker);
     auto* bg = app.World().Add<ColorRect>("Bg", Color{0.45f, 0.3f, 0.2f, 1});
     bg->size = {720, 1280};
+    const char* names[] = {"S0", "S1", "S2", "S3", "S4", "S5"};
     for (int i = 0; i < 6; ++i) {
-        auto* s = app.World().Add<Sprite>("S" + std::to_string(i), "checker");
+        auto* s = app.World().Add<Sprite>(names[i], "checker");
         s->SetNativeSize();
         s->position = {-250.0f + i * 100, 300, 0};
         s->rotation = i == 2 ? 180.0f : 0.0f;
