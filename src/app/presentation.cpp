@@ -71,6 +71,13 @@ void Presentation::InstallOffscreenScreenshots() {
 }
 
 bool Presentation::OffscreenScreenshot(const std::string& file, std::string* error) {
+    // A file that cannot be written is reported before the sprites are drawn for it.
+    std::filesystem::path folder = std::filesystem::absolute(file).parent_path();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        if (error) *error = "no folder " + folder.string() + " to write " + file + " in";
+        return false;
+    }
     if (!PrepareArt(error)) return false;
     if (!offscreen) {
         offscreen = platform::OffscreenRenderer::Create(text.get(), error);
