@@ -14,10 +14,6 @@
 #include "match/match_dump.h"
 #define HANVEL_HAS_GAME_SCENE 1
 #endif
-#if __has_include("match/match_services.h")
-#include "match/match_services.h"
-#define HANVEL_MATCH_HAS_OWN_SERVICES 1
-#endif
 
 namespace app {
 
@@ -29,16 +25,9 @@ bool HasGameScene() {
 #endif
 }
 
-void RegisterScenes(platform::Application& application, std::uint64_t seed) {
+void RegisterScenes(platform::Application& application) {
     auto& scenes = application.Scenes();
     scenes.Register(std::string(shell::GameUtil::SCENE_MAIN_MENU), shell::BuildMainMenuScene);
-#ifdef HANVEL_MATCH_HAS_OWN_SERVICES
-    // The match keeps its own copy of the variant and of the random source until it reads
-    // GameUtil's; hand it the run's choice and seed.
-    match::services::SetVariantForTests(shell::GameUtil::GetInstance().isChineseChess, seed);
-#else
-    (void)seed;
-#endif
 #ifdef HANVEL_HAS_GAME_SCENE
     scenes.Register(std::string(shell::GameUtil::SCENE_GAME),
                     [](platform::Node& root) { match::BuildGameScene(root); });
