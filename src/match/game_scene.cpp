@@ -55,6 +55,20 @@ void BuildPlayerPanel(PlayerInfoController& info, int n, float y) {
     Sprite* signal = AddSprite(*panel, "imgSignal" + k, "signal_green", {180, 0, 0}, {32, 32});
     Node* anchor = panel->Add("imgActionPosPlayer" + k);
     anchor->position = {-240, 0, 0};
+    const int i = n - 1;
+    info.infoGroups[i] = infoGroup;
+    info.lblCoins[i] = AddLabel(*infoGroup, "lblCoins" + k, {20, -28, 0}, 20, {260, 28});
+    info.lblRecord[i] = AddLabel(*infoGroup, "lblRecord" + k, {130, 28, 0}, 18, {120, 26});
+    info.emoPlayer[i] =
+        AddSprite(*panel, "emoPlayer" + k, "", {-160, n == 1 ? 90.f : -90.f, 0}, {90, 90});
+    info.emoPlayer[i]->SetActive(false);
+    info.chatMsg[i] =
+        AddSprite(*panel, "chatMsg" + k, "bubble_chat", {60, n == 1 ? 90.f : -90.f, 0}, {320, 70});
+    info.lblChatMsg[i] = AddLabel(*info.chatMsg[i], "lblChatMsg" + k, {}, 24, {300, 60});
+    info.chatMsg[i]->SetActive(false);
+    info.imgChopBeFirst[i] =
+        AddSprite(*panel, "imgChopBeFirst" + k, "chop_be_first", {120, 0, 0}, {110, 60});
+    info.imgChopBeFirst[i]->SetActive(false);
     if (n == 1) {
         info.playerInfo1 = panel;
         info.imgPlayer1BG = bg;
@@ -203,6 +217,7 @@ GameController& BuildGameScene(Node& sceneRoot) {
     gc->EatenChessGrp = eatenAnchor->Add("EatenChessGrp");
     gc->eatenPanels[0] = BuildEatenPanel(*gc->EatenChessGrp, 1, -180);
     gc->eatenPanels[1] = BuildEatenPanel(*gc->EatenChessGrp, 2, 180);
+    info->eatenGroups = {gc->eatenPanels[0], gc->eatenPanels[1]};
 
     // Hints of the hidden kinds, below the board.
     gc->tipsParent = gc->Add("tipsParent");
