@@ -2,21 +2,9 @@
 
 #include "platform/application.h"
 #include "shell/audio_util.h"
+#include "shell/game_util.h"
 
 namespace economy {
-
-std::string FormatCoins(std::int64_t coins) {
-    const bool negative = coins < 0;
-    std::uint64_t magnitude =
-        negative ? static_cast<std::uint64_t>(-(coins + 1)) + 1 : static_cast<std::uint64_t>(coins);
-    const std::string digits = std::to_string(magnitude);
-    std::string out(negative ? 1 : 0, '-');
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
 
 // ---- Particles --------------------------------------------------------------------------
 
@@ -60,7 +48,7 @@ CoinEffectController& CoinEffectController::Create(platform::Node& parent) {
 }
 
 void CoinEffectController::Play(std::int64_t coinsAdded) {
-    if (lblCoins) lblCoins->SetText(std::string("+").append(FormatCoins(coinsAdded)));
+    if (lblCoins) lblCoins->SetText(std::string("+").append(shell::GameUtil::FormatCoins(coinsAdded)));
     SetActive(true);
 }
 
