@@ -102,7 +102,9 @@ void Position::ForEachMove(Emit&& emit) {
             const bool fromMatters = inCheck || kFile[from] == kf || kRankT[from] == kr ||
                                      IsDiagonalNeighbour(from, king);
             ForEachDestination<kStandard>(
-                cells_.data(), from, cells_[from], bottom, [&](Square to, Cell) {
+                cells_.data(), from, cells_[from], bottom, [&](Square to, Cell target) {
+                    // A king is never captured: a legal position cannot offer it.
+                    if (KindOf(target) == ChessType::King) return;
                     if ((fromMatters || kFile[to] == kf || kRankT[to] == kr) &&
                         !LeavesKingSafe(from, to, king))
                         return;
