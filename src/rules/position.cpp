@@ -11,25 +11,6 @@ namespace {
 
 constexpr Variant kStandard = Variant::ChineseChess;
 
-constexpr bool IsDiagonalNeighbour(Square a, Square b) {
-    const int d = a - b;
-    return d == kLeft + kUp || d == kRight + kUp || d == kLeft + kDown || d == kRight + kDown;
-}
-
-// File and rank of each square, for the cheap "on the king's lines" tests.
-constexpr std::array<std::int8_t, kMailboxSize> MakeFileTable() {
-    std::array<std::int8_t, kMailboxSize> t{};
-    for (Square s = 0; s < kMailboxSize; ++s) t[s] = static_cast<std::int8_t>(FileOf(s));
-    return t;
-}
-constexpr std::array<std::int8_t, kMailboxSize> MakeRankTable() {
-    std::array<std::int8_t, kMailboxSize> t{};
-    for (Square s = 0; s < kMailboxSize; ++s) t[s] = static_cast<std::int8_t>(RankOf(s));
-    return t;
-}
-constexpr auto kFile = MakeFileTable();
-constexpr auto kRankT = MakeRankTable();
-
 }  // namespace
 
 Position::Position(const FenPosition& fen) : cells_(EmptyMailbox()), sideToMove_(fen.sideToMove) {
@@ -77,9 +58,32 @@ bool Position::LeavesKingSafe(Square from, Square to, Square king) {
     return safe;
 }
 
-// Legality without a test for most moves: when the side is not in check, only a move of the
-// king, a move from a square on the king's file or rank or from a diagonal neighbour (a horse
-// leg or elephant eye), or a move to the king's file or rank can change what attacks the king.
+// Legality without a test for most moves. When the side is not in check, a move can expose
+// or attack its king only by: moving the king; leaving a diagonal neighbour of the king (a
+// horse leg or elephant eye); leaving the first or second piece met on a ray from the king
+// (a chariot, king or cannon behind may then see it); or entering a ray between the king and
+// the first piece met (that piece may be a cannon, which the new piece would screen). Every
+// such move is tested by playing it on the board; every other move is legal as generated.
+namespace {
+constexpr std::uint8_t kLeaving = 1;
+constexpr std::uint8_t kEntering = 2;
+}  // namespace
+
+void Position::MarkKingLines(Square king, std::uint8_t* marks) const {
+    for (int d : {kLeft + kUp, kRight + kUp, kRight + kDown, kLeft + kDown})
+        marks[king + d] |= kLeaving;
+    for (int d : {kLeft, kRight, kDown, kUp}) {
+        Square s = king + d;
+        while (cells_[s] == kEmpty) s += d;
+        if (cells_[s] & kOffboard) continue;
+        marks[s] |= kLeaving;
+        for (Square e = king + d; e != s; e += d) marks[e] |= kEntering;
+        for (s += d; cells_[s] == kEmpty; s += d) {
+        }
+        if (!(cells_[s] & kOffboard)) marks[s] |= kLeaving;
+    }
+}
+
 template <MoveRules kRules, class Emit>
 void Position::ForEachMove(Emit&& emit) {
     const Side us = sideToMove_;
@@ -96,17 +100,16 @@ void Position::ForEachMove(Emit&& emit) {
         const Square king = king_[side];
         if (king == kNoSquare) return;
         const bool inCheck = InCheck();
-        const int kf = kFile[king], kr = kRankT[king];
+        std::uint8_t marks[kMailboxSize] = {};
+        if (!inCheck) MarkKingLines(king, marks);
         for (int i = 0; i < count_[side]; ++i) {
             const Square from = list_[side][i];
-            const bool fromMatters = inCheck || kFile[from] == kf || kRankT[from] == kr ||
-                                     IsDiagonalNeighbour(from, king);
+            const bool testAll = inCheck || from == king || (marks[from] & kLeaving);
             ForEachDestination<kStandard>(
                 cells_.data(), from, cells_[from], bottom, [&](Square to, Cell target) {
                     // A king is never captured: a legal position cannot offer it.
                     if (KindOf(target) == ChessType::King) return;
-                    if ((fromMatters || kFile[to] == kf || kRankT[to] == kr) &&
-                        !LeavesKingSafe(from, to, king))
+                    if ((testAll || (marks[to] & kEntering)) && !LeavesKingSafe(from, to, king))
                         return;
                     emit(from, to);
                 });

@@ -60,6 +60,7 @@ private:
     template <MoveRules kRules, class Emit>
     void ForEachMove(Emit&& emit);
     bool LeavesKingSafe(Square from, Square to, Square king);
+    void MarkKingLines(Square king, std::uint8_t* marks) const;
 
     Mailbox cells_;
     std::uint8_t list_[kSideCount][16] = {};

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdio>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -37,6 +36,29 @@ ToolRun RunPerft(const std::string& args) {
     return run;
 }
 
+// "h3e3: 1234": two squares (file a-i, rank 1-10), a colon, a space and a count.
+bool IsDivideLine(const std::string& line) {
+    size_t i = 0;
+    auto square = [&] {
+        if (i >= line.size() || line[i] < 'a' || line[i] > 'i') return false;
+        ++i;
+        if (line.compare(i, 2, "10") == 0) {
+            i += 2;
+            return true;
+        }
+        if (i >= line.size() || line[i] < '1' || line[i] > '9') return false;
+        ++i;
+        return true;
+    };
+    if (!square() || !square() || line.compare(i, 2, ": ") != 0) return false;
+    i += 2;
+    if (i >= line.size()) return false;
+    for (; i < line.size(); ++i) {
+        if (line[i] < '0' || line[i] > '9') return false;
+    }
+    return true;
+}
+
 std::string Stdout(const ToolRun& r) {
     return r.out.substr(0, r.out.find("--stderr--"));
 }
@@ -46,11 +68,10 @@ TEST(PerftTool, DivideFormat) {
     ASSERT_EQ(r.status, 0) << r.out;
     std::istringstream lines(Stdout(r));
     std::string line;
-    const std::regex moveLine("[a-i](10|[1-9])[a-i](10|[1-9]): [0-9]+");
     std::set<std::string> moves;
     long sum = 0;
     while (std::getline(lines, line) && !line.empty()) {
-        EXPECT_TRUE(std::regex_match(line, moveLine)) << line;
+        EXPECT_TRUE(IsDivideLine(line)) << line;
         moves.insert(line.substr(0, line.find(':')));
         sum += std::stol(line.substr(line.find(':') + 2));
     }
@@ -62,6 +83,13 @@ TEST(PerftTool, DivideFormat) {
     EXPECT_EQ(sum, 1920);
     EXPECT_FALSE(std::getline(lines, line));
     EXPECT_NE(r.out.find("nodes/s"), std::string::npos) << "speed goes to stderr";
+}
+
+TEST(PerftTool, DivideLineShape) {
+    for (const char* good : {"h3e3: 1234", "a10a9: 0", "i1i10: 7"})
+        EXPECT_TRUE(IsDivideLine(good)) << good;
+    for (const char* bad : {"h3e3:1234", "j3e3: 1", "h0e3: 1", "h3e3: ", "h3e3: 12x", "h3: 1"})
+        EXPECT_FALSE(IsDivideLine(bad)) << bad;
 }
 
 TEST(PerftTool, ThreadsGiveTheSameCounts) {
