@@ -58,30 +58,75 @@ bool Position::LeavesKingSafe(Square from, Square to, Square king) {
     return safe;
 }
 
-// Legality without a test for most moves. When the side is not in check, a move can expose
-// or attack its king only by: moving the king; leaving a diagonal neighbour of the king (a
-// horse leg or elephant eye); leaving the first or second piece met on a ray from the king
-// (a chariot, king or cannon behind may then see it); or entering a ray between the king and
-// the first piece met (that piece may be a cannon, which the new piece would screen). Every
-// such move is tested by playing it on the board; every other move is legal as generated.
+// Legality without the whole check test for most moves. When the side is not in check, a
+// move other than the king's can only open or close lines to its king through the squares
+// it leaves and enters, so only the patterns through those squares are tested again:
+// - leaving a diagonal neighbour of the king (a horse leg, an elephant eye): the horses and
+//   elephant behind it;
+// - leaving the first or second piece met on a ray from the king: that ray (a chariot or
+//   king may now see the king, a cannon may now have one screen);
+// - entering a ray between the king and the first piece met: that ray (the first piece may
+//   be a cannon, which the new piece would screen).
+// Every other move is legal as generated.
 namespace {
-constexpr std::uint8_t kLeaving = 1;
-constexpr std::uint8_t kEntering = 2;
+
+constexpr int kRayDirs[4] = {kLeft, kRight, kDown, kUp};
+constexpr int kDiagDirs[4] = {kLeft + kUp, kRight + kUp, kRight + kDown, kLeft + kDown};
+constexpr std::uint8_t kDiagBit = 0x10;  // in leave marks; bits 0-3 are the rays
+
 }  // namespace
 
-void Position::MarkKingLines(Square king, std::uint8_t* marks) const {
-    for (int d : {kLeft + kUp, kRight + kUp, kRight + kDown, kLeft + kDown})
-        marks[king + d] |= kLeaving;
-    for (int d : {kLeft, kRight, kDown, kUp}) {
+void Position::MarkKingLines(Square king, std::uint8_t* leave, std::uint8_t* enter) const {
+    for (int d : kDiagDirs) leave[king + d] |= kDiagBit;
+    for (int r = 0; r < 4; ++r) {
+        const int d = kRayDirs[r];
+        const std::uint8_t bit = static_cast<std::uint8_t>(1 << r);
         Square s = king + d;
         while (cells_[s] == kEmpty) s += d;
         if (cells_[s] & kOffboard) continue;
-        marks[s] |= kLeaving;
-        for (Square e = king + d; e != s; e += d) marks[e] |= kEntering;
+        leave[s] |= bit;
+        for (Square e = king + d; e != s; e += d) enter[e] |= bit;
         for (s += d; cells_[s] == kEmpty; s += d) {
         }
-        if (!(cells_[s] & kOffboard)) marks[s] |= kLeaving;
+        if (!(cells_[s] & kOffboard)) leave[s] |= bit;
     }
+}
+
+bool Position::LinesSafe(Square from, Square to, Square king, std::uint8_t rays, bool diag) {
+    const Side them = Opponent(sideToMove_);
+    const Cell car = MakeCell(them, ChessType::Car, true);
+    const Cell cannon = MakeCell(them, ChessType::Cannon, true);
+    const Cell enemyKing = MakeCell(them, ChessType::King, true);
+    const Cell horse = MakeCell(them, ChessType::Horse, true);
+    const Cell elephant = MakeCell(them, ChessType::Elephant, true);
+    const Cell moving = cells_[from], captured = cells_[to];
+    cells_[to] = moving;
+    cells_[from] = kEmpty;
+    bool safe = true;
+    for (int r = 0; r < 4 && safe; ++r) {
+        if (!(rays & (1 << r))) continue;
+        const int d = kRayDirs[r];
+        Square s = king + d;
+        while (cells_[s] == kEmpty) s += d;
+        if (cells_[s] & kOffboard) continue;
+        if (cells_[s] == car || (cells_[s] == enemyKing && (d == kUp || d == kDown))) {
+            safe = false;
+            break;
+        }
+        for (s += d; cells_[s] == kEmpty; s += d) {
+        }
+        if (cells_[s] == cannon) safe = false;
+    }
+    if (safe && diag) {
+        const int d = from - king;  // the leg or eye just left
+        const int dx = (d == kLeft + kUp || d == kLeft + kDown) ? kLeft : kRight;
+        if (cells_[from + dx] == horse || cells_[from + (d - dx)] == horse ||
+            cells_[from + d] == elephant)
+            safe = false;
+    }
+    cells_[from] = moving;
+    cells_[to] = captured;
+    return safe;
 }
 
 template <MoveRules kRules, class Emit>
@@ -100,17 +145,24 @@ void Position::ForEachMove(Emit&& emit) {
         const Square king = king_[side];
         if (king == kNoSquare) return;
         const bool inCheck = InCheck();
-        std::uint8_t marks[kMailboxSize] = {};
-        if (!inCheck) MarkKingLines(king, marks);
+        std::uint8_t leave[kMailboxSize] = {}, enter[kMailboxSize] = {};
+        if (!inCheck) MarkKingLines(king, leave, enter);
         for (int i = 0; i < count_[side]; ++i) {
             const Square from = list_[side][i];
-            const bool testAll = inCheck || from == king || (marks[from] & kLeaving);
+            const bool testAll = inCheck || from == king;
+            const std::uint8_t left = leave[from];
             ForEachDestination<kStandard>(
                 cells_.data(), from, cells_[from], bottom, [&](Square to, Cell target) {
                     // A king is never captured: a legal position cannot offer it.
                     if (KindOf(target) == ChessType::King) return;
-                    if ((testAll || (marks[to] & kEntering)) && !LeavesKingSafe(from, to, king))
-                        return;
+                    if (testAll) {
+                        if (!LeavesKingSafe(from, to, king)) return;
+                    } else {
+                        const std::uint8_t rays =
+                            static_cast<std::uint8_t>((left | enter[to]) & 0x0F);
+                        const bool diag = left & kDiagBit;
+                        if ((rays || diag) && !LinesSafe(from, to, king, rays, diag)) return;
+                    }
                     emit(from, to);
                 });
         }

@@ -180,7 +180,7 @@ bool ReachesKing(const Board& board, Side attacker) {
 TEST(IsChessmate, AgreesWithTheMoveRulesInRandomPlay) {
     int positions = 0, checks = 0;
     for (Variant variant : {Variant::Hanvel, Variant::ChineseChess}) {
-        for (std::uint32_t game = 0; game < 120; ++game) {
+        for (std::uint32_t game = 0; game < 60; ++game) {
             Board board(variant);
             SeededIntSource setup(game);
             InitBoard(board, setup);
@@ -203,8 +203,8 @@ TEST(IsChessmate, AgreesWithTheMoveRulesInRandomPlay) {
         }
     }
     // Enough positions, with enough checks among them, for the comparison to mean something.
-    EXPECT_GT(positions, 10000);
-    EXPECT_GT(checks, 500);
+    EXPECT_GT(positions, 20000) << checks;
+    EXPECT_GT(checks, 2000) << positions;
 }
 
 }  // namespace

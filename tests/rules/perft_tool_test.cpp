@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -17,7 +18,10 @@ struct ToolRun {
 };
 
 ToolRun RunPerft(const std::string& args) {
-    const std::string err = testing::TempDir() + "/perft_stderr.txt";
+    // ctest runs these tests in parallel processes: one stderr file per process and call.
+    static int calls = 0;
+    const std::string err = testing::TempDir() + "/perft_stderr_" + std::to_string(getpid()) + "_" +
+                            std::to_string(calls++) + ".txt";
     const std::string cmd = std::string(HANVEL_BIN_DIR) + "/hanvel-perft " + args + " 2>" + err;
     ToolRun run;
     FILE* pipe = popen(cmd.c_str(), "r");
@@ -33,6 +37,7 @@ ToolRun RunPerft(const std::string& args) {
         while ((n = fread(buf.data(), 1, buf.size(), e)) > 0) run.out.append(buf.data(), n);
         fclose(e);
     }
+    std::remove(err.c_str());
     return run;
 }
 

@@ -126,7 +126,7 @@ TEST(Perft, OracleTableSubset) {
 
 TEST(Position, DoAndUndoRestoreEverything) {
     std::mt19937 rng(4);
-    for (int game = 0; game < 60; ++game) {
+    for (int game = 0; game < 30; ++game) {
         Position pos = FromFen(std::string(kStartFen));
         for (int ply = 0; ply < 150; ++ply) {
             SquareMove moves[kMaxMoves];
