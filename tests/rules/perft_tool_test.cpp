@@ -104,6 +104,13 @@ TEST(PerftTool, ThreadsGiveTheSameCounts) {
     ASSERT_EQ(four.status, 0);
     EXPECT_EQ(Stdout(one), Stdout(four));
     EXPECT_NE(Stdout(one).find("Nodes searched: 79666"), std::string::npos);
+    // Game rules with a king capture at the root: that move's subtree is empty.
+    const std::string kings = "--rules game --fen '4k4/9/9/9/9/9/9/9/9/4K4 w' --divide --depth 4";
+    const ToolRun gameOne = RunPerft(kings + " --threads 1");
+    const ToolRun gameThree = RunPerft(kings + " --threads 3");
+    ASSERT_EQ(gameOne.status, 0);
+    EXPECT_EQ(Stdout(gameOne), Stdout(gameThree));
+    EXPECT_NE(Stdout(gameOne).find("e1e10: 0\n"), std::string::npos) << gameOne.out;
 }
 
 TEST(PerftTool, RulesAndFen) {
