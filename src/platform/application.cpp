@@ -1,5 +1,7 @@
 #include "platform/application.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -158,6 +160,19 @@ void Application::Sweep() {
     std::erase_if(fixedListeners, dead);
     std::erase_if(pauseListeners, dead);
     std::erase_if(quitListeners, dead);
+}
+
+// ---- URLs -------------------------------------------------------------------------------
+
+bool Application::OpenUrl(const std::string& url) {
+    openedUrls.push_back(url);
+    if (!urlOpener) {
+        spdlog::info("Open URL (no opener): {}", url);
+        return false;
+    }
+    bool opened = urlOpener(url);
+    if (!opened) spdlog::warn("Could not open URL: {}", url);
+    return opened;
 }
 
 // ---- Click sound ------------------------------------------------------------------------
