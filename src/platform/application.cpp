@@ -52,6 +52,8 @@ void Application::SetAudioDevice(std::unique_ptr<AudioDevice> device) {
 // ---- Frames -----------------------------------------------------------------------------
 
 void Application::Step() {
+    assert(!inFrame && "Step and Advance cannot be called from inside a frame");
+    inFrame = true;
     double now = clock.Now();
     double dt = std::clamp(now - lastClock, 0.0, kMaxFrameTime);
     lastClock = now;
@@ -73,6 +75,7 @@ void Application::Step() {
     scenes.ApplyPending();
     Sweep();
     input.EndFrame();
+    inFrame = false;
 }
 
 void Application::RunFixedSteps() {

@@ -138,6 +138,7 @@ private:
     std::uint64_t frame = 0;
     std::uint64_t fixedSteps = 0;
     bool quitRequested = false;
+    bool inFrame = false;
 
     std::vector<Listener<std::function<void(float)>>> frameListeners;
     std::vector<Listener<std::function<void()>>> fixedListeners;
