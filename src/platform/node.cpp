@@ -158,6 +158,11 @@ Vec2 Node::WorldPosition() const {
     return WorldTransform().Apply({0, 0});
 }
 
+Vec2 Node::WorldCentre() const {
+    Rect r = LocalRect();
+    return WorldTransform().Apply({r.x + r.w / 2, r.y + r.h / 2});
+}
+
 Rect Node::LocalRect() const {
     return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }

@@ -91,7 +91,8 @@ public:
     Affine LocalTransform() const;
     Affine WorldTransform() const;
     Vec2 WorldPosition() const;
-    Rect LocalRect() const;  // size around pivot, in local space
+    Vec2 WorldCentre() const;  // the centre of the rectangle (what `tap NAME` taps)
+    Rect LocalRect() const;    // size around pivot, in local space
     // Whether a world point lies inside the node's rectangle.
     bool ContainsWorldPoint(Vec2 world) const;
 

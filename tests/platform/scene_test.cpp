@@ -71,6 +71,12 @@ TEST(Nodes, WorldTransformComposesParentFirst) {
     EXPECT_TRUE(child->ContainsWorldPoint({100, 70}));
     EXPECT_TRUE(child->ContainsWorldPoint({109, 79}));  // half size 5, scaled by 2
     EXPECT_FALSE(child->ContainsWorldPoint({111, 70}));
+    child->pivot = {0, 1};  // top left corner on the position: the centre moves right and down
+    // Centre (5, -5) is (15, -5) in the parent, scaled (30, -10), turned (10, 30), moved (110, 80).
+    Vec2 c = child->WorldCentre();
+    EXPECT_NEAR(c.x, 110, 1e-4);
+    EXPECT_NEAR(c.y, 80, 1e-4);
+    EXPECT_TRUE(child->ContainsWorldPoint(c));
 }
 
 TEST_F(AppTest, StartOnceThenUpdateEveryFrameWhileActive) {
