@@ -5,7 +5,7 @@
 
 #include "app_fixture.h"
 #include "platform/button.h"
-#include "platform/grid.h"
+#include "platform/grid_layout.h"
 #include "platform/scroll_panel.h"
 #include "platform/slider.h"
 #include "platform/text_input.h"
@@ -138,34 +138,34 @@ TEST(Utf8, LengthPrefixAndPop) {
     EXPECT_EQ(empty, "");
 }
 
-// ---- Grid -------------------------------------------------------------------------------
+// ---- GridLayout -------------------------------------------------------------------------------
 
-TEST(Grid, PlacesActiveChildrenInCells) {
+TEST(GridLayout, PlacesActiveChildrenInCells) {
     struct Case {
         const char* what;
-        Grid::Arrangement arrangement;
+        GridLayout::Arrangement arrangement;
         int maxPerLine;
         std::vector<Vec2> positions;  // of children 0, 1, 3, 4 (child 2 is inactive)
         Vec2 content;
     } cases[] = {
         {"rows of two",
-         Grid::Arrangement::Horizontal,
+         GridLayout::Arrangement::Horizontal,
          2,
          {{50, -20}, {150, -20}, {50, -60}, {150, -60}},
          {200, 80}},
         {"one row",
-         Grid::Arrangement::Horizontal,
+         GridLayout::Arrangement::Horizontal,
          0,
          {{50, -20}, {150, -20}, {250, -20}, {350, -20}},
          {400, 40}},
         {"columns of three",
-         Grid::Arrangement::Vertical,
+         GridLayout::Arrangement::Vertical,
          3,
          {{50, -20}, {50, -60}, {50, -100}, {150, -20}},
          {200, 120}},
     };
     for (const Case& c : cases) {
-        Grid grid;
+        GridLayout grid;
         grid.cellSize = {100, 40};
         grid.arrangement = c.arrangement;
         grid.maxPerLine = c.maxPerLine;
@@ -187,7 +187,7 @@ protected:
     void SetUp() override {
         panel = app.World().Add<ScrollPanel>("List");
         panel->size = {400, 300};  // y -150 .. 150
-        auto* grid = panel->Content().Add<Grid>("Grid");
+        auto* grid = panel->Content().Add<GridLayout>("GridLayout");
         grid->cellSize = {400, 100};
         grid->maxPerLine = 1;
         for (int i = 0; i < 10; ++i) {

@@ -1,4 +1,4 @@
-#include "platform/grid.h"
+#include "platform/grid_layout.h"
 
 namespace platform {
 
@@ -8,7 +8,7 @@ bool TakesCell(const Node& n, bool hideInactive) {
 }
 }  // namespace
 
-void Grid::Reposition() {
+void GridLayout::Reposition() {
     int i = 0;
     for (auto& c : Children()) {
         if (!TakesCell(*c, hideInactive)) continue;
@@ -22,13 +22,13 @@ void Grid::Reposition() {
     }
 }
 
-int Grid::CellCount() const {
+int GridLayout::CellCount() const {
     int n = 0;
     for (auto& c : Children()) n += TakesCell(*c, hideInactive);
     return n;
 }
 
-Vec2 Grid::ContentSize() const {
+Vec2 GridLayout::ContentSize() const {
     int n = CellCount();
     if (n == 0) return {0, 0};
     int along = maxPerLine > 0 ? std::min(n, maxPerLine) : n;

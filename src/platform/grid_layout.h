@@ -8,7 +8,7 @@
 
 namespace platform {
 
-class Grid : public Node {
+class GridLayout : public Node {
 public:
     enum class Arrangement { Horizontal = 0, Vertical = 1 };
 
