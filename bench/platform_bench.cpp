@@ -53,6 +53,20 @@ void BM_BuildDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDrawList)->Arg(100)->Arg(1000);
 
+// What a renderer does: refill one list every frame.
+void BM_RefillDrawList(benchmark::State& state) {
+    VirtualClock clock;
+    Application app(clock);
+    FillTree(app, static_cast<int>(state.range(0)));
+    DrawList list;
+    for (auto _ : state) {
+        BuildDrawList(app.World(), &app.Sprites(), list);
+        benchmark::DoNotOptimize(list.items.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RefillDrawList)->Arg(100)->Arg(1000);
+
 void BM_HitTest(benchmark::State& state) {
     VirtualClock clock;
     Application app(clock);

@@ -60,12 +60,17 @@ DrawItem DrawContext::Item(DrawItem::Kind kind, const Node& node, Rect rect, Col
 
 DrawList BuildDrawList(const Node& root, const SpriteCatalogue* sprites) {
     DrawList list;
+    BuildDrawList(root, sprites, list);
+    return list;
+}
+
+void BuildDrawList(const Node& root, const SpriteCatalogue* sprites, DrawList& out) {
+    out.items.clear();
     DrawContext top;
     top.sprites = sprites;
     // The root's own ancestors (if any) still place it.
     if (root.Parent()) top.world = root.Parent()->WorldTransform();
-    Visit(root, top, list);
-    return list;
+    Visit(root, top, out);
 }
 
 }  // namespace platform

@@ -50,5 +50,8 @@ public:
 // Flattens `root` (itself included) into paint order. Items wholly outside their clip
 // rectangle (scrolled out of a panel, off the canvas) are left out.
 DrawList BuildDrawList(const Node& root, const SpriteCatalogue* sprites = nullptr);
+// The same into `out`, which is cleared first and keeps its capacity: what a renderer calls
+// every frame.
+void BuildDrawList(const Node& root, const SpriteCatalogue* sprites, DrawList& out);
 
 }  // namespace platform

@@ -189,6 +189,20 @@ TEST(Label, DrawsItsShownText) {
 namespace platform::test {
 namespace {
 
+TEST(DrawList, RefillingReplacesThePreviousItems) {
+    Node root;
+    auto* a = root.Add<ColorRect>("a");
+    a->size = {10, 10};
+    root.Add<ColorRect>("b")->size = {10, 10};
+    DrawList list;
+    BuildDrawList(root, nullptr, list);
+    ASSERT_EQ(list.items.size(), 2u);
+    a->SetActive(false);
+    BuildDrawList(root, nullptr, list);
+    ASSERT_EQ(list.items.size(), 1u);
+    EXPECT_EQ(list.items[0].node->name, "b");
+}
+
 TEST(DrawList, ItemsWhollyOutsideTheirClipAreLeftOut) {
     struct Case {
         const char* what;
