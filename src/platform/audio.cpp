@@ -1,0 +1,90 @@
+#include "platform/audio.h"
+
+namespace platform {
+
+// ---- AudioSource ------------------------------------------------------------------------
+
+AudioSource::AudioSource(AudioDevice& d) : device(d), voice(d.OpenVoice()) {}
+
+AudioSource::~AudioSource() {
+    device.CloseVoice(voice);
+}
+
+void AudioSource::SetVolume(float v) {
+    volume = v;
+    device.SetVolume(voice, v);
+}
+
+void AudioSource::Play() {
+    device.Play(voice, clip, volume, loop);
+}
+
+void AudioSource::Stop() {
+    device.Stop(voice);
+}
+
+bool AudioSource::IsPlaying() const {
+    return device.IsPlaying(voice);
+}
+
+// ---- NullAudioDevice --------------------------------------------------------------------
+
+void NullAudioDevice::PlayOneShot(const std::string& clip, float volume) {
+    events.push_back({Event::Kind::OneShot, clip, volume, false, 0});
+}
+
+VoiceId NullAudioDevice::OpenVoice() {
+    VoiceId id = nextVoice++;
+    voices[id] = Voice{};
+    return id;
+}
+
+void NullAudioDevice::CloseVoice(VoiceId voice) {
+    voices.erase(voice);
+}
+
+void NullAudioDevice::Play(VoiceId voice, const std::string& clip, float volume, bool loop) {
+    auto it = voices.find(voice);
+    if (it == voices.end()) return;
+    auto len = lengths.find(clip);
+    it->second = Voice{clip, volume, loop, true, len == lengths.end() || loop ? -1 : len->second};
+    events.push_back({Event::Kind::Play, clip, volume, loop, voice});
+}
+
+void NullAudioDevice::Stop(VoiceId voice) {
+    auto it = voices.find(voice);
+    if (it == voices.end() || !it->second.playing) return;
+    it->second.playing = false;
+    events.push_back(
+        {Event::Kind::Stop, it->second.clip, it->second.volume, it->second.loop, voice});
+}
+
+void NullAudioDevice::SetVolume(VoiceId voice, float volume) {
+    auto it = voices.find(voice);
+    if (it == voices.end()) return;
+    it->second.volume = volume;
+    if (it->second.playing)
+        events.push_back({Event::Kind::Volume, it->second.clip, volume, it->second.loop, voice});
+}
+
+bool NullAudioDevice::IsPlaying(VoiceId voice) const {
+    auto it = voices.find(voice);
+    return it != voices.end() && it->second.playing;
+}
+
+void NullAudioDevice::Update(double dt) {
+    for (auto& [id, v] : voices) {
+        if (!v.playing || v.remaining < 0) continue;
+        v.remaining -= dt;
+        if (v.remaining <= 0) v.playing = false;
+    }
+}
+
+std::vector<std::string> NullAudioDevice::OneShots() const {
+    std::vector<std::string> clips;
+    for (auto& e : events)
+        if (e.kind == Event::Kind::OneShot) clips.push_back(e.clip);
+    return clips;
+}
+
+}  // namespace platform

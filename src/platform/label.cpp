@@ -1,0 +1,124 @@
+#include "platform/label.h"
+
+namespace platform {
+
+namespace {
+
+TextMeasurer& Measurer() {
+    static TextMeasurer measurer;
+    return measurer;
+}
+
+float EstimateText(std::string_view s, float fontSize) {
+    float w = 0;
+    for (unsigned char c : s) {
+        if (c < 0x80)
+            w += 0.55f * fontSize;  // ASCII
+        else if ((c & 0xC0) != 0x80)
+            w += fontSize;  // first byte of a wider character
+    }
+    return w;
+}
+
+}  // namespace
+
+void SetTextMeasurer(TextMeasurer measurer) {
+    Measurer() = std::move(measurer);
+}
+
+float MeasureText(std::string_view utf8, float fontSize) {
+    return Measurer() ? Measurer()(utf8, fontSize) : EstimateText(utf8, fontSize);
+}
+
+Label::Label(std::string text, float size) : fontSize(size) {
+    SetText(std::move(text));
+}
+
+void Label::SetText(std::string text) {
+    source = std::move(text);
+    Parse();
+    tappable = linkListener && !links.empty();
+}
+
+// [url=TARGET]shown[/url]; an opening tag without its closing tag is shown as written.
+void Label::Parse() {
+    static constexpr std::string_view kOpen = "[url=", kClose = "[/url]";
+    shown.clear();
+    links.clear();
+    std::size_t i = 0;
+    while (i < source.size()) {
+        std::size_t open = source.find(kOpen, i);
+        std::size_t bracket = open == std::string::npos ? open : source.find(']', open);
+        std::size_t close = bracket == std::string::npos ? bracket : source.find(kClose, bracket);
+        if (close == std::string::npos) {
+            shown.append(source, i, std::string::npos);
+            break;
+        }
+        shown.append(source, i, open - i);
+        TextLink link;
+        link.target = source.substr(open + kOpen.size(), bracket - open - kOpen.size());
+        link.begin = shown.size();
+        shown.append(source, bracket + 1, close - bracket - 1);
+        link.end = shown.size();
+        links.push_back(std::move(link));
+        i = close + kClose.size();
+    }
+}
+
+void Label::OnLinkClicked(std::function<void(const std::string&)> listener) {
+    linkListener = std::move(listener);
+    tappable = linkListener && !links.empty();
+}
+
+const TextLink* Label::LinkAt(Vec2 world) const {
+    Affine inverse;
+    if (links.empty() || !WorldTransform().Invert(inverse)) return nullptr;
+    Vec2 p = inverse.Apply(world);
+    Rect r = LocalRect();
+    float lh = fontSize * lineHeight;
+    int line = static_cast<int>((r.y + r.h - p.y) / lh);
+    if (p.y > r.y + r.h || line < 0) return nullptr;
+    // Find the byte range of that line.
+    std::size_t lineBegin = 0;
+    for (int l = 0; l < line; ++l) {
+        lineBegin = shown.find('\n', lineBegin);
+        if (lineBegin == std::string::npos) return nullptr;
+        ++lineBegin;
+    }
+    std::size_t lineEnd = std::min(shown.find('\n', lineBegin), shown.size());
+    std::string_view text(shown.data() + lineBegin, lineEnd - lineBegin);
+    float width = MeasureText(text, fontSize);
+    float x0 = align == TextAlign::Left    ? r.x
+               : align == TextAlign::Right ? r.x + r.w - width
+                                           : r.x + (r.w - width) / 2;
+    for (const TextLink& link : links) {
+        std::size_t b = std::max(link.begin, lineBegin), e = std::min(link.end, lineEnd);
+        if (b >= e) continue;
+        float lx0 =
+            x0 + MeasureText(std::string_view(shown).substr(lineBegin, b - lineBegin), fontSize);
+        float lx1 = lx0 + MeasureText(std::string_view(shown).substr(b, e - b), fontSize);
+        if (p.x >= lx0 && p.x <= lx1) return &link;
+    }
+    return nullptr;
+}
+
+void Label::OnClick(Vec2 world) {
+    if (!linkListener) return;
+    const TextLink* link = LinkAt(world);
+    if (!link) return;
+    // Copies: the listener may change the text (and so the links) or replace itself.
+    std::string target = link->target;
+    auto listener = linkListener;
+    listener(target);
+}
+
+void Label::Draw(DrawList& list, const DrawContext& context) const {
+    if (shown.empty()) return;
+    DrawItem item = context.Item(DrawItem::Kind::Text, *this, LocalRect(), color);
+    item.text = shown;
+    item.fontSize = fontSize;
+    item.align = align;
+    list.Add(std::move(item));
+}
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+#include "platform/post_queue.h"
+
+namespace platform {
+
+void PostQueue::Post(Work work) {
+    std::lock_guard lock(mutex);
+    pending.push_back(std::move(work));
+}
+
+void PostQueue::Post(LifeToken owner, Work work) {
+    Post([owner = std::move(owner), work = std::move(work)] {
+        if (owner.Alive()) work();
+    });
+}
+
+std::size_t PostQueue::Drain() {
+    std::vector<Work> batch;
+    {
+        std::lock_guard lock(mutex);
+        batch.swap(pending);
+    }
+    for (auto& work : batch) work();
+    return batch.size();
+}
+
+std::size_t PostQueue::Size() const {
+    std::lock_guard lock(mutex);
+    return pending.size();
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#include "platform/sprite.h"
+
+#include <spdlog/spdlog.h>
+
+#include <unordered_set>
+
+#include "platform/application.h"
+
+namespace platform {
+
+bool Sprite::SetNativeSize() {
+    Application* app = App();
+    ImageRef image = app ? app->Sprites().Find(spriteName) : nullptr;
+    if (!image) return false;
+    size = {static_cast<float>(image->width), static_cast<float>(image->height)};
+    return true;
+}
+
+void Sprite::Draw(DrawList& list, const DrawContext& context) const {
+    if (spriteName.empty()) return;
+    DrawItem item = context.Item(DrawItem::Kind::Sprite, *this, LocalRect(), DrawColor());
+    item.sprite = spriteName;
+    if (context.sprites) {
+        item.image = context.sprites->Find(spriteName);
+        static std::unordered_set<std::string> reported;  // once per name, not every frame
+        if (!item.image && reported.insert(spriteName).second)
+            spdlog::warn("Sprite '{}' of node '{}' is not in the catalogue", spriteName, Path());
+    }
+    list.Add(std::move(item));
+}
+
+void Texture::SetNativeSize() {
+    if (image) size = {static_cast<float>(image->width), static_cast<float>(image->height)};
+}
+
+void Texture::Draw(DrawList& list, const DrawContext& context) const {
+    if (!image) return;
+    DrawItem item = context.Item(DrawItem::Kind::Texture, *this, LocalRect(), color);
+    item.image = image;
+    list.Add(std::move(item));
+}
+
+void ColorRect::Draw(DrawList& list, const DrawContext& context) const {
+    list.Add(context.Item(DrawItem::Kind::Rect, *this, LocalRect(), color));
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#include "rules/chase_limits.h"
+
+#include <algorithm>
+
+namespace rules {
+
+bool ChaseLimits::IsLockTarget(Side mover, ChessType movedType,
+                               std::span<const ChessId> tmpTargetChessList,
+                               ChessId lastMovedChess) {
+    std::vector<ChessId>& list = List(mover);
+    std::int32_t& count = targerChessCount[Index(mover)];
+    if (!IsChasingType(movedType)) {
+        count = 1;
+        list.clear();
+        return false;
+    }
+    if (list.empty()) {
+        list.assign(tmpTargetChessList.begin(), tmpTargetChessList.end());
+        return false;
+    }
+    // The opponent has just moved a piece this side was chasing.
+    if (lastMovedChess != kNoChess &&
+        std::find(list.begin(), list.end(), lastMovedChess) != list.end()) {
+        list.assign(1, lastMovedChess);
+        ++count;
+        return IsOver8Times(mover);
+    }
+    list.clear();
+    count = 1;
+    return false;
+}
+
+bool ChaseLimits::UpdateKingChase(Side mover, ChessType movedType, bool givesCheck) {
+    std::int32_t& count = targetKingCount[Index(mover)];
+    if (!givesCheck || !IsChasingType(movedType)) {
+        count = 0;
+        return false;
+    }
+    ++count;
+    return count > kKingChaseLimit;
+}
+
+bool ChaseLimits::CountMove(bool captured) {
+    if (captured) {
+        noEatCount = 0;
+        return false;
+    }
+    ++noEatCount;
+    return noEatCount >= kNoEatDrawCount;
+}
+
+}  // namespace rules

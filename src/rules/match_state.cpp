@@ -1,0 +1,58 @@
+#include "rules/match_state.h"
+
+#include "rules/move_rules.h"
+
+namespace rules {
+
+bool MatchState::IsLegalMove(Point from, Point to) const {
+    if (!from.OnBoard() || !to.OnBoard()) return false;
+    const ChessId id = board.ChessIdAt(from);
+    if (id == kNoChess || board.GetChess(id).owner != currentPlayer) return false;
+    return CheckCanMove(board, currentPlayer, id).Contains(to);
+}
+
+MoveOutcome MatchState::MoveChess(Point from, Point to) {
+    MoveOutcome out;
+    if (!IsLegalMove(from, to)) return out;
+    const ChessId id = board.ChessIdAt(from);
+    const ChessType movedType = board.GetChess(id).type;
+    out.moved = id;
+    out.wasFaceDown = !board.GetChess(id).isFlipped;
+
+    bool kingCaptured = false;
+    if (board.ChessIdAt(to) == kNoChess) {
+        board.ReplaceGrid(id, to);
+        if (limits.CountMove(false)) {
+            out.result = MoveResult::Draw;
+            return out;
+        }
+    } else {
+        out.victim = board.Eat(id, to);
+        limits.CountMove(true);
+        kingCaptured = board.GetChess(out.victim).type == ChessType::King;
+    }
+
+    out.tmpTargetChessList = GetTargetChessList(board, currentPlayer, id);
+    if (!kingCaptured &&
+        limits.IsLockTarget(currentPlayer, movedType, out.tmpTargetChessList, lastMovedChess)) {
+        out.result = MoveResult::LostByChase;
+        return out;
+    }
+    lastMovedChess = id;
+    board.Flip(id);
+    out.flipped = out.wasFaceDown;
+    if (kingCaptured) {
+        out.result = MoveResult::KingCaptured;
+        return out;
+    }
+
+    out.givesCheck = IsChessmate(board, currentPlayer);
+    if (limits.UpdateKingChase(currentPlayer, movedType, out.givesCheck)) {
+        out.result = MoveResult::LostByKingChase;
+        return out;
+    }
+    out.result = MoveResult::Continue;
+    return out;
+}
+
+}  // namespace rules
