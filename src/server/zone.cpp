@@ -475,7 +475,7 @@ void Zone::FinishLogin(const std::shared_ptr<Session>& s, Account account, wire:
     });
 }
 
-void Zone::RemoveUser(const UserPtr& user, const char* why) {
+void Zone::RemoveUser(UserPtr user, const char* why) {
     if (user->removed) return;
     user->removed = true;
     usersById_.erase(user->id);

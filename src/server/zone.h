@@ -50,7 +50,8 @@ private:
 
     // Zone strand.
     void FinishLogin(const std::shared_ptr<Session>& s, Account account, wire::Object params);
-    void RemoveUser(const UserPtr& user, const char* why);
+    // Takes the user by value: callers may pass a reference into the maps it erases from.
+    void RemoveUser(UserPtr user, const char* why);
     void CreateRoom(const UserPtr& user, RoomSettings settings);
     void JoinRoom(const UserPtr& user, int32_t roomId, const std::string& password);
     void QuickJoin(const UserPtr& user, const std::string& expression,
