@@ -1,5 +1,6 @@
 #include "match/game_scene.h"
 
+#include <memory>
 #include <string>
 
 #include "match/board_geometry.h"
@@ -19,6 +20,15 @@ using platform::Vec2;
 using platform::Vec3;
 
 namespace {
+
+// A node added inactive, so that its OnEnable runs only once it is built and shown.
+template <class T>
+T* AddInactive(Node& parent, const std::string& name) {
+    auto node = std::make_unique<T>();
+    node->name = name;
+    node->SetActive(false);
+    return static_cast<T*>(parent.AddChild(std::move(node)));
+}
 
 template <class T = Sprite>
 T* AddSprite(Node& parent, const std::string& name, const std::string& sprite, Vec3 pos,
@@ -100,7 +110,7 @@ ChessEatenController* BuildEatenPanel(Node& group, int n, float x) {
 }
 
 TipsController* BuildTips(Node& parent, const std::string& name, bool red) {
-    auto* tips = parent.Add<TipsController>(name);
+    auto* tips = AddInactive<TipsController>(parent, name);
     for (int i = 0; i < TipsController::kHints; ++i) {
         const std::string sprite =
             "chess_" + std::to_string(static_cast<int>(rules::kSetTypes[i])) + (red ? "_r" : "_b");
@@ -143,7 +153,7 @@ void BuildOptionBar(GameController& gc, Node& page) {
 }
 
 void BuildCheckEffect(GameController& gc, Node& page) {
-    auto* effect = page.Add<KingKilledEffect>("kingKilledEffect");
+    auto* effect = AddInactive<KingKilledEffect>(page, "kingKilledEffect");
     effect->depth = 30;
     effect->imgBG = AddSprite(*effect, "imgBG", "effect_check_bg", {}, {420, 220});
     effect->imgBG->scale = {0, 0, 1};
@@ -151,7 +161,6 @@ void BuildCheckEffect(GameController& gc, Node& page) {
                                   KingKilledEffect::kSpearLeftRest, {60, 300});
     effect->spearRight = AddSprite(*effect, "spearRight", "effect_spear",
                                    KingKilledEffect::kSpearRightRest, {60, 300});
-    effect->SetActive(false);
     gc.kingKilledEffect = effect;
 }
 
@@ -224,7 +233,7 @@ GameController& BuildGameScene(Node& sceneRoot) {
     gc->tipsParent->position = {0, -590, 0};
     gc->tips[0] = BuildTips(*gc->tipsParent, "TipsRed", true);
     gc->tips[1] = BuildTips(*gc->tipsParent, "TipsBlack", false);
-    gc->tips[1]->SetActive(false);
+    gc->tips[0]->SetActive(true);  // the hints show when their panel first becomes active
     AddButton(*gc, "BtnTips", "btn_tips", {300, -470, 0}, {64, 64})->AddClickWithSound([gc] {
         gc->BtnTipsClicked();
     });
