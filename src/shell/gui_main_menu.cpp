@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/application.h"
+#include "platform/message_box.h"
 #include "shell/audio_util.h"
 #include "shell/dialog_exit.h"
 #include "shell/dialog_message2.h"
@@ -254,18 +255,21 @@ void GUIMainMenu::BtnNewsClicked() {
 }
 
 void GUIMainMenu::BtnSubmitAdviceClicked() {
-    // The native message box: a top-most two-button dialog over the page.
-    if (!dialogMessage) return;
-    dialogMessage->ShowDialog(
-        ui::Text("submit_advise"), ui::Text("email_alert"),
-        {ui::Text("submit_advise"), ui::Text("cancel")},
-        [](const std::string&) {
+    platform::Application* app = App();
+    if (!app) return;
+    std::string submit = ui::Text("submit_advise");
+    platform::MessageBoxRequest request;
+    request.caption = submit;
+    request.message = ui::Text("email_alert");
+    request.buttons = {submit, ui::Text("cancel")};
+    request.cancellable = true;
+    platform::MessageBox::Show(
+        *app, std::move(request), [submit](const std::string& pressed, const std::string&) {
+            if (pressed != submit) return;  // cancel does nothing
             GameUtil& util = GameUtil::GetInstance();
             util.SendEmail();
             util.TrackEvent("main_menu_btn", "type", std::string("sub_advise"));
-        },
-        true);
-    dialogMessage->SetBtn2HideDialog();
+        });
 }
 
 }  // namespace shell

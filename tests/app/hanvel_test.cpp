@@ -124,6 +124,16 @@ TEST_F(HanvelTest, NewsPanelOpensAndCloses) {
     EXPECT_EQ(dumps[1]["labels"]["BtnNews/Label"], English("news"));
 }
 
+TEST_F(HanvelTest, SubmitAdviceShowsTheNativeMessageBox) {
+    RunResult r = Run("tap BtnSubmitAdvice\nwait 0.2\ndump\ntap Button2\nwait 0.1\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = Dumps(r);
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["dialogs"], json::array({"NativeMessageBox"}));
+    EXPECT_EQ(dumps[0]["labels"]["Message"], English("email_alert"));
+    EXPECT_EQ(dumps[1]["dialogs"], json::array());
+}
+
 // ---- Bad input --------------------------------------------------------------------------
 
 struct BadLine {

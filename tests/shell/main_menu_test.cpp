@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_box.h"
 #include "shell/dialog_exit.h"
 #include "shell/dialog_message2.h"
 #include "shell/gui_main_menu.h"
@@ -174,25 +175,35 @@ TEST_F(MainMenuTest, ExitAdvertMovesTheContentOnATablet) {
     EXPECT_FLOAT_EQ(menu->dialogExit->transContainer->position.y, -280);
 }
 
-TEST_F(MainMenuTest, SubmitAdviceOpensTheSupportMail) {
+TEST_F(MainMenuTest, SubmitAdviceAsksInTheNativeMessageBox) {
     std::string opened;
     GameUtil::GetInstance().openUrl = [&](const std::string& url) { opened = url; };
     Open();
-    ButtonNamed("BtnSubmitAdvice")->Click();
-    app.Advance(0.8);
-    DialogMessage2* box = menu->dialogMessage;
-    ASSERT_TRUE(box->IsActive());
-    EXPECT_TRUE(box->IsMostTopDialog());
-    EXPECT_EQ(box->lblButton1->Text(), "submit_advise");
-    EXPECT_EQ(box->lblButton2->Text(), "cancel");
-    box->button2->Click();
-    app.Advance(0.8);
+    auto openBox = [&] {
+        ButtonNamed("BtnSubmitAdvice")->Click();
+        app.Advance(0.12);
+        return dynamic_cast<platform::MessageBox*>(app.World().FindChild("NativeMessageBox"));
+    };
+    platform::MessageBox* box = openBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Request().caption, "submit_advise");
+    EXPECT_EQ(box->Request().message, "email_alert");
+    EXPECT_EQ(box->Request().buttons, (std::vector<std::string>{"submit_advise", "cancel"}));
+    EXPECT_TRUE(box->Request().cancellable);
+    box->Press(1);
+    app.Step();
     EXPECT_TRUE(opened.empty()) << "cancel does nothing more";
-    ButtonNamed("BtnSubmitAdvice")->Click();
-    app.Advance(0.8);
-    box->button1->Click();
-    app.Advance(0.2);
-    EXPECT_EQ(opened.rfind("mailto:", 0), 0u);
+
+    box = openBox();
+    ASSERT_NE(box, nullptr);
+    box->Cancel();  // the back key
+    app.Step();
+    EXPECT_TRUE(opened.empty());
+
+    box = openBox();
+    ASSERT_NE(box, nullptr);
+    box->Press(0);
+    EXPECT_EQ(opened.rfind("mailto:", 0), 0u) << opened;
 }
 
 TEST_F(MainMenuTest, RedirectsAfterAMatchWhenConnected) {
