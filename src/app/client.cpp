@@ -131,7 +131,7 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
     shell::AudioUtil::GetInstance();
     application.SetClickSound([] { shell::AudioUtil::GetInstance().PlayButtonClickSound(); });
 
-    RegisterScenes(application, seed);
+    RegisterScenes(application);
     application.Scenes().LoadNow(shell::GameUtil::SCENE_MAIN_MENU);
     application.Step();  // the first frame: every object of the scene starts
 

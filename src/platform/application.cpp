@@ -1,5 +1,7 @@
 #include "platform/application.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -50,6 +52,8 @@ void Application::SetAudioDevice(std::unique_ptr<AudioDevice> device) {
 // ---- Frames -----------------------------------------------------------------------------
 
 void Application::Step() {
+    assert(!inFrame && "Step and Advance cannot be called from inside a frame");
+    inFrame = true;
     double now = clock.Now();
     double dt = std::clamp(now - lastClock, 0.0, kMaxFrameTime);
     lastClock = now;
@@ -71,6 +75,7 @@ void Application::Step() {
     scenes.ApplyPending();
     Sweep();
     input.EndFrame();
+    inFrame = false;
 }
 
 void Application::RunFixedSteps() {
@@ -158,6 +163,19 @@ void Application::Sweep() {
     std::erase_if(fixedListeners, dead);
     std::erase_if(pauseListeners, dead);
     std::erase_if(quitListeners, dead);
+}
+
+// ---- URLs -------------------------------------------------------------------------------
+
+bool Application::OpenUrl(const std::string& url) {
+    openedUrls.push_back(url);
+    if (!urlOpener) {
+        spdlog::info("Open URL (no opener): {}", url);
+        return false;
+    }
+    bool opened = urlOpener(url);
+    if (!opened) spdlog::warn("Could not open URL: {}", url);
+    return opened;
 }
 
 // ---- Click sound ------------------------------------------------------------------------

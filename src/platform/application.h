@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/audio.h"
@@ -30,6 +31,7 @@
 #include "platform/lifetime.h"
 #include "platform/node.h"
 #include "platform/post_queue.h"
+#include "platform/random.h"
 #include "platform/scene_manager.h"
 #include "platform/scheduler.h"
 #include "platform/tween.h"
@@ -56,6 +58,7 @@ public:
     PostQueue& Posts() { return posts; }
     InputRouter& Input() { return input; }
     SpriteCatalogue& Sprites() { return sprites; }
+    Random& Rng() { return random; }  // seeded by the headless --seed
     AudioDevice& Audio() { return *audio; }
     void SetAudioDevice(std::unique_ptr<AudioDevice> device);  // before any AudioSource exists
     Lifetime& Life() { return life; }  // for work owned by the application itself
@@ -88,6 +91,16 @@ public:
     void NotifyPause(
         bool paused);  // the backend reports the app going to or leaving the background
 
+    // ---- URLs ---------------------------------------------------------------------------
+    // Opens a link, a "mailto:" address or a store page with the backend's opener (the
+    // window's is the desktop's browser and mail client). Every request is kept in
+    // OpenedUrls(); without an opener (headless) that record is all that happens.
+    void SetUrlOpener(std::function<bool(const std::string&)> opener) {
+        urlOpener = std::move(opener);
+    }
+    bool OpenUrl(const std::string& url);
+    const std::vector<std::string>& OpenedUrls() const { return openedUrls; }
+
     // ---- Click sound --------------------------------------------------------------------
     // What Button's sounded click plays. Default: "audio/ButtonClick" at volume 1 on the
     // audio device; the game's sound service replaces it to apply its settings.
@@ -111,6 +124,7 @@ private:
     Lifetime life;
     std::unique_ptr<AudioDevice> audio;
     SpriteCatalogue sprites;
+    Random random;
     PostQueue posts;
     Scheduler tasks;
     TweenManager tweens;
@@ -124,12 +138,15 @@ private:
     std::uint64_t frame = 0;
     std::uint64_t fixedSteps = 0;
     bool quitRequested = false;
+    bool inFrame = false;
 
     std::vector<Listener<std::function<void(float)>>> frameListeners;
     std::vector<Listener<std::function<void()>>> fixedListeners;
     std::vector<Listener<std::function<void(bool)>>> pauseListeners;
     std::vector<Listener<std::function<void()>>> quitListeners;
     std::function<void()> clickSound;
+    std::function<bool(const std::string&)> urlOpener;
+    std::vector<std::string> openedUrls;
 };
 
 }  // namespace platform

@@ -42,6 +42,12 @@ Label& Button::TextLabel() {
     return *label;
 }
 
+void Button::SetText(std::string text) {
+    Label& label = TextLabel();
+    label.size = size;
+    label.SetText(std::move(text));
+}
+
 void Button::Click() {
     if (!interactable) return;
     // A listener may add or remove listeners (or destroy the button): run a copy.

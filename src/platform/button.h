@@ -30,9 +30,9 @@ public:
     void AddPressListener(std::function<void(bool pressed)> listener);  // press and release
     void RemoveClickListeners();
 
-    // The label child named "Label", created on first use.
+    // The label child named "Label", created on first use; SetText sizes it like the button.
     Label& TextLabel();
-    void SetText(std::string text) { TextLabel().SetText(std::move(text)); }
+    void SetText(std::string text);
 
     bool IsPressed() const { return pressed; }
     void Click();  // what a tap does (when interactable)

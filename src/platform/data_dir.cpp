@@ -45,4 +45,12 @@ bool EnsureDataDir(const std::filesystem::path& dir, std::string* error) {
     return true;
 }
 
+std::filesystem::path ResolveAssetDir(const std::optional<std::filesystem::path>& override) {
+    if (override && !override->empty()) return *override;
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "assets";
+    return (exe.parent_path() / ".." / "assets").lexically_normal();
+}
+
 }  // namespace platform

@@ -18,4 +18,7 @@ std::filesystem::path ResolveDataDir(const std::optional<std::filesystem::path>&
 // False with a message when it cannot be created or is not a folder.
 bool EnsureDataDir(const std::filesystem::path& dir, std::string* error = nullptr);
 
+// The run-time assets: override when given, else "<folder of this program>/../assets".
+std::filesystem::path ResolveAssetDir(const std::optional<std::filesystem::path>& override);
+
 }  // namespace platform

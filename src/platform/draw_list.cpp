@@ -32,12 +32,24 @@ void Visit(const Node& node, const DrawContext& parent, DrawList& list) {
     for (Node* child : node.PaintOrder()) Visit(*child, here, list);
 }
 
+// Whether [b, b + bw] misses [c, c + cw]; a zero-width extent counts as a point.
+bool Misses(float b, float bw, float c, float cw) {
+    return bw > 0 ? (b >= c + cw || b + bw <= c) : (b > c + cw || b < c);
+}
+
 }  // namespace
 
 float TextBlockTop(const Rect& r, int lines, float fontSize, float lineHeight, TextVAlign valign) {
     float block = fontSize * lineHeight * static_cast<float>(lines < 1 ? 1 : lines);
     if (r.h < block || valign == TextVAlign::Middle) return r.y + r.h / 2 + block / 2;
     return valign == TextVAlign::Bottom ? r.y + block : r.y + r.h;
+}
+
+void DrawList::Add(DrawItem item) {
+    Rect b = WorldBounds(item.transform, item.rect);
+    const Rect& c = item.clip;
+    if (Misses(b.x, b.w, c.x, c.w) || Misses(b.y, b.h, c.y, c.h)) return;
+    items.push_back(std::move(item));
 }
 
 DrawItem DrawContext::Item(DrawItem::Kind kind, const Node& node, Rect rect, Color c) const {
@@ -54,12 +66,17 @@ DrawItem DrawContext::Item(DrawItem::Kind kind, const Node& node, Rect rect, Col
 
 DrawList BuildDrawList(const Node& root, const SpriteCatalogue* sprites) {
     DrawList list;
+    BuildDrawList(root, sprites, list);
+    return list;
+}
+
+void BuildDrawList(const Node& root, const SpriteCatalogue* sprites, DrawList& out) {
+    out.items.clear();
     DrawContext top;
     top.sprites = sprites;
     // The root's own ancestors (if any) still place it.
     if (root.Parent()) top.world = root.Parent()->WorldTransform();
-    Visit(root, top, list);
-    return list;
+    Visit(root, top, out);
 }
 
 }  // namespace platform

@@ -52,11 +52,15 @@ struct DrawContext {
 class DrawList {
 public:
     std::vector<DrawItem> items;
-    void Add(DrawItem item) { items.push_back(std::move(item)); }
+    // Keeps the item unless it lies wholly outside its clip rectangle.
+    void Add(DrawItem item);
 };
 
-// Flattens `root` (itself included) into paint order. Items whose clip rectangle is empty
-// are left out.
+// Flattens `root` (itself included) into paint order. Items wholly outside their clip
+// rectangle (scrolled out of a panel, off the canvas) are left out.
 DrawList BuildDrawList(const Node& root, const SpriteCatalogue* sprites = nullptr);
+// The same into `out`, which is cleared first and keeps its capacity: what a renderer calls
+// every frame.
+void BuildDrawList(const Node& root, const SpriteCatalogue* sprites, DrawList& out);
 
 }  // namespace platform

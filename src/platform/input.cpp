@@ -74,11 +74,17 @@ void InputRouter::PointerDown(Vec2 canvas) {
     if (Node* f = focus.Get(); f && f != hit) SetFocus(nullptr);
     pressed = NodeRef(hit);
     dragTaker = NodeRef();
-    lastPointer = canvas;
+    pressPoint = lastPointer = canvas;
+    dragging = false;
     if (hit) hit->OnPointerDown(CanvasToWorld(canvas));
 }
 
 void InputRouter::PointerMove(Vec2 canvas) {
+    if (!dragging) {
+        Vec2 d = canvas - pressPoint;
+        if (d.x * d.x + d.y * d.y <= kDragThreshold * kDragThreshold) return;
+        dragging = true;  // the first drag carries the whole movement since the press
+    }
     Vec2 w = CanvasToWorld(canvas);
     Vec2 delta = w - CanvasToWorld(lastPointer);
     lastPointer = canvas;

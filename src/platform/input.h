@@ -9,9 +9,10 @@
 // tap. An active `modal` node that did not take the tap in its own subtree stops the search,
 // so nothing below an open modal overlay can be tapped.
 //
-// A click is a press and a release on the same node. A drag goes to the pressed node, then
-// to its ancestors until one takes it (a scroll panel); when an ancestor takes it the press
-// is cancelled and no click follows.
+// A click is a press and a release on the same node. Once the pointer has moved more than
+// kDragThreshold from where it was pressed, the movement is a drag: it goes to the pressed
+// node, then to its ancestors until one takes it (a scroll panel); when an ancestor takes
+// it the press is cancelled and no click follows.
 //
 // The back key goes first to OnBack of the nodes from the top down (a modal stops the
 // search as for taps); when nobody uses it, BackKeyUp() is true during the next frame for
@@ -54,6 +55,8 @@ public:
 
 class InputRouter {
 public:
+    static constexpr float kDragThreshold = 12;  // canvas pixels
+
     explicit InputRouter(Node& worldRoot) : world(worldRoot) {}
 
     // ---- Pointer ------------------------------------------------------------------------
@@ -84,7 +87,9 @@ private:
     Node& world;
     NodeRef pressed;
     NodeRef dragTaker;
+    Vec2 pressPoint;
     Vec2 lastPointer;
+    bool dragging = false;
     NodeRef focus;
     bool backPending = false;
     bool backThisFrame = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/atomic_file.h"
+#include "platform/data_dir.h"
 
 namespace platform {
 
@@ -166,7 +167,8 @@ bool Localization::SetCurrentLanguage(std::string_view language) {
     }
     if (!languageFile.empty()) {
         std::string error;
-        if (!ReplaceFileAtomically(languageFile, current + "\n", 0600, &error))
+        if (!EnsureDataDir(languageFile.parent_path(), &error) ||
+            !ReplaceFileAtomically(languageFile, current + "\n", 0600, &error))
             spdlog::error("localization: cannot keep the language: {}", error);
     }
     return true;

@@ -15,7 +15,9 @@ Node* Node::AddChild(std::unique_ptr<Node> child) {
     assert(child && !child->parent);
     child->parent = this;
     children.push_back(std::move(child));
-    return children.back().get();
+    Node* added = children.back().get();
+    if (!added->destroyed && added->activeSelf) added->PropagateActive(ActiveInHierarchy());
+    return added;
 }
 
 std::unique_ptr<Node> Node::Detach() {
@@ -101,14 +103,21 @@ void Node::SetActive(bool active) {
     if (parentActive && !destroyed) PropagateActive(active);
 }
 
-// Runs OnEnable/OnDisable through the part of the subtree whose hierarchy state flipped.
+// Runs OnEnable/OnDisable through the part of the subtree whose hierarchy state flipped;
+// `enabled` keeps the two alternating.
 void Node::PropagateActive(bool becameActive) {
-    if (becameActive) OnEnable();
+    if (becameActive && !enabled) {
+        enabled = true;
+        OnEnable();
+    }
     std::vector<Node*> snapshot;
     for (auto& c : children) snapshot.push_back(c.get());
     for (Node* c : snapshot)
         if (c->activeSelf && !c->destroyed) c->PropagateActive(becameActive);
-    if (!becameActive) OnDisable();
+    if (!becameActive && enabled) {
+        enabled = false;
+        OnDisable();
+    }
 }
 
 // ---- Life -------------------------------------------------------------------------------
@@ -126,6 +135,10 @@ void Node::MarkDestroyed() {
 
 void Node::RunOnDestroy() {
     for (auto& c : children) c->RunOnDestroy();
+    if (enabled) {
+        enabled = false;
+        OnDisable();
+    }
     OnDestroy();
 }
 
@@ -156,6 +169,11 @@ Affine Node::WorldTransform() const {
 
 Vec2 Node::WorldPosition() const {
     return WorldTransform().Apply({0, 0});
+}
+
+Vec2 Node::WorldCentre() const {
+    Rect r = LocalRect();
+    return WorldTransform().Apply({r.x + r.w / 2, r.y + r.h / 2});
 }
 
 Rect Node::LocalRect() const {

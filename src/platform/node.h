@@ -78,7 +78,10 @@ public:
     // ---- Activity -----------------------------------------------------------------------
     bool ActiveSelf() const { return activeSelf; }
     bool ActiveInHierarchy() const;
-    void SetActive(bool active);  // OnEnable/OnDisable run when the hierarchy state flips
+    // OnEnable runs whenever the node becomes active in its tree (also when it is added
+    // active under an active parent), OnDisable when it stops being so, and before
+    // OnDestroy; the two always alternate, starting with OnEnable.
+    void SetActive(bool active);
 
     // ---- Life ---------------------------------------------------------------------------
     void Destroy();  // see the rules above
@@ -91,7 +94,8 @@ public:
     Affine LocalTransform() const;
     Affine WorldTransform() const;
     Vec2 WorldPosition() const;
-    Rect LocalRect() const;  // size around pivot, in local space
+    Vec2 WorldCentre() const;  // the centre of the rectangle (what `tap NAME` taps)
+    Rect LocalRect() const;    // size around pivot, in local space
     // Whether a world point lies inside the node's rectangle.
     bool ContainsWorldPoint(Vec2 world) const;
 
@@ -137,6 +141,7 @@ private:
     Lifetime life;
     bool activeSelf = true;
     bool started = false;
+    bool enabled = false;  // OnEnable ran last (not OnDisable)
     bool destroyed = false;
 };
 

@@ -7,6 +7,12 @@ void PostQueue::Post(Work work) {
     pending.push_back(std::move(work));
 }
 
+void PostQueue::Post(LifeToken owner, Work work) {
+    Post([owner = std::move(owner), work = std::move(work)] {
+        if (owner.Alive()) work();
+    });
+}
+
 std::size_t PostQueue::Drain() {
     std::vector<Work> batch;
     {

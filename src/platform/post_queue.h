@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/lifetime.h"
+
 namespace platform {
 
 class PostQueue {
@@ -15,6 +17,9 @@ public:
     using Work = std::function<void()>;
 
     void Post(Work work);  // any thread
+    // Any thread: runs only if `owner` is still alive when the queue drains, so a reply that
+    // arrives after its page was destroyed is dropped. Take the token on the main thread.
+    void Post(LifeToken owner, Work work);
     // Main thread: runs what was posted before the call, in posting order. Work posted while
     // draining waits for the next drain, so a continuation that posts again cannot starve
     // the frame. Returns how many ran.

@@ -103,7 +103,7 @@ std::optional<FenPosition> ParseFen(std::string_view fen, std::string* error) {
             const char c = rows[i];
             if (c >= '1' && c <= '9') {
                 x += c - '0';
-                if (x > kBoardWidth) break;
+                if (x > kBoardWidth) return fail(where + " is wider than 9 points");
                 continue;
             }
             const ChessType t =
@@ -111,17 +111,14 @@ std::optional<FenPosition> ParseFen(std::string_view fen, std::string* error) {
             if (t == ChessType::None)
                 return fail("unknown piece letter '" + std::string(1, c) + "' in " + where +
                             " at column " + std::to_string(x + 1));
-            if (x >= kBoardWidth) break;
+            if (x >= kBoardWidth) return fail(where + " is wider than 9 points");
             const Side s = std::isupper(static_cast<unsigned char>(c)) ? Side::Red : Side::Black;
             pos.At({x, y}) = FenPiece{t, s};
             ++counts[Index(s)][static_cast<int>(t)];
             ++x;
         }
-        if (x != kBoardWidth) {
-            if (x < kBoardWidth)
-                return fail(where + " is " + std::to_string(x) + " points wide; expected 9");
-            return fail(where + " is wider than 9 points");
-        }
+        if (x != kBoardWidth)
+            return fail(where + " is " + std::to_string(x) + " points wide; expected 9");
         ++i;  // the '/'
     }
     for (Side s : {Side::Red, Side::Black}) {
@@ -194,14 +191,19 @@ Board BoardFromFen(const FenPosition& position) {
         for (int place = kSetSize - 1; place >= 0; --place)
             nextPlace[s][static_cast<int>(kSetTypes[place])] = place;
     }
+    // Each side is read from its own back rank, so a piece on its start point gets the place
+    // of that start point.
     for (int y = 0; y < kBoardHeight; ++y) {
         for (int x = 0; x < kBoardWidth; ++x) {
-            const FenPiece p = position.At({x, y});
-            if (p.type == ChessType::None) continue;
-            int& place = nextPlace[Index(p.side)][static_cast<int>(p.type)];
-            assert(place < kSetSize && kSetTypes[place] == p.type);  // ParseFen bounds counts
-            board.PlaceChess(MakeChessId(p.side, place), {x, y}, p.type, true);
-            ++place;
+            for (const Point at : {Point{x, y}, Point{x, y}.Mirrored()}) {
+                const FenPiece p = position.At(at);
+                if (p.type == ChessType::None || (p.side == Side::Red) != (at == Point{x, y}))
+                    continue;
+                int& place = nextPlace[Index(p.side)][static_cast<int>(p.type)];
+                assert(place < kSetSize && kSetTypes[place] == p.type);  // ParseFen bounds counts
+                board.PlaceChess(MakeChessId(p.side, place), at, p.type, true);
+                ++place;
+            }
         }
     }
     // Pieces the FEN does not hold stay off the board.

@@ -11,25 +11,6 @@ namespace {
 
 constexpr Variant kStandard = Variant::ChineseChess;
 
-constexpr bool IsDiagonalNeighbour(Square a, Square b) {
-    const int d = a - b;
-    return d == kLeft + kUp || d == kRight + kUp || d == kLeft + kDown || d == kRight + kDown;
-}
-
-// File and rank of each square, for the cheap "on the king's lines" tests.
-constexpr std::array<std::int8_t, kMailboxSize> MakeFileTable() {
-    std::array<std::int8_t, kMailboxSize> t{};
-    for (Square s = 0; s < kMailboxSize; ++s) t[s] = static_cast<std::int8_t>(FileOf(s));
-    return t;
-}
-constexpr std::array<std::int8_t, kMailboxSize> MakeRankTable() {
-    std::array<std::int8_t, kMailboxSize> t{};
-    for (Square s = 0; s < kMailboxSize; ++s) t[s] = static_cast<std::int8_t>(RankOf(s));
-    return t;
-}
-constexpr auto kFile = MakeFileTable();
-constexpr auto kRankT = MakeRankTable();
-
 }  // namespace
 
 Position::Position(const FenPosition& fen) : cells_(EmptyMailbox()), sideToMove_(fen.sideToMove) {
@@ -77,9 +58,77 @@ bool Position::LeavesKingSafe(Square from, Square to, Square king) {
     return safe;
 }
 
-// Legality without a test for most moves: when the side is not in check, only a move of the
-// king, a move from a square on the king's file or rank or from a diagonal neighbour (a horse
-// leg or elephant eye), or a move to the king's file or rank can change what attacks the king.
+// Legality without the whole check test for most moves. When the side is not in check, a
+// move other than the king's can only open or close lines to its king through the squares
+// it leaves and enters, so only the patterns through those squares are tested again:
+// - leaving a diagonal neighbour of the king (a horse leg, an elephant eye): the horses and
+//   elephant behind it;
+// - leaving the first or second piece met on a ray from the king: that ray (a chariot or
+//   king may now see the king, a cannon may now have one screen);
+// - entering a ray between the king and the first piece met: that ray (the first piece may
+//   be a cannon, which the new piece would screen).
+// Every other move is legal as generated.
+namespace {
+
+constexpr int kRayDirs[4] = {kLeft, kRight, kDown, kUp};
+constexpr int kDiagDirs[4] = {kLeft + kUp, kRight + kUp, kRight + kDown, kLeft + kDown};
+constexpr std::uint8_t kDiagBit = 0x10;  // in leave marks; bits 0-3 are the rays
+
+}  // namespace
+
+void Position::MarkKingLines(Square king, std::uint8_t* leave, std::uint8_t* enter) const {
+    for (int d : kDiagDirs) leave[king + d] |= kDiagBit;
+    for (int r = 0; r < 4; ++r) {
+        const int d = kRayDirs[r];
+        const std::uint8_t bit = static_cast<std::uint8_t>(1 << r);
+        Square s = king + d;
+        while (cells_[s] == kEmpty) s += d;
+        if (cells_[s] & kOffboard) continue;
+        leave[s] |= bit;
+        for (Square e = king + d; e != s; e += d) enter[e] |= bit;
+        for (s += d; cells_[s] == kEmpty; s += d) {
+        }
+        if (!(cells_[s] & kOffboard)) leave[s] |= bit;
+    }
+}
+
+bool Position::LinesSafe(Square from, Square to, Square king, std::uint8_t rays, bool diag) {
+    const Side them = Opponent(sideToMove_);
+    const Cell car = MakeCell(them, ChessType::Car, true);
+    const Cell cannon = MakeCell(them, ChessType::Cannon, true);
+    const Cell enemyKing = MakeCell(them, ChessType::King, true);
+    const Cell horse = MakeCell(them, ChessType::Horse, true);
+    const Cell elephant = MakeCell(them, ChessType::Elephant, true);
+    const Cell moving = cells_[from], captured = cells_[to];
+    cells_[to] = moving;
+    cells_[from] = kEmpty;
+    bool safe = true;
+    for (int r = 0; r < 4 && safe; ++r) {
+        if (!(rays & (1 << r))) continue;
+        const int d = kRayDirs[r];
+        Square s = king + d;
+        while (cells_[s] == kEmpty) s += d;
+        if (cells_[s] & kOffboard) continue;
+        if (cells_[s] == car || (cells_[s] == enemyKing && (d == kUp || d == kDown))) {
+            safe = false;
+            break;
+        }
+        for (s += d; cells_[s] == kEmpty; s += d) {
+        }
+        if (cells_[s] == cannon) safe = false;
+    }
+    if (safe && diag) {
+        const int d = from - king;  // the leg or eye just left
+        const int dx = (d == kLeft + kUp || d == kLeft + kDown) ? kLeft : kRight;
+        if (cells_[from + dx] == horse || cells_[from + (d - dx)] == horse ||
+            cells_[from + d] == elephant)
+            safe = false;
+    }
+    cells_[from] = moving;
+    cells_[to] = captured;
+    return safe;
+}
+
 template <MoveRules kRules, class Emit>
 void Position::ForEachMove(Emit&& emit) {
     const Side us = sideToMove_;
@@ -96,16 +145,24 @@ void Position::ForEachMove(Emit&& emit) {
         const Square king = king_[side];
         if (king == kNoSquare) return;
         const bool inCheck = InCheck();
-        const int kf = kFile[king], kr = kRankT[king];
+        std::uint8_t leave[kMailboxSize] = {}, enter[kMailboxSize] = {};
+        if (!inCheck) MarkKingLines(king, leave, enter);
         for (int i = 0; i < count_[side]; ++i) {
             const Square from = list_[side][i];
-            const bool fromMatters = inCheck || kFile[from] == kf || kRankT[from] == kr ||
-                                     IsDiagonalNeighbour(from, king);
+            const bool testAll = inCheck || from == king;
+            const std::uint8_t left = leave[from];
             ForEachDestination<kStandard>(
-                cells_.data(), from, cells_[from], bottom, [&](Square to, Cell) {
-                    if ((fromMatters || kFile[to] == kf || kRankT[to] == kr) &&
-                        !LeavesKingSafe(from, to, king))
-                        return;
+                cells_.data(), from, cells_[from], bottom, [&](Square to, Cell target) {
+                    // A king is never captured: a legal position cannot offer it.
+                    if (KindOf(target) == ChessType::King) return;
+                    if (testAll) {
+                        if (!LeavesKingSafe(from, to, king)) return;
+                    } else {
+                        const std::uint8_t rays =
+                            static_cast<std::uint8_t>((left | enter[to]) & 0x0F);
+                        const bool diag = left & kDiagBit;
+                        if ((rays || diag) && !LinesSafe(from, to, king, rays, diag)) return;
+                    }
                     emit(from, to);
                 });
         }

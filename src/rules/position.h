@@ -60,6 +60,8 @@ private:
     template <MoveRules kRules, class Emit>
     void ForEachMove(Emit&& emit);
     bool LeavesKingSafe(Square from, Square to, Square king);
+    void MarkKingLines(Square king, std::uint8_t* leave, std::uint8_t* enter) const;
+    bool LinesSafe(Square from, Square to, Square king, std::uint8_t rays, bool diag);
 
     Mailbox cells_;
     std::uint8_t list_[kSideCount][16] = {};

@@ -185,3 +185,48 @@ TEST(Label, DrawsItsShownText) {
 }  // namespace
 
 }  // namespace platform::test
+
+namespace platform::test {
+namespace {
+
+TEST(DrawList, RefillingReplacesThePreviousItems) {
+    Node root;
+    auto* a = root.Add<ColorRect>("a");
+    a->size = {10, 10};
+    root.Add<ColorRect>("b")->size = {10, 10};
+    DrawList list;
+    BuildDrawList(root, nullptr, list);
+    ASSERT_EQ(list.items.size(), 2u);
+    a->SetActive(false);
+    BuildDrawList(root, nullptr, list);
+    ASSERT_EQ(list.items.size(), 1u);
+    EXPECT_EQ(list.items[0].node->name, "b");
+}
+
+TEST(DrawList, ItemsWhollyOutsideTheirClipAreLeftOut) {
+    struct Case {
+        const char* what;
+        Vec3 position;
+        Vec2 size;
+        bool drawn;
+    } cases[] = {
+        {"inside", {0, 0, 0}, {10, 10}, true},
+        {"straddling the edge", {365, 0, 0}, {20, 10}, true},
+        {"right of the canvas", {380, 0, 0}, {20, 10}, false},
+        {"touching the edge from outside", {370, 0, 0}, {20, 10}, false},
+        {"below the canvas", {0, -700, 0}, {10, 10}, false},
+        {"a point inside", {0, 0, 0}, {0, 0}, true},
+        {"a point on the edge", {360, 0, 0}, {0, 0}, true},
+        {"a point outside", {361, 0, 0}, {0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        Node root;
+        auto* r = root.Add<ColorRect>("r");
+        r->position = c.position;
+        r->size = c.size;
+        EXPECT_EQ(BuildDrawList(root).items.size(), c.drawn ? 1u : 0u) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace platform::test

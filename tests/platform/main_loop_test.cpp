@@ -114,6 +114,42 @@ TEST(MainLoop, PauseAndQuitReachTheirListeners) {
     EXPECT_EQ(app.FrameCount(), 0u);
 }
 
+TEST(MainLoop, RealTimeRunStepsUntilThePumpStopsThenSaysQuit) {
+    RealClock clock;
+    Application app(clock);
+    app.targetFrameRate = 1000;  // keep the test short; the pacing itself is not checked
+    Lifetime owner;
+    int pumps = 0, quits = 0;
+    app.OnQuit(owner, [&] { ++quits; });
+    app.Run([&] { return ++pumps < 5; });
+    EXPECT_EQ(app.FrameCount(), 4u);
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(app.IsHeadless());
+    // Quit() from inside a frame ends the run after that frame.
+    app.OnFrame(owner, [&](float) {
+        if (app.FrameCount() == 6) app.Quit();
+    });
+    app.Run([] { return true; });
+    EXPECT_EQ(app.FrameCount(), 6u);
+    EXPECT_EQ(quits, 2);
+}
+
+TEST(MainLoop, UrlsGoToTheOpenerAndAreRecorded) {
+    VirtualClock clock;
+    Application app(clock);
+    EXPECT_FALSE(app.OpenUrl("mailto:support@example.org"));  // no opener: recorded only
+    std::vector<std::string> opened;
+    app.SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return url.rfind("https://", 0) == 0;
+    });
+    EXPECT_TRUE(app.OpenUrl("https://example.org/privacy"));
+    EXPECT_FALSE(app.OpenUrl("market://details"));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"https://example.org/privacy", "market://details"}));
+    EXPECT_EQ(app.OpenedUrls().size(), 3u);
+}
+
 // ---- Post queue -------------------------------------------------------------------------
 
 TEST(PostQueue, WorkFromOtherThreadsRunsOnTheMainThreadInPostingOrder) {

@@ -66,5 +66,32 @@ TEST(SaveCrash, KilledWriterAlwaysLeavesAReadableFile) {
     EXPECT_EQ(testing_support::CountFiles(dir.Path(), "savedata1.txt.unreadable-"), 0);
 }
 
+TEST(SaveCrash, TwoProcessesWritingAtOnceLoseNothing) {
+    testing_support::TempDir dir;
+    constexpr int kWrites = 30;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            SaveStore store(dir.Path());
+            bool ok = true;
+            for (int i = 0; i < kWrites; ++i) {
+                std::string tag = std::string(1, static_cast<char>('a' + c)) + std::to_string(i);
+                ok = store.Save("savedata1.txt?tag=" + tag, SaveValue(std::int32_t{i})).Ok() && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<SaveEntryInfo> entries;
+    ASSERT_TRUE(SaveStore(dir.Path()).List("savedata1.txt", entries).Ok());
+    EXPECT_EQ(entries.size(), 2u * kWrites) << "every write of both processes is kept";
+}
+
 }  // namespace
 }  // namespace platform

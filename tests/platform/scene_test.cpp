@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "platform/button.h"
 
 namespace platform::test {
 
@@ -71,18 +72,55 @@ TEST(Nodes, WorldTransformComposesParentFirst) {
     EXPECT_TRUE(child->ContainsWorldPoint({100, 70}));
     EXPECT_TRUE(child->ContainsWorldPoint({109, 79}));  // half size 5, scaled by 2
     EXPECT_FALSE(child->ContainsWorldPoint({111, 70}));
+    child->pivot = {0, 1};  // top left corner on the position: the centre moves right and down
+    // Centre (5, -5) is (15, -5) in the parent, scaled (30, -10), turned (10, 30), moved (110, 80).
+    Vec2 c = child->WorldCentre();
+    EXPECT_NEAR(c.x, 110, 1e-4);
+    EXPECT_NEAR(c.y, 80, 1e-4);
+    EXPECT_TRUE(child->ContainsWorldPoint(c));
 }
 
 TEST_F(AppTest, StartOnceThenUpdateEveryFrameWhileActive) {
     std::vector<std::string> log;
     auto* a = app.World().Add<Recorder>("a", &log);
     app.Advance(2.0 / 60);
-    EXPECT_EQ(log, (std::vector<std::string>{"a.Start", "a.Update", "a.Update"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a.OnEnable", "a.Start", "a.Update", "a.Update"}));
     log.clear();
     a->SetActive(false);
     app.Advance(1.0 / 60);
     a->SetActive(true);
     EXPECT_EQ(log, (std::vector<std::string>{"a.OnDisable", "a.OnEnable"}));
+}
+
+TEST_F(AppTest, ANodeCreatedInactiveStartsInTheFrameAfterItIsActivated) {
+    std::vector<std::string> log;
+    auto* dialog = app.World().Add<Recorder>("d", &log);
+    dialog->SetActive(false);  // as a scene builder hides its dialogs
+    app.Advance(0.5);
+    EXPECT_EQ(log, (std::vector<std::string>{"d.OnEnable", "d.OnDisable"}));
+    EXPECT_FALSE(dialog->Started());
+    log.clear();
+    dialog->SetActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"d.OnEnable"}));  // Start waits for the frame
+    app.Advance(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"d.OnEnable", "d.Start", "d.Update"}));
+}
+
+TEST_F(AppTest, EnableAndDisableAlternateThroughMovesAndDestruction) {
+    std::vector<std::string> log;
+    auto* hidden = app.World().Add("Hidden");
+    hidden->SetActive(false);
+    auto* n = hidden->Add<Recorder>("n", &log);  // added under an inactive parent
+    EXPECT_TRUE(log.empty());
+    n->SetParent(&app.World());  // moved into the active tree
+    n->SetActive(true);          // already active: nothing more
+    auto* other = app.World().Add("Other");
+    n->SetParent(other);  // active to active: no flip
+    n->SetParent(hidden);
+    n->SetActive(false);  // already disabled: nothing more
+    n->Destroy();
+    app.Advance(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"n.OnEnable", "n.OnDisable", "n.OnDestroy"}));
 }
 
 TEST_F(AppTest, ActivityFlipsReachOnlyTheChildrenWhoseStateChanged) {
@@ -117,9 +155,10 @@ TEST_F(AppTest, DestroyIsDeferredToTheEndOfTheFrame) {
     app.Advance(3.0 / 60);
     EXPECT_TRUE(stillThere);
     EXPECT_EQ(app.World().Children().size(), 0u);
-    EXPECT_EQ(log,
-              (std::vector<std::string>{"victim.Start", "victim.Update", "child.Start",
-                                        "child.Update", "child.OnDestroy", "victim.OnDestroy"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"victim.OnEnable", "child.OnEnable", "victim.Start",
+                                             "victim.Update", "child.Start", "child.Update",
+                                             "child.OnDisable", "child.OnDestroy",
+                                             "victim.OnDisable", "victim.OnDestroy"}));
 }
 
 // ---- Scenes -----------------------------------------------------------------------------
@@ -174,6 +213,24 @@ TEST_F(SceneTest, UnknownSceneIsRefusedAndNothingChanges) {
     app.Advance(1.0 / 60);
     EXPECT_EQ(app.Scenes().ActiveScene(), "MainMenu");
     EXPECT_NE(app.Scenes().Find("PageMain"), nullptr);
+}
+
+TEST_F(SceneTest, ASoundedButtonLoadsTheOtherSceneATenthLater) {
+    app.Scenes().Register("MainMenu", [](Node& root) {
+        auto* play = root.Add<Button>("BtnPlay", "btn_play");
+        play->size = {200, 80};
+        play->AddClickWithSound([&root] { root.App()->Scenes().Load("Game"); });
+    });
+    app.Scenes().LoadNow("MainMenu");
+    Node* play = app.Scenes().Find("BtnPlay");
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(app.Input().Tap(WorldToCanvas(play->WorldCentre())), play);
+    app.Advance(0.05);
+    EXPECT_EQ(app.Scenes().ActiveScene(), "MainMenu");
+    app.Advance(0.1);
+    EXPECT_EQ(app.Scenes().ActiveScene(), "Game");
+    EXPECT_NE(app.Scenes().Find("Board"), nullptr);
+    EXPECT_EQ(Audio().OneShots(), (std::vector<std::string>{"audio/ButtonClick"}));
 }
 
 TEST_F(SceneTest, TasksOfTheOldSceneDoNotRunAfterTheLoad) {

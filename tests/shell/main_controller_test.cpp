@@ -182,9 +182,12 @@ TEST_F(MainControllerTest, LoadingTheSceneAgainKeepsTheFirstController) {
     AdvanceTo(1);
     app.Scenes().LoadNow("Game");
     app.Scenes().LoadNow("MainMenu");
-    app.Step();
+    ASSERT_NE(controller, first);
     EXPECT_TRUE(controller->IsDestroyed()) << "the second copy goes at once";
     EXPECT_FALSE(first->IsDestroyed());
+    EXPECT_TRUE(first->dontDestroy);
+    app.Step();  // the second copy is deleted at the end of the frame
+    controller = nullptr;
     EXPECT_EQ(GameUtil::GetInstance().GetMainController(), first);
     AdvanceTo(1.6);
     EXPECT_NEAR(times["version"], 0.5, 1.0 / 60) << "the start-up ran once";

@@ -40,7 +40,7 @@ platform::Image Board(const platform::SpriteCatalogue& cat) {
     }
     for (int x : {1, 7}) put("chess_2_r", x, 2), put("chess_back_b", x, 7);
     for (int x = 0; x < 9; x += 2)
-        put(x == 2 ? "chess_empty" : "chess_1_r", x, 3), put("chess_back_r", x, 6);
+        put(x == 2 ? "chess_empty" : "chess_1_r", x, 3), put("chess_back_b", x, 6);
     put("chess_selected", 4, 3);
     put("marker_move", 4, 4);
     put("marker_last", 6, 3);

@@ -1,42 +1,82 @@
 #include "tools/perft/perft_runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 namespace perft {
 
+namespace {
+
+// One unit of work: a root move and, below depth 2, one reply to it. Splitting at the second
+// ply gives about 2,000 units from the opening, so threads finish together.
+struct Task {
+    int root = 0;
+    rules::SquareMove reply;
+    bool hasReply = false;
+};
+
+}  // namespace
+
 PerftResult RunPerft(const rules::Position& pos, int depth, rules::MoveRules rules, int threads) {
     PerftResult result;
+    if (depth <= 0) {
+        result.nodes = 1;
+        return result;
+    }
     rules::Position root = pos;
     rules::SquareMove moves[rules::kMaxMoves];
     const int n = root.Generate(rules, moves);
     result.divide.resize(n);
-    for (int i = 0; i < n; ++i) result.divide[i].move = moves[i];
-    if (depth <= 0) {
-        result.divide.clear();
-        result.nodes = 1;
-        return result;
+
+    std::vector<Task> tasks;
+    for (int i = 0; i < n; ++i) {
+        result.divide[i].move = moves[i];
+        if (depth < 3) {
+            tasks.push_back({i, {}, false});
+            continue;
+        }
+        rules::Position::Undo undo;
+        root.DoMove(moves[i], undo);
+        rules::SquareMove replies[rules::kMaxMoves];
+        const int m = root.Generate(rules, replies);
+        for (int j = 0; j < m; ++j) tasks.push_back({i, replies[j], true});
+        root.UndoMove(moves[i], undo);
     }
 
-    // Threads take the next unsearched root move until none is left.
-    std::atomic<int> next{0};
+    std::vector<std::atomic<std::uint64_t>> counts(n);
+    std::atomic<size_t> next{0};
     auto work = [&]() {
         rules::Position local = pos;
-        for (int i = next++; i < n; i = next++) {
-            rules::Position::Undo undo;
-            local.DoMove(moves[i], undo);
-            result.divide[i].nodes = rules::Perft(local, depth - 1, rules);
-            local.UndoMove(moves[i], undo);
+        for (size_t t = next++; t < tasks.size(); t = next++) {
+            const Task& task = tasks[t];
+            rules::Position::Undo undo, replyUndo;
+            local.DoMove(moves[task.root], undo);
+            std::uint64_t nodes;
+            if (task.hasReply) {
+                local.DoMove(task.reply, replyUndo);
+                nodes = rules::Perft(local, depth - 2, rules);
+                local.UndoMove(task.reply, replyUndo);
+            } else {
+                nodes = rules::Perft(local, depth - 1, rules);
+            }
+            local.UndoMove(moves[task.root], undo);
+            counts[task.root] += nodes;
         }
     };
-    const int helpers = std::max(1, std::min(threads, n)) - 1;
+    const int helpers =
+        std::max(1, std::min<int>(threads, static_cast<int>(std::max<size_t>(tasks.size(), 1)))) -
+        1;
     std::vector<std::thread> pool;
     pool.reserve(helpers);
     for (int t = 0; t < helpers; ++t) pool.emplace_back(work);
     work();
     for (auto& t : pool) t.join();
 
-    for (const auto& r : result.divide) result.nodes += r.nodes;
+    for (int i = 0; i < n; ++i) {
+        result.divide[i].nodes = counts[i];
+        result.nodes += counts[i];
+    }
     return result;
 }
 

@@ -1,0 +1,61 @@
+#include "server/admin.h"
+
+#include <charconv>
+
+namespace server {
+
+int RunAdmin(Storage& storage, const std::vector<std::string>& a, std::string& out) {
+    auto usage = [&] {
+        out =
+            "usage: admin ban ID | unban ID | maintenance on|off | moderator-message TEXT | coins "
+            "ID AMOUNT";
+        return 2;
+    };
+    if (a.empty()) return usage();
+    const std::string& cmd = a[0];
+    if ((cmd == "ban" || cmd == "unban") && a.size() == 2) {
+        if (!storage.SetBanned(a[1], cmd == "ban")) {
+            out = "no account " + a[1];
+            return 1;
+        }
+        if (cmd == "ban") storage.EnqueueAdminCommand("kick", a[1]);
+        out = a[1] + (cmd == "ban" ? " banned" : " unbanned");
+        return 0;
+    }
+    if (cmd == "maintenance" && a.size() == 2 && (a[1] == "on" || a[1] == "off")) {
+        if (!storage.SetSetting(kSettingMaintenance, a[1] == "on" ? "1" : "0")) {
+            out = "cannot store the maintenance setting";
+            return 1;
+        }
+        storage.EnqueueAdminCommand("maintenance", a[1]);
+        out = "maintenance " + a[1];
+        return 0;
+    }
+    if (cmd == "moderator-message" && a.size() == 2 && !a[1].empty()) {
+        if (!storage.EnqueueAdminCommand("moderator-message", a[1])) {
+            out = "cannot queue the message";
+            return 1;
+        }
+        out = "message queued for the running server";
+        return 0;
+    }
+    if (cmd == "coins" && a.size() == 3) {
+        int64_t amount = 0;
+        auto r = std::from_chars(a[2].data(), a[2].data() + a[2].size(), amount);
+        if (r.ec != std::errc() || r.ptr != a[2].data() + a[2].size()) {
+            out = "AMOUNT must be an integer, not \"" + a[2] + "\"";
+            return 2;
+        }
+        auto balance = storage.AddCoins(a[1], amount);
+        if (!balance) {
+            out = "no account " + a[1];
+            return 1;
+        }
+        storage.EnqueueAdminCommand("coins", a[1]);
+        out = a[1] + " now has " + std::to_string(*balance) + " coins";
+        return 0;
+    }
+    return usage();
+}
+
+}  // namespace server

@@ -1,0 +1,192 @@
+#include "server/config.h"
+
+#include <charconv>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "asio/ip/address.hpp"
+
+namespace server {
+
+namespace {
+
+using nlohmann::json;
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+    std::vector<std::string> out;
+    std::string piece;
+    std::istringstream in(text);
+    while (std::getline(in, piece, sep)) out.push_back(piece);
+    if (!text.empty() && text.back() == sep) out.emplace_back();
+    return out;
+}
+
+bool IsDecimal(const std::string& s) {
+    if (s.empty()) return false;
+    int64_t v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+template <class T>
+bool Read(const json& j, const char* key, T& out, std::string& error, const std::string& where) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    try {
+        out = it->get<T>();
+    } catch (const json::exception&) {
+        error = where + key + " has the wrong type";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsLoopbackAddress(const std::string& address) {
+    asio::error_code ec;
+    auto a = asio::ip::make_address(address, ec);
+    return !ec && a.is_loopback();
+}
+
+bool CheckZoneString(const std::string& zone, std::string& error) {
+    auto f = Split(zone, '#');
+    if (f.size() < 9) {
+        error = "zone \"" + zone + "\" has " + std::to_string(f.size()) + " fields, not 9";
+        return false;
+    }
+    if (!IsDecimal(f[0]) || !IsDecimal(f[4]) || !IsDecimal(f[5])) {
+        error = "zone \"" + zone + "\": id, entry coins and base stake must be decimal integers";
+        return false;
+    }
+    static const std::set<std::string> kKinds = {"O", "N", "R", "X"};
+    if (f[1].empty() || !kKinds.count(f[6])) {
+        error = "zone \"" + zone + "\": needs a code and a kind of O, N, R or X";
+        return false;
+    }
+    return true;
+}
+
+bool ValidateConfig(const ServerConfig& c, std::string& error) {
+    std::set<std::string> codes;
+    for (const auto& z : c.zones) {
+        if (!CheckZoneString(z, error)) return false;
+        if (!codes.insert(Split(z, '#')[1]).second) {
+            error = "zone code " + Split(z, '#')[1] + " appears twice";
+            return false;
+        }
+    }
+    auto ratios = Split(c.betRatios, ',');
+    if (ratios.size() != 7) {
+        error = "betRatios needs seven comma-separated integers";
+        return false;
+    }
+    for (const auto& r : ratios) {
+        if (!IsDecimal(r) || std::stoll(r) < 1) {
+            error = "betRatios: \"" + r + "\" is not a positive integer";
+            return false;
+        }
+    }
+    const Limits& l = c.limits;
+    if (l.maxConnections < 1 || l.maxUsers < 1 || l.maxRooms < 1 || l.maxFrameBytes < 1024 ||
+        l.maxOutputBytes < 4096 || l.idleTimeoutSeconds < 1 || l.loginTimeoutSeconds < 1 ||
+        l.reconnectSeconds < 0 || l.maxRequestsPerSecond < 1 || l.maxPendingLogins < 1) {
+        error = "a limit is out of range";
+        return false;
+    }
+    if (c.threads < 1 || c.threads > 256 || c.hashThreads < 1 || c.hashThreads > 64) {
+        error = "threads and hashThreads must be between 1 and 256 (64)";
+        return false;
+    }
+    if (c.account.minSecretLength < 1 || c.account.hashOpsLimit < 1 ||
+        c.account.hashMemLimit < 8192) {
+        error = "account hashing settings out of range";
+        return false;
+    }
+    if (c.certFile.empty() != c.keyFile.empty()) {
+        error = "TLS needs both a certificate and a key";
+        return false;
+    }
+    asio::error_code ec;
+    asio::ip::make_address(c.bind, ec);
+    if (ec) {
+        error = "bind address \"" + c.bind + "\" is not an IP address";
+        return false;
+    }
+    if (!c.UsesTls() && !IsLoopbackAddress(c.bind) && !c.insecure) {
+        error = "plain TCP on " + c.bind +
+                " would expose logins; give a certificate and key, "
+                "bind to loopback, or pass --insecure";
+        return false;
+    }
+    return true;
+}
+
+bool LoadConfig(const std::string& path, ServerConfig& c, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read config file " + path;
+        return false;
+    }
+    json j;
+    try {
+        j = json::parse(in);
+    } catch (const json::exception& e) {
+        error = "config file " + path + " is not JSON: " + e.what();
+        return false;
+    }
+    if (!j.is_object()) {
+        error = "config file " + path + " must hold one JSON object";
+        return false;
+    }
+    std::string w = path + ": ";
+    bool ok = Read(j, "bind", c.bind, error, w) && Read(j, "port", c.port, error, w) &&
+              Read(j, "threads", c.threads, error, w) &&
+              Read(j, "hashThreads", c.hashThreads, error, w) && Read(j, "db", c.db, error, w) &&
+              Read(j, "cert", c.certFile, error, w) && Read(j, "key", c.keyFile, error, w) &&
+              Read(j, "insecure", c.insecure, error, w) && Read(j, "zone", c.zone, error, w) &&
+              Read(j, "serverVersion", c.serverVersion, error, w) &&
+              Read(j, "zones", c.zones, error, w) && Read(j, "betRatios", c.betRatios, error, w) &&
+              Read(j, "adminPollSeconds", c.adminPollSeconds, error, w);
+    if (!ok) return false;
+    if (auto it = j.find("limits"); it != j.end()) {
+        Limits& l = c.limits;
+        std::string lw = w + "limits.";
+        ok = it->is_object() && Read(*it, "maxConnections", l.maxConnections, error, lw) &&
+             Read(*it, "maxUsers", l.maxUsers, error, lw) &&
+             Read(*it, "maxRooms", l.maxRooms, error, lw) &&
+             Read(*it, "maxFrameBytes", l.maxFrameBytes, error, lw) &&
+             Read(*it, "maxOutputBytes", l.maxOutputBytes, error, lw) &&
+             Read(*it, "idleTimeoutSeconds", l.idleTimeoutSeconds, error, lw) &&
+             Read(*it, "loginTimeoutSeconds", l.loginTimeoutSeconds, error, lw) &&
+             Read(*it, "reconnectSeconds", l.reconnectSeconds, error, lw) &&
+             Read(*it, "maxRequestsPerSecond", l.maxRequestsPerSecond, error, lw) &&
+             Read(*it, "maxInvitees", l.maxInvitees, error, lw) &&
+             Read(*it, "maxFindResults", l.maxFindResults, error, lw) &&
+             Read(*it, "maxPendingLogins", l.maxPendingLogins, error, lw) &&
+             Read(*it, "maxRoomNameLength", l.maxRoomNameLength, error, lw) &&
+             Read(*it, "maxTextLength", l.maxTextLength, error, lw);
+        if (!ok) {
+            if (error.empty()) error = w + "limits must be an object";
+            return false;
+        }
+    }
+    if (auto it = j.find("account"); it != j.end()) {
+        AccountSettings& a = c.account;
+        std::string aw = w + "account.";
+        ok = it->is_object() && Read(*it, "startCoins", a.startCoins, error, aw) &&
+             Read(*it, "minSecretLength", a.minSecretLength, error, aw) &&
+             Read(*it, "hashOpsLimit", a.hashOpsLimit, error, aw) &&
+             Read(*it, "hashMemLimit", a.hashMemLimit, error, aw) &&
+             Read(*it, "nicknamePrefix", a.nicknamePrefix, error, aw);
+        if (!ok) {
+            if (error.empty()) error = w + "account must be an object";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace server

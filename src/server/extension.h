@@ -1,0 +1,84 @@
+#pragma once
+// Room extensions: the game logic a room runs, registered by id. A room's extension
+// is called only on that room's strand; a zone extension answers the requests sent
+// to the zone without a room, on the zone's strand.
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/config.h"
+#include "server/storage.h"
+#include "server/user.h"
+#include "wire/object.h"
+
+namespace server {
+
+// What extensions may use of the server.
+struct Services {
+    Storage& storage;
+    const ServerConfig& config;
+    std::atomic<int> userCount{0};
+    std::atomic<bool> maintenance{false};
+
+    Services(Storage& s, const ServerConfig& c) : storage(s), config(c) {}
+};
+
+// The room as an extension sees it; every call is made on the room's strand.
+class RoomContext {
+public:
+    virtual ~RoomContext() = default;
+    virtual int32_t RoomId() const = 0;
+    virtual const std::vector<UserPtr>& Members() const = 0;
+    virtual void SendTo(const UserPtr& user, std::string_view cmd, const wire::Object& params) = 0;
+    virtual void SendToAll(std::string_view cmd, const wire::Object& params) = 0;
+    virtual void SetGameStarted(bool started) = 0;
+    virtual wire::Object& Properties() = 0;
+    virtual Services& Server() = 0;
+};
+
+class RoomExtension {
+public:
+    virtual ~RoomExtension() = default;
+    virtual void OnUserJoin(RoomContext&, const UserPtr&) {}
+    virtual void OnUserLeave(RoomContext&, const UserPtr&) {}
+    virtual void OnRequest(RoomContext& room, const UserPtr& sender, std::string_view cmd,
+                           const wire::Object& params) = 0;
+};
+
+class ZoneExtension {
+public:
+    virtual ~ZoneExtension() = default;
+    // Sends its answers itself (with SendExtensionResponse); returns false for a
+    // command it does not know.
+    virtual bool OnRequest(Services& services, const UserPtr& sender, std::string_view cmd,
+                           const wire::Object& params) = 0;
+};
+
+// Sends one extension response ("c" command, "p" parameters, "r" room or -1).
+void SendExtensionResponse(const UserPtr& user, std::string_view cmd, const wire::Object& params,
+                           int32_t roomId);
+bool EncodeExtensionResponse(std::string_view cmd, const wire::Object& params, int32_t roomId,
+                             std::string& frame);
+
+class ExtensionRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<RoomExtension>()>;
+    void Register(std::string id, Factory factory) {
+        factories_[std::move(id)] = std::move(factory);
+    }
+    bool Has(const std::string& id) const { return factories_.count(id) > 0; }
+    std::unique_ptr<RoomExtension> Create(const std::string& id) const {
+        auto it = factories_.find(id);
+        return it == factories_.end() ? nullptr : it->second();
+    }
+
+private:
+    std::map<std::string, Factory> factories_;
+};
+
+}  // namespace server

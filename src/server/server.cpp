@@ -1,0 +1,215 @@
+#include "server/server.h"
+
+#include <spdlog/spdlog.h>
+
+#include <csignal>
+
+#include "asio/signal_set.hpp"
+#include "asio/write.hpp"
+#include "server/hanvel_kordo.h"
+
+namespace server {
+
+Server::Server(ServerConfig config, std::unique_ptr<Storage> storage)
+    : config_(std::move(config)),
+      storage_(std::move(storage)),
+      services_(*storage_, config_),
+      ios_([n = std::max(1, config_.threads)] {
+          std::vector<std::unique_ptr<asio::io_context>> v;
+          for (int i = 0; i < n; ++i) v.push_back(std::make_unique<asio::io_context>(1));
+          return v;
+      }()),
+      io_(*ios_[0]),
+      hashPool_(static_cast<size_t>(config_.hashThreads)),
+      acceptor_(io_),
+      tickTimer_(io_),
+      adminTimer_(io_) {
+    RegisterHanvelKordo(extensions_);
+    for (auto& io : ios_) guards_.push_back(asio::make_work_guard(*io));
+    zone_ = std::make_unique<Zone>(
+        io_.get_executor(),
+        [this] { return asio::any_io_executor(ios_[nextIo_++ % ios_.size()]->get_executor()); },
+        hashPool_, services_, extensions_, MakeHanvelKordoZone());
+    handler_.onMessage = [this](const std::shared_ptr<Session>& s, wire::Message&& m) {
+        zone_->OnMessage(s, std::move(m));
+    };
+    handler_.onClosed = [this](const std::shared_ptr<Session>& s, CloseKind kind) {
+        zone_->OnClosed(s, kind);
+        connections_--;
+        std::lock_guard lock(sessionsMutex_);
+        sessions_.erase(s->Id());
+    };
+}
+
+Server::~Server() {
+    Stop();
+}
+
+bool Server::Start(std::string& error) {
+    if (!ValidateConfig(config_, error)) return false;
+    services_.maintenance = storage_->GetSetting(kSettingMaintenance).value_or("0") == "1";
+    if (config_.UsesTls()) {
+        tls_.emplace(asio::ssl::context::tls_server);
+        tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                          asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                          asio::ssl::context::no_tlsv1_1);
+        asio::error_code ec;
+        tls_->use_certificate_chain_file(config_.certFile, ec);
+        if (!ec) tls_->use_private_key_file(config_.keyFile, asio::ssl::context::pem, ec);
+        if (ec) {
+            error = "cannot load TLS certificate or key: " + ec.message();
+            return false;
+        }
+    }
+    asio::error_code ec;
+    asio::ip::tcp::endpoint ep(asio::ip::make_address(config_.bind, ec), config_.port);
+    acceptor_.open(ep.protocol(), ec);
+    if (!ec) acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(ep, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        error = "cannot listen on " + config_.bind + ":" + std::to_string(config_.port) + ": " +
+                ec.message();
+        return false;
+    }
+    port_ = acceptor_.local_endpoint().port();
+    spdlog::info("hanvel-server listening on {}:{} ({}), zone \"{}\", {} thread(s){}", config_.bind,
+                 port_, tls_ ? "TLS" : "plain TCP", config_.zone, config_.threads,
+                 services_.maintenance ? ", maintenance on" : "");
+    Accept();
+    Tick();
+    PollAdmin();
+    for (auto& io : ios_) threads_.emplace_back([ctx = io.get()] { ctx->run(); });
+    return true;
+}
+
+void Server::Accept() {
+    asio::io_context& target = *ios_[nextIo_++ % ios_.size()];
+    acceptor_.async_accept(target, [this](asio::error_code ec, asio::ip::tcp::socket socket) {
+        if (ec) {
+            if (ec == asio::error::operation_aborted || stopping_) return;
+            spdlog::warn("accept failed: {}", ec.message());
+            // Out of descriptors and the like: wait a little instead of spinning.
+            auto t = std::make_shared<asio::steady_timer>(io_, std::chrono::milliseconds(50));
+            t->async_wait([this, t](asio::error_code) { Accept(); });
+            return;
+        }
+        if (connections_ >= config_.limits.maxConnections) {
+            std::string frame;
+            wire::EncodeFrame(
+                wire::MessageKind::Disconnect,
+                wire::Object().PutUtfString(wire::key::Reason, "too many connections"), frame);
+            asio::error_code ignored;
+            socket.non_blocking(true, ignored);
+            socket.write_some(asio::buffer(frame), ignored);
+            socket.close(ignored);
+            spdlog::warn("connection refused: {} connections open", connections_.load());
+        } else {
+            connections_++;
+            uint64_t id = nextSessionId_++;
+            std::shared_ptr<Session> s =
+                tls_
+                    ? MakeTlsSession(id, std::move(socket), *tls_, &handler_,
+                                     config_.limits.maxFrameBytes, config_.limits.maxOutputBytes)
+                    : MakePlainSession(id, std::move(socket), &handler_,
+                                       config_.limits.maxFrameBytes, config_.limits.maxOutputBytes);
+            s->maxRequestsPerSecond = config_.limits.maxRequestsPerSecond;
+            {
+                std::lock_guard lock(sessionsMutex_);
+                sessions_[id] = s;
+            }
+            s->Start();
+        }
+        Accept();
+    });
+}
+
+void Server::Tick() {
+    tickTimer_.expires_after(std::chrono::seconds(1));
+    tickTimer_.async_wait([this](asio::error_code ec) {
+        if (ec || stopping_) return;
+        int64_t now = Session::NowMs();
+        int64_t idleMs = int64_t(config_.limits.idleTimeoutSeconds) * 1000;
+        int64_t loginMs = int64_t(config_.limits.loginTimeoutSeconds) * 1000;
+        std::vector<std::pair<std::shared_ptr<Session>, const char*>> toClose;
+        {
+            std::lock_guard lock(sessionsMutex_);
+            for (auto& [id, weak] : sessions_) {
+                auto s = weak.lock();
+                if (!s) continue;
+                if (now - s->lastActivityMs > idleMs)
+                    toClose.emplace_back(s, "idle timeout");
+                else if (!s->loggedIn && now - s->openedAtMs > loginMs &&
+                         now - s->lastActivityMs > loginMs / 2)
+                    toClose.emplace_back(s, "no login in time");
+            }
+        }
+        for (auto& [s, why] : toClose) s->Close(why);
+        zone_->Housekeeping();
+        Tick();
+    });
+}
+
+void Server::PollAdmin() {
+    adminTimer_.expires_after(
+        std::chrono::milliseconds(static_cast<int>(config_.adminPollSeconds * 1000)));
+    adminTimer_.async_wait([this](asio::error_code ec) {
+        if (ec || stopping_) return;
+        asio::post(hashPool_, [this] {
+            for (const AdminCommand& c : storage_->TakeAdminCommands()) ApplyAdmin(c);
+            asio::post(io_, [this] { PollAdmin(); });
+        });
+    });
+}
+
+void Server::ApplyAdmin(const AdminCommand& c) {
+    spdlog::info("admin command: {} {}", c.command, c.argument);
+    if (c.command == "kick") {
+        zone_->Kick(c.argument, "banned");
+    } else if (c.command == "maintenance") {
+        services_.maintenance = storage_->GetSetting(kSettingMaintenance).value_or("0") == "1";
+    } else if (c.command == "moderator-message") {
+        zone_->BroadcastModeratorMessage(c.argument);
+    } else if (c.command == "coins") {
+        // The balance lives in the database; "gm" and the next login read it there.
+    } else {
+        spdlog::warn("admin command \"{}\" unknown, ignored", c.command);
+    }
+}
+
+void Server::Stop() {
+    if (stopping_.exchange(true)) return;
+    if (threads_.empty()) return;
+    asio::post(io_, [this] {
+        asio::error_code ec;
+        acceptor_.close(ec);
+        tickTimer_.cancel();
+        adminTimer_.cancel();
+    });
+    zone_->CloseAll("server stopping");
+    {
+        std::lock_guard lock(sessionsMutex_);
+        for (auto& [id, weak] : sessions_)
+            if (auto s = weak.lock()) s->Close("server stopping");
+    }
+    // Let the goodbyes flush, then stop the loop.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (connections_ > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    hashPool_.join();
+    guards_.clear();
+    for (auto& io : ios_) io->stop();
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+    spdlog::info("hanvel-server stopped");
+}
+
+void Server::WaitForSignal() {
+    asio::io_context signals;
+    asio::signal_set set(signals, SIGINT, SIGTERM);
+    set.async_wait([](asio::error_code, int sig) { spdlog::info("signal {}: stopping", sig); });
+    signals.run();
+    Stop();
+}
+
+}  // namespace server

@@ -1,0 +1,109 @@
+#pragma once
+// One client connection: reads frames through the resumable parser, hands each
+// message to its handler on the connection's own strand, and queues output in one
+// bounded buffer that a single write loop flushes. Any thread may send or close.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "asio/any_io_executor.hpp"
+#include "asio/ip/tcp.hpp"
+#include "asio/ssl/context.hpp"
+#include "asio/strand.hpp"
+#include "wire/codec.h"
+
+namespace server {
+
+struct User;
+
+// How a connection ended, which decides whether its user may resume.
+enum class CloseKind {
+    PeerGone,  // the socket broke or the peer hung up: the user may resume
+    Server,    // closed by us (protocol error, idle, kick, logout): the user goes now
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    struct Handler {
+        std::function<void(const std::shared_ptr<Session>&, wire::Message&&)> onMessage;
+        std::function<void(const std::shared_ptr<Session>&, CloseKind)> onClosed;
+    };
+
+    virtual ~Session() = default;
+
+    // Starts reading (after the TLS handshake when there is one).
+    virtual void Start() = 0;
+
+    // Safe from any thread. A frame that would overflow the output limit closes the
+    // connection: a peer that does not read cannot make us hold its backlog.
+    void SendFrame(const char* data, size_t size);
+    void SendFrame(const std::string& frame) { SendFrame(frame.data(), frame.size()); }
+    void Send(wire::MessageKind kind, const wire::Object& body);
+
+    // Sends a Disconnect frame with the reason (when tellPeer), flushes and closes.
+    void Close(const std::string& reason, bool tellPeer = true);
+
+    uint64_t Id() const { return id_; }
+    const std::string& Remote() const { return remote_; }
+    asio::strand<asio::any_io_executor>& Strand() { return strand_; }
+
+    // Set and read on the strand only.
+    std::shared_ptr<User> user;
+    bool loginPending = false;
+
+    // Read by the housekeeping sweep from any thread.
+    std::atomic<int64_t> lastActivityMs{0};
+    std::atomic<int64_t> openedAtMs{0};
+    std::atomic<bool> loggedIn{false};
+
+    static int64_t NowMs();
+    bool IsFinished() const { return finished_; }  // strand only
+
+protected:
+    Session(uint64_t id, asio::any_io_executor executor, std::string remote, Handler* handler,
+            uint32_t maxFrameBytes, size_t maxOutputBytes);
+
+    void OnBytes(const char* data, size_t size);  // on the strand
+    void Finish(CloseKind kind);                  // on the strand, once
+    void WriteMore();                             // on the strand
+    virtual void AsyncWrite(const std::string& bytes,
+                            std::function<void(asio::error_code)> done) = 0;
+    virtual void ShutdownSocket() = 0;
+
+    uint64_t id_;
+    asio::strand<asio::any_io_executor> strand_;
+    std::string remote_;
+    Handler* handler_;
+    wire::FrameParser parser_;
+    size_t maxOutputBytes_;
+
+    std::mutex outMutex_;
+    std::string pending_;  // frames not yet handed to the socket
+    bool writing_ = false;
+    bool closeAfterFlush_ = false;
+    bool overflowed_ = false;
+    std::string writing_buffer_;  // the bytes of the write in flight (strand only)
+
+    bool finished_ = false;  // strand only
+    std::string closeReason_;
+    int64_t rateWindowStartMs_ = 0;
+    int rateCount_ = 0;
+
+public:
+    int maxRequestsPerSecond = 2000;
+};
+
+// A plain TCP connection (loopback, or anywhere with --insecure).
+std::shared_ptr<Session> MakePlainSession(uint64_t id, asio::ip::tcp::socket socket,
+                                          Session::Handler* handler, uint32_t maxFrameBytes,
+                                          size_t maxOutputBytes);
+// A TLS connection; the handshake runs first.
+std::shared_ptr<Session> MakeTlsSession(uint64_t id, asio::ip::tcp::socket socket,
+                                        asio::ssl::context& tls, Session::Handler* handler,
+                                        uint32_t maxFrameBytes, size_t maxOutputBytes);
+
+}  // namespace server

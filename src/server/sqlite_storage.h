@@ -1,0 +1,41 @@
+#pragma once
+// Storage in one SQLite file (WAL journal), created with its tables on first open.
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "server/storage.h"
+
+struct sqlite3;
+
+namespace server {
+
+class SqliteStorage final : public Storage {
+public:
+    // Opens or creates the database; null with a reason when the file cannot be used.
+    static std::unique_ptr<SqliteStorage> Open(const std::string& path, std::string& error);
+    ~SqliteStorage() override;
+
+    std::optional<Account> FindAccount(const std::string& playerId) override;
+    bool CreateAccount(Account& account, std::string& error) override;
+    bool SetBanned(const std::string& playerId, bool banned) override;
+    std::optional<int64_t> AddCoins(const std::string& playerId, int64_t amount) override;
+    std::optional<int64_t> GetCoins(const std::string& playerId) override;
+    void RecordLogin(const std::string& playerId, const std::string& deviceId) override;
+    std::optional<std::string> GetSetting(const std::string& key) override;
+    bool SetSetting(const std::string& key, const std::string& value) override;
+    bool EnqueueAdminCommand(const std::string& command, const std::string& argument) override;
+    std::vector<AdminCommand> TakeAdminCommands() override;
+
+private:
+    explicit SqliteStorage(sqlite3* db) : db_(db) {}
+
+    std::mutex mutex_;
+    sqlite3* db_;
+};
+
+// Player ids are decimal numbers from this one up, one per account row.
+constexpr int64_t kFirstPlayerNumber = 100000;
+
+}  // namespace server

@@ -1,0 +1,90 @@
+#pragma once
+// Every command and key the game exchanges with the server, shared by client and server.
+
+#include <string_view>
+
+namespace wire {
+
+struct ServerConstants {
+    static constexpr std::string_view ACT_INIT = "init.";
+    static constexpr std::string_view ACT_GAME = "game.";
+    static constexpr std::string_view COUNT_Z = "ctz";
+    static constexpr std::string_view DISABLE_LOGIN = "dsl";
+    static constexpr std::string_view ALIVE = "al";
+    static constexpr std::string_view ACT_DAILY_REWARD = "dr.";
+    static constexpr std::string_view GET_DAILY_REWARD_DATA = "gdr";
+    static constexpr std::string_view DAILY_REWARD_SIGN = "drs";
+    static constexpr std::string_view DAILY_REWARD_RESIGNIN = "drr";
+    static constexpr std::string_view ADD_FREE_COINS = "afc";
+    static constexpr std::string_view GET_MY_RECORD = "gm";
+    static constexpr std::string_view INIT_ME = "i";
+    static constexpr std::string_view INIT_GAME = "ig";
+    static constexpr std::string_view BE_FIRST = "bf";
+    static constexpr std::string_view BOARD_INITED = "bi";
+    static constexpr std::string_view START_GAME = "sg";
+    static constexpr std::string_view STOP_BE_FIRST = "sbf";
+    static constexpr std::string_view SWITCH_PLAYER = "sp";
+    static constexpr std::string_view MOVE_CHESS = "mc";
+    static constexpr std::string_view FORCE_END_GAME = "fe";
+    static constexpr std::string_view DRAW_REQUEST = "dr";
+    static constexpr std::string_view DRAW_REPLY = "dy";
+    static constexpr std::string_view RESIGN = "rs";
+    static constexpr std::string_view I_HAVE_TIMESUP = "ht";
+    static constexpr std::string_view SET_BET_RATIO = "sb";
+    static constexpr std::string_view SEND_EMOTION = "se";
+    static constexpr std::string_view SEND_DEFINDED_SENTENCE = "sds";
+    static constexpr std::string_view FORCE_RESIGN = "fr";
+    static constexpr std::string_view TYPE = "ty";
+    static constexpr std::string_view COUNT = "cnt";
+    static constexpr std::string_view SUCCESS = "sc";
+    static constexpr std::string_view GAME_TYPE = "gt";
+    static constexpr std::string_view ZONE_NAME = "zn";
+    static constexpr std::string_view ZONE_TYPE = "zt";
+    static constexpr std::string_view ZONE_BASE = "zb";
+    static constexpr std::string_view REG_LANG = "ra";
+    static constexpr std::string_view REG_DEVICE = "rd";
+    static constexpr std::string_view REG_DEVICE_ID = "rdi";
+    static constexpr std::string_view PLAYER_ID = "id";
+    static constexpr std::string_view PLAYER_NICKNAME = "pnn";
+    static constexpr std::string_view PLAYER_GENDER = "ps";
+    static constexpr std::string_view PLAYER_PHOTO_ID = "ppi";
+    static constexpr std::string_view FIRST_PLAYER_TIMES = "fpt";
+    static constexpr std::string_view PLAYER_INDEX = "pi";
+    static constexpr std::string_view WINNER_INDEX = "wi";
+    static constexpr std::string_view SENDER_INDEX = "si";
+    static constexpr std::string_view BE_FIRST_VALUE = "bfv";
+    static constexpr std::string_view CHESS_LIST = "chl";
+    static constexpr std::string_view GRID_X = "gx";
+    static constexpr std::string_view GRID_Y = "gy";
+    static constexpr std::string_view TARGET_GRID_X = "tgx";
+    static constexpr std::string_view TARGET_GRID_Y = "tgy";
+    static constexpr std::string_view COLOUR_CHOSEN = "cc";
+    static constexpr std::string_view DRAW_REPLY_RESULT = "dyr";
+    static constexpr std::string_view FORCE_DRAW = "drf";
+    static constexpr std::string_view GAME_RECORDS = "gre";
+    static constexpr std::string_view COINS = "con";
+    static constexpr std::string_view CHAT_MESSAGE = "emo";
+    static constexpr std::string_view TIME_PASSED = "tm";
+    static constexpr std::string_view MESSAGE_ID = "mi";
+    static constexpr std::string_view ACKNOWLEDGMENT = "ak";
+    static constexpr std::string_view BET_RATIO = "br";
+    static constexpr std::string_view ZONE_LIST = "zl";
+    static constexpr std::string_view PLAYAGAIN_WANT = "pgw";
+    static constexpr std::string_view PLAYAGAIN_EXIT = "pgx";
+    static constexpr std::string_view PLAYAGAIN_ROOM = "/pg_rm";
+    static constexpr std::string_view ROOM_ID = "ri";
+    static constexpr std::string_view PASSWORD = "pw";
+    static constexpr std::string_view ACT_TREASURE_BOX = "tb.";
+    static constexpr std::string_view TREASURE_BOX_TAKE = "tt";
+    static constexpr std::string_view TREASURE_BOX_RESET = "tr";
+    static constexpr std::string_view VERSION = "vi";
+    static constexpr std::string_view DEVELOPER_VERSION = "dv";
+    static constexpr std::string_view SERVER_VERSION = "sv";
+};
+
+// The zone and room extension the game logs into and creates its match rooms with.
+constexpr std::string_view kZoneName = "Hanvel";
+constexpr std::string_view kRoomExtensionId = "HanvelKordo";
+constexpr std::string_view kRoomExtensionClass = "com.brellix.kordo.hanvel.HanvelRoomExtension";
+
+}  // namespace wire
