@@ -13,7 +13,7 @@ namespace match {
 Slider::Slider() : Sprite("slider_track") {
     tappable = true;
     size = {300, 40};
-    thumb = Add<platform::Sprite>("Thumb", "slider_thumb");
+    thumb = Add<platform::Sprite>("Thumb", "slider_knob");
     thumb->size = {40, 40};
     Place();
 }
