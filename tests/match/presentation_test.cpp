@@ -209,7 +209,9 @@ TEST_F(MatchTest, MenuAsksBeforeRestartingAndCancelKeepsTheMatch) {
     EXPECT_FALSE(q.ActiveSelf());
     EXPECT_EQ(app.Scenes().ActiveScene(), "Game");
 
-    tap(*gc->Find("BtnMenu"));
+    app.Input().BackKey();  // on the page itself: the same question
+    app.Advance(0.1);
+    EXPECT_TRUE(q.ActiveSelf());
     tap(*q.btnRestart);
     EXPECT_EQ(app.Scenes().ActiveScene(), "MainMenu");
 }
