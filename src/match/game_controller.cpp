@@ -81,6 +81,11 @@ void GameController::OnMenuClicked() {
     if (restartQuestion) restartQuestion->Ask([this] { ExitGame(); });
 }
 
+bool GameController::OnBack() {
+    OnMenuClicked();
+    return true;
+}
+
 void GameController::OnRestartClicked() {
     if (dialogEndedLocal) dialogEndedLocal->DisAppear();
     ExitGame();

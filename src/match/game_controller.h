@@ -117,6 +117,8 @@ public:
     void OnChessClicked(rules::ChessId id);
     void OnPointClicked(int x, int y);
     void OnMenuClicked();
+    // The back key on the match page asks the menu's question.
+    bool OnBack() override;
     void OnRestartClicked();
     void ExitGame();
     void TuneScreenDisplay();

@@ -13,7 +13,7 @@ RestartQuestion& RestartQuestion::Create(platform::Node& parent) {
     q->size = {platform::kCanvasWidth, platform::kCanvasHeight};
     auto* shade = q->Add<platform::ColorRect>("shade", platform::Color{0, 0, 0, 0.5f});
     shade->size = q->size;
-    auto* box = q->Add<platform::Sprite>("box", "panel_dialog");
+    auto* box = q->Add<platform::Sprite>("box", "dialog_frame_small");
     box->size = {560, 340};
     q->lblTitle = box->Add<platform::Label>("lblTitle", kTitle, 36);
     q->lblTitle->position = {0, 120, 0};
@@ -21,12 +21,12 @@ RestartQuestion& RestartQuestion::Create(platform::Node& parent) {
     q->lblText = box->Add<platform::Label>("lblText", kText, 30);
     q->lblText->position = {0, 30, 0};
     q->lblText->size = {500, 50};
-    q->btnRestart = box->Add<platform::Button>("btnRestart", "btn_yellow");
+    q->btnRestart = box->Add<platform::Button>("btnRestart", "btn_gold_m");
     q->btnRestart->position = {-120, -100, 0};
     q->btnRestart->size = {200, 80};
     q->btnRestart->SetText("Restart");
     q->btnRestart->AddClickWithSound([q] { q->Answer(true); });
-    q->btnCancel = box->Add<platform::Button>("btnCancel", "btn_grey");
+    q->btnCancel = box->Add<platform::Button>("btnCancel", "btn_wood_m");
     q->btnCancel->position = {120, -100, 0};
     q->btnCancel->size = {200, 80};
     q->btnCancel->SetText("Cancel");

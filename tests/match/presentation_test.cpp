@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "match/game_option_bar.h"
 #include "match/restart_question.h"
@@ -208,7 +209,9 @@ TEST_F(MatchTest, MenuAsksBeforeRestartingAndCancelKeepsTheMatch) {
     EXPECT_FALSE(q.ActiveSelf());
     EXPECT_EQ(app.Scenes().ActiveScene(), "Game");
 
-    tap(*gc->Find("BtnMenu"));
+    app.Input().BackKey();  // on the page itself: the same question
+    app.Advance(0.1);
+    EXPECT_TRUE(q.ActiveSelf());
     tap(*q.btnRestart);
     EXPECT_EQ(app.Scenes().ActiveScene(), "MainMenu");
 }
@@ -245,6 +248,42 @@ TEST_F(MatchTest, LastPlayedVolumesAreKeptWhenTheMatchStarts) {
     EXPECT_FLOAT_EQ(shell::PrefsUtil::GetFloat(shell::PrefsUtil::LastPlayVolumeMusic, 0, false),
                     0.7f);
     EXPECT_FLOAT_EQ(shell::PrefsUtil::GetFloat(shell::PrefsUtil::LastPlayVolumeFX, 0, false), 1.f);
+}
+
+}  // namespace match::test
+
+namespace match::test {
+
+std::vector<std::string> CatalogueNames();  // catalogue_names.cpp
+
+namespace {
+void CollectSprites(const platform::Node& n, std::vector<std::string>& out) {
+    if (auto* s = dynamic_cast<const platform::Sprite*>(&n))
+        if (!s->spriteName.empty()) out.push_back(n.Path() + " " + s->spriteName);
+    for (const auto& c : n.Children()) CollectSprites(*c, out);
+}
+}  // namespace
+
+// Every image the match page shows, at rest and after a capture and an ending, is one the
+// code-drawn catalogue has.
+TEST_F(MatchTest, EverySpriteOfThePageIsInTheCatalogue) {
+    std::set<std::string> known;
+    for (const std::string& name : CatalogueNames()) known.insert(name);
+    StartMatch(true);
+    PlayAll({{{1, 2}, {1, 9}}, {{2, 9}, {4, 7}}, {{1, 9}, {4, 9}}});
+    app.Advance(1);
+    gc->playerInfo->SetBeFirstChop(true, false);
+    for (std::string s : {"signal_green", "signal_yellow", "signal_red", "signal_black"})
+        EXPECT_TRUE(known.count(s)) << s;
+    for (std::string s : {"char_win", "char_lose", "char_draw", "chop_be_first", "btn_2_active",
+                          "btn_2_inactive", "marker_move", "marker_capture"})
+        EXPECT_TRUE(known.count(s)) << s;
+    std::vector<std::string> shown;
+    CollectSprites(*gc, shown);
+    for (const std::string& entry : shown) {
+        const std::string name = entry.substr(entry.rfind(' ') + 1);
+        EXPECT_TRUE(known.count(name)) << entry;
+    }
 }
 
 }  // namespace match::test
