@@ -23,6 +23,7 @@ struct SdlWindow::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<SdlRenderer> renderer;
+    DrawList list;  // refilled every frame, so its storage is reused
     bool videoStarted = false;
     bool leftDown = false;
     SDL_FingerID finger = 0;
@@ -235,8 +236,8 @@ void SdlWindow::PushQuit() {
 // ---- Frames -----------------------------------------------------------------------------
 
 void SdlWindow::Draw(Application& app) {
-    DrawList list = BuildDrawList(app.World(), &app.Sprites());
-    impl->renderer->Draw(list, OutputViewport());
+    BuildDrawList(app.World(), &app.Sprites(), impl->list);
+    impl->renderer->Draw(impl->list, OutputViewport());
 }
 
 void SdlWindow::PresentNow() {
