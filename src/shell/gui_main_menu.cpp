@@ -17,8 +17,8 @@ namespace shell {
 
 GUIMainMenu::GUIMainMenu(std::string name) : Node(std::move(name)) {
     size = {platform::kCanvasWidth, platform::kCanvasHeight};
-    imgBackground = ui::AddSprite(*this, "imgBackground", "bg_main_menu", {0, 0}, size);
-    ImgDragon = ui::AddSprite(*this, "ImgDragon", "img_dragon", {0, 330}, {420, 420});
+    imgBackground = ui::AddSprite(*this, "imgBackground", "bg_menu", {0, 0}, size);
+    ImgDragon = ui::AddSprite(*this, "ImgDragon", "dragon", {0, 330}, {420, 420});
     lblPlayerName = ui::AddLabel(*this, "lblPlayerName", "", 32, {-120, 570}, {360, 50});
     lblPlayerCoins = ui::AddLabel(*this, "lblPlayerCoins", "", 30, {-120, 520}, {360, 44});
     lblPlayerCount = ui::AddLabel(*this, "lblPlayerCount", "", 24, {220, 570}, {260, 40});
