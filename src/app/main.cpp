@@ -2,12 +2,17 @@
 //   hanvel [--headless] --data-dir DIR --seed N [--variant standard|hidden]
 //          --script FILE|- [--assets DIR]
 
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
 #include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "app/client.h"
 
 int main(int argc, char** argv) {
+    // Standard output carries the script's dump lines; the log goes to standard error.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("hanvel"));
     app::ClientOptions options;
     CLI::App cli{"hanvel: Xiangqi with a hidden-piece variant"};
     cli.add_flag("--headless", options.headless, "no window: a virtual clock driven by a script");

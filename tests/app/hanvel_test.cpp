@@ -193,6 +193,16 @@ TEST_F(HanvelTest, CommandLineMistakesAreReported) {
     EXPECT_NE(seed.exitCode, 0);
 }
 
+TEST_F(HanvelTest, LogLinesStayOffTheDumpStream) {
+    // Without a mail program the support mail is logged; standard output stays JSON lines.
+    RunResult r =
+        Run("tap BtnSubmitAdvice\nwait 0.2\ntap Button1\nwait 0.1\ndump\nwait 0.1\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("mailto:"), std::string::npos) << "the log went to standard error";
+    EXPECT_EQ(Dumps(r).size(), 2u);
+    for (auto& line : r.OutLines()) EXPECT_TRUE(json::accept(line)) << "not a dump line: " << line;
+}
+
 TEST_F(HanvelTest, ScriptFileRunsToItsEnd) {
     std::string file = (dir / "script.txt").string();
     testing_support::WriteFile(file, "wait 0.5\r\n  dump  \n# the end\n");
