@@ -1,0 +1,28 @@
+#pragma once
+// Start-up of the client: options, the data folder, the save store, the localization
+// table, the shared services and the first scene. The headless run drives the result with
+// a script; the window run (a later backend) drives it with a real clock.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct ClientOptions {
+    bool headless = false;
+    std::optional<std::filesystem::path> dataDir;
+    std::optional<std::uint64_t> seed;
+    std::string variant = "hidden";  // "standard" or "hidden"
+    std::string script;              // file, or "-" for standard input
+    std::optional<std::filesystem::path> assetsDir;
+};
+
+// Where the assets are: the option, else ../assets beside the executable.
+std::filesystem::path FindAssetsDir(const ClientOptions& options, const char* argv0);
+
+// The headless run; returns the process exit code.
+int RunHeadless(const ClientOptions& options, const std::filesystem::path& assetsDir);
+
+}  // namespace app

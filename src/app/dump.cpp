@@ -1,0 +1,74 @@
+#include "app/dump.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/label.h"
+#include "shell/dialog_base.h"
+#include "shell/game_util.h"
+#include "shell/script_hooks.h"
+
+namespace app {
+
+namespace {
+
+struct Walk {
+    std::vector<const platform::Label*> labels;
+    std::vector<std::string> dialogs;
+};
+
+bool IsMessageBox(const platform::Node& n) {
+    return n.modal && n.name == "MessageBox";
+}
+
+void Visit(const platform::Node& n, float opacity, Walk& out) {
+    if (n.IsDestroyed() || !n.ActiveSelf() || !n.visible) return;
+    float shown = opacity * n.opacity;
+    if (dynamic_cast<const shell::DialogBase*>(&n) || IsMessageBox(n))
+        out.dialogs.push_back(n.name);
+    if (auto* label = dynamic_cast<const platform::Label*>(&n))
+        if (shown > 0) out.labels.push_back(label);
+    for (const platform::Node* child : n.PaintOrder()) Visit(*child, shown, out);
+}
+
+}  // namespace
+
+nlohmann::ordered_json BuildDump(platform::Application& application) {
+    shell::GameUtil& util = shell::GameUtil::GetInstance();
+    Walk walk;
+    for (const platform::Node* child : application.World().PaintOrder()) Visit(*child, 1, walk);
+
+    // A label's name, or "parent/name" where visible labels share the name (the text of
+    // buttons), or its whole path where even that is shared.
+    auto shortKey = [](const platform::Label* l) {
+        return l->Parent() ? l->Parent()->name + "/" + l->name : l->name;
+    };
+    std::map<std::string, int> names, shortKeys;
+    for (const auto* label : walk.labels) {
+        ++names[label->name];
+        ++shortKeys[shortKey(label)];
+    }
+    nlohmann::ordered_json labels = nlohmann::ordered_json::object();
+    for (const auto* label : walk.labels) {
+        std::string key = label->name;
+        if (names[key] > 1) key = shortKeys[shortKey(label)] > 1 ? label->Path() : shortKey(label);
+        labels[key] = label->ShownText();
+    }
+
+    nlohmann::ordered_json dump;
+    dump["scene"] = application.Scenes().ActiveScene();
+    dump["page"] = shell::GamePageName(util.CurrentGamePage());
+    dump["dialogs"] = walk.dialogs;
+    dump["labels"] = std::move(labels);
+    dump["coins"] = shell::GameUtil::GetCoinsFromSave();
+    if (auto& match = shell::ScriptHooks::Get().dumpMatch) {
+        nlohmann::ordered_json part = match();
+        if (part.is_object())
+            for (auto& [key, value] : part.items()) dump[key] = value;
+    }
+    return dump;
+}
+
+}  // namespace app

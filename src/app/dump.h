@@ -1,0 +1,23 @@
+#pragma once
+// The `dump` of the headless script: one JSON object describing what the player sees.
+//   scene    the active scene ("MainMenu", "Game")
+//   page     GameUtil.currentGamePage by name ("MainMenu", "InGame", ...)
+//   dialogs  names of the open dialogs (active dialog objects, native message boxes)
+//   labels   name -> shown text of every visible label (active, visible, not fully
+//            transparent); a name that several visible labels share is replaced by each
+//            one's path ("BtnLocalPlay/Label")
+//   coins    the saved coin balance
+// followed by the match's keys when the match layer provides them (pieces, markers, turn,
+// isPlaying, isEnd).
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+class Application;
+}
+
+namespace app {
+
+nlohmann::ordered_json BuildDump(platform::Application& application);
+
+}  // namespace app

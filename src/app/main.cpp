@@ -1,0 +1,32 @@
+// hanvel: the game client.
+//   hanvel [--headless] --data-dir DIR --seed N [--variant standard|hidden]
+//          --script FILE|- [--assets DIR]
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "app/client.h"
+
+int main(int argc, char** argv) {
+    app::ClientOptions options;
+    CLI::App cli{"hanvel: Xiangqi with a hidden-piece variant"};
+    cli.add_flag("--headless", options.headless, "no window: a virtual clock driven by a script");
+    cli.add_option("--data-dir", options.dataDir,
+                   "the data folder (default $XDG_DATA_HOME/hanvel)");
+    cli.add_option("--seed", options.seed, "fixes every random draw");
+    cli.add_option("--variant", options.variant, "standard or hidden (the default)")
+        ->check(CLI::IsMember({"standard", "hidden"}));
+    cli.add_option("--script", options.script, "the script file, or - for standard input");
+    cli.add_option("--assets", options.assetsDir, "the assets folder (default ../assets)");
+    CLI11_PARSE(cli, argc, argv);
+
+    if (!options.headless) {
+        std::cerr << "hanvel: the window is not built yet; run with --headless --script FILE\n";
+        return 1;
+    }
+    if (options.script.empty()) {
+        std::cerr << "hanvel: --headless needs --script FILE (or - for standard input)\n";
+        return 1;
+    }
+    return app::RunHeadless(options, app::FindAssetsDir(options, argv[0]));
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The headless script: one command a line, `#` starts a comment, blank lines are skipped.
+//
+//   wait S          advance the virtual clock by S seconds (frames of 1/60 s)
+//   tap NAME        tap the centre of the active node named NAME
+//   tap X Y         tap a point of the 720 x 1280 canvas (origin top left)
+//   tap-grid X Y    tap board point (X, Y) as the local player sees the board
+//   key back        the back key
+//   type TEXT       type TEXT (the rest of the line) into the focused input
+//   dump            print one JSON line (see dump.h), flushed at once
+//   screenshot FILE write a PNG of the current frame
+//   quit            leave
+//
+// An unknown command, a tap on a node that does not exist, a malformed or out-of-range
+// number, or a command that cannot be carried out stops the run with the line number.
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace platform {
+class Application;
+}
+
+namespace app {
+
+class ScriptDriver {
+public:
+    enum class Outcome { Continue, Quit, Error };
+
+    ScriptDriver(platform::Application& application, std::ostream& out);
+
+    // One line of the script; on Error, *error says why (without the line number).
+    Outcome RunLine(std::string_view line, std::string* error);
+    // Every line of `in`, read as it arrives (so standard input can be played
+    // interactively). Returns the process exit code: 0 after quit or at the end of the
+    // input, 2 after an error, which is reported on `err` as "script line N: why".
+    int Run(std::istream& in, std::ostream& err);
+
+    int LineNumber() const { return lineNumber; }
+
+private:
+    Outcome Wait(std::string_view args, std::string* error);
+    Outcome Tap(std::string_view args, std::string* error);
+    Outcome TapGrid(std::string_view args, std::string* error);
+    Outcome Key(std::string_view args, std::string* error);
+    Outcome Type(std::string_view args, std::string* error);
+    Outcome Dump();
+    Outcome Screenshot(std::string_view args, std::string* error);
+    Outcome AfterInput();
+
+    platform::Application& app;
+    std::ostream& out;
+    int lineNumber = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,87 @@
+#include "match/chess_controller.h"
+
+#include "match/game_controller.h"
+#include "match/match_sounds.h"
+#include "platform/application.h"
+
+namespace match {
+
+ChessController::ChessController(GameController& c, rules::ChessId i) : controller(c), id(i) {
+    tappable = true;
+}
+
+std::string ChessController::BackSpriteName(rules::Side owner) {
+    return owner == rules::Side::Red ? "chess_back_r" : "chess_back_b";
+}
+
+std::string ChessController::FaceSpriteName(const rules::Chess& chess) {
+    return "chess_" + std::to_string(static_cast<int>(chess.type)) +
+           (chess.owner == rules::Side::Red ? "_r" : "_b");
+}
+
+void ChessController::RefreshSprite() {
+    const rules::Chess& c = controller.Board().GetChess(id);
+    SetSprite(c.isFlipped ? FaceSpriteName(c) : BackSpriteName(c.owner));
+}
+
+void ChessController::MoveTo(platform::Vec3 target) {
+    depth = 2;
+    platform::Application* app = App();
+    if (!app) {
+        position = target;
+        depth = 1;
+        return;
+    }
+    app->Tweens()
+        .Move(*this, {target.x, target.y, position.z}, 0.3)
+        .SetEase(platform::Ease::OutBack)
+        .OnComplete([this] { depth = 1; });
+}
+
+void ChessController::Eat(platform::Vec3 target, ChessController& victim, int winnerIndex) {
+    platform::Application* app = App();
+    const rules::Side capturer = controller.Board().GetChess(id).owner;
+    depth = 2;
+    if (!app) {
+        position = target;
+        depth = 1;
+        victim.BeingEaten();
+        return;
+    }
+    ChessController* v = &victim;
+    // The capture resolves through the capturer's click handler, so it belongs to this node.
+    app->Tasks().After(Life(), GameController::kCaptureDelay, [this, v, capturer, winnerIndex] {
+        v->BeingEaten();
+        if (App()) PlaySound(*App(), sounds::ChessEat);
+        if (controller.Board().GetChess(v->Id()).type == rules::ChessType::King)
+            controller.OnKingCaptured(capturer, winnerIndex);
+    });
+    const platform::Vec3 former = scale;
+    app->Tweens()
+        .Move(*this, {target.x, target.y, position.z}, 0.4)
+        .SetEase(platform::Ease::OutCirc)
+        .OnComplete([this] { depth = 1; });
+    app->Tweens().Scale(*this, {former.x + 1, former.y + 1, former.z}, 0.15).SetDelay(0.15);
+    app->Tweens().Scale(*this, former, 0.1).SetDelay(0.3);
+}
+
+void ChessController::BeingEaten() {
+    shownEaten = true;
+    SetActive(false);
+}
+
+void ChessController::OnClick(platform::Vec2) {
+    controller.OnChessClicked(id);
+}
+
+PointController::PointController(GameController& c, int x_, int y_)
+    : Sprite("marker_move"), x(x_), y(y_), controller(c) {
+    tappable = true;
+    size = {40, 40};
+}
+
+void PointController::OnClick(platform::Vec2) {
+    controller.OnPointClicked(x, y);
+}
+
+}  // namespace match

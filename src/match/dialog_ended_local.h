@@ -1,0 +1,46 @@
+#pragma once
+// The dialog that ends a local match: a win, lose or draw image (told from red's point of
+// view), the close button that goes back to the main menu, and the suggestion mail.
+
+#include <functional>
+#include <string>
+
+#include "platform/button.h"
+#include "platform/sprite.h"
+
+namespace match {
+
+class DialogEndedLocal : public platform::Node {
+public:
+    static constexpr const char* kTweenId = "Ended";
+
+    DialogEndedLocal();
+
+    platform::Node* panel = nullptr;
+    platform::Sprite* ImgResult = nullptr;
+    platform::Button* btnClose = nullptr;
+    platform::Button* btnSuggest = nullptr;
+
+    void Win() { Show("char_win"); }
+    void Lose() { Show("char_lose"); }
+    void Draw() { Show("char_draw"); }
+    // Stops the entrance and hides the dialog 0.3 s later.
+    void DisAppear();
+    bool IsDisplaying() const { return ActiveSelf() && !disappearing; }
+
+    // Opens the mail application on a message to the support address.
+    void OnSuggestClicked();
+    // The "mailto:" address of the suggestion mail.
+    static std::string SuggestionMailUrl(const std::string& supportAddress,
+                                         const std::string& gameName);
+
+    std::function<void()> onRestart;  // the close button (the controller's OnRestartClicked)
+
+    bool OnBack() override;
+
+private:
+    void Show(const std::string& resultImage);
+    bool disappearing = false;
+};
+
+}  // namespace match

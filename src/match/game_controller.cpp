@@ -1,0 +1,462 @@
+#include "match/game_controller.h"
+
+#include <cassert>
+
+#include "match/board_geometry.h"
+#include "match/dialog_ended_local.h"
+#include "match/game_option_bar.h"
+#include "match/match_services.h"
+#include "match/match_sounds.h"
+#include "match/restart_question.h"
+#include "platform/application.h"
+#include "rules/move_rules.h"
+
+namespace match {
+
+using rules::ChessId;
+using rules::kNoChess;
+using rules::Point;
+using rules::Side;
+
+namespace {
+
+constexpr platform::Color kRed{1, 0, 0, 1};
+constexpr platform::Color kBlack{0, 0, 0, 1};
+constexpr platform::Color kLastPositionGrey{0.6f, 0.6f, 0.6f, 1};
+constexpr platform::Color kTintRedCaptured{0.5f, 0.75f, 1, 1};   // red captured a hidden piece
+constexpr platform::Color kTintBlackCaptured{1, 0.5f, 0.5f, 1};  // black did
+
+}  // namespace
+
+GameController::GameController() : Node("GameController") {}
+GameController::~GameController() = default;
+
+platform::Vec3 GameController::GridPosition(Point p) {
+    return GridPos(p.x, p.y);
+}
+
+bool GameController::IsChineseChess() const {
+    return match.board.IsChineseChess();
+}
+
+// ---- Engine and controls ----------------------------------------------------------------
+
+void GameController::Start() {
+    services::GoToInGamePage();
+    if (lblTimer) lblTimer->SetActive(false);
+    if (chessMovedStarTransform) {
+        chessMovedStarTransform->SetParent(board);
+        chessMovedStarTransform->position = kParked;
+    }
+    isMyTurn = !IsOnline();
+    if (!IsOnline()) StartGameLocally();
+    services::SaveLastPlayVolumes();
+    TuneScreenDisplay();
+}
+
+void GameController::OnChessClicked(ChessId id) {
+    if (!isPlaying) return;
+    const rules::Chess& c = match.board.GetChess(id);
+    if (c.isEaten || players[rules::Index(c.owner)].id != CurrentPlayer().id) return;
+    SelectChess(id);
+}
+
+void GameController::OnPointClicked(int x, int y) {
+    if (!isPlaying) return;
+    MoveChess(x, y, -1);
+}
+
+void GameController::OnMenuClicked() {
+    if (restartQuestion) restartQuestion->Ask([this] { ExitGame(); });
+}
+
+void GameController::OnRestartClicked() {
+    if (dialogEndedLocal) dialogEndedLocal->DisAppear();
+    ExitGame();
+}
+
+void GameController::ExitGame() {
+    if (Application()) services::LoadMainMenu(*Application());
+}
+
+void GameController::TuneScreenDisplay() {
+    if (!imgBackground) return;
+    if (auto height = services::BackgroundHeightForScreen()) imgBackground->size.y = *height;
+}
+
+// ---- Board ------------------------------------------------------------------------------
+
+void GameController::SetGridPosition() {
+    assert(board);
+    for (int x = 0; x < rules::kBoardWidth; ++x)
+        for (int y = 0; y < rules::kBoardHeight; ++y) {
+            const std::string suffix = std::to_string(x) + "_" + std::to_string(y);
+            auto* last = board->Add<platform::Sprite>("ImgLastPosition" + suffix, "chess_empty");
+            last->position = GridPos(x, y);
+            last->depth = 0;
+            last->SetActive(false);
+            imgLastPosition[x * 10 + y] = last;
+
+            auto* point = board->Add<PointController>("ImgPoint" + suffix, *this, x, y);
+            point->position = GridPos(x, y);
+            point->depth = 3;
+            point->SetActive(false);
+            imgPoint[x * 10 + y] = point;
+        }
+}
+
+void GameController::CreatePieceNodes() {
+    for (ChessId id = 0; id < rules::kChessCount; ++id) {
+        if (chessNodes[id]) continue;
+        auto* node = board->Add<ChessController>("Chess", *this, id);
+        node->size = {kPieceSize, kPieceSize};
+        node->depth = 1;
+        chessNodes[id] = node;
+    }
+}
+
+rules::StartOrder GameController::InitBoard() {
+    match.board.SetVariant(services::IsChineseChess() ? rules::Variant::ChineseChess
+                                                      : rules::Variant::Hanvel);
+    const rules::StartOrder order = rules::InitBoard(match.board, services::Random());
+    CreatePieceNodes();
+    for (int k = 0; k < rules::kChessCount; ++k) {
+        ChessController* node = chessNodes[order[k]];
+        node->name = "Chess" + std::to_string(k);
+        const rules::Chess& c = match.board.GetChess(order[k]);
+        node->position = GridPosition(c.grid);
+        // The top player of a shared device reads the second side's pieces upright.
+        node->rotation = (!IsOnline() && k >= 16) ? -180.f : 0.f;
+        node->SetActive(true);
+        node->RefreshSprite();
+    }
+    if (playerInfo) playerInfo->SetPlayersColours(players, true);
+    SetTipsColor(true);
+    return order;
+}
+
+void GameController::StartGameLocally() {
+    players[0] = Player(0, "0", services::Text("player_1"), "avatar_red", 0, "N");
+    players[0].isRed = true;
+    players[1] = Player(1, "1", services::Text("player_2"), "avatar_red", 0, "N");
+    match = rules::MatchState();
+    match.currentPlayer = Side::Red;
+    currentChess = kNoChess;
+    if (lblMessage) {
+        lblMessage->SetText(kTextPlayerRed);
+        lblMessage->color = kRed;
+    }
+    if (playerInfo) {
+        playerInfo->InitPlayerInfoDisplay(false, services::Text("loading"));
+        if (playerInfo->lblName1) playerInfo->lblName1->SetText(players[0].NickName());
+        if (playerInfo->lblName2) playerInfo->lblName2->SetText(players[1].NickName());
+        playerInfo->MoveImgAction(true);
+    }
+    if (!imgPoint[0]) SetGridPosition();
+    InitBoard();
+    InitUI();
+    if (playerInfo) playerInfo->RefreshPlayerIndicator(false, 0);
+    isPlaying = true;
+    isEnd = false;
+}
+
+void GameController::InitUI() {
+    if (EatenChessGrp) EatenChessGrp->position = {0, 400, 0};
+    for (ChessEatenController* panel : eatenPanels)
+        if (panel) panel->Reset();
+}
+
+// ---- Selection and markers --------------------------------------------------------------
+
+void GameController::SelectChess(ChessId chessToSelect) {
+    if (IsOnline() && (!isMyTurn || !online->CanAction())) return;
+    if (chessToSelect == currentChess) return;
+    disableAllPointAndBg();
+    currentChess = chessToSelect;
+    const rules::Chess& c = match.board.GetChess(chessToSelect);
+    if (chessSelectedBg) chessSelectedBg->position = GridPosition(c.grid);
+    const rules::MoveTargets targets =
+        rules::CheckCanMove(match.board, match.currentPlayer, chessToSelect);
+    ShowMarkers(targets);
+    tmpTargetChessList.clear();  // a selection lists no captures
+}
+
+void GameController::ShowMarkers(const rules::MoveTargets& targets) {
+    for (Point d : targets.destinations) {
+        PointController* marker = PointMarker(d.x, d.y);
+        const bool capture = match.board.ChessIdAt(d) != kNoChess;
+        marker->SetSprite(capture ? "marker_capture" : "marker_move");
+        marker->size = capture ? platform::Vec2{80, 80} : platform::Vec2{40, 40};
+        marker->SetActive(true);
+    }
+    AlphaTargetIndicator();
+}
+
+void GameController::AlphaTargetIndicator() {
+    for (int x = 0; x < rules::kBoardWidth; ++x)
+        for (int y = 0; y < rules::kBoardHeight; ++y) {
+            PointController* marker = PointMarker(x, y);
+            if (marker->ActiveSelf() && match.board.ChessIdAt({x, y}) != kNoChess)
+                marker->opacity = kCaptureMarkerOpacity;
+        }
+}
+
+void GameController::disableAllPointAndBg() {
+    for (PointController* marker : imgPoint) {
+        if (!marker) continue;
+        marker->SetActive(false);
+        if (marker->opacity < 1) marker->opacity = 1;
+    }
+    if (chessSelectedBg) chessSelectedBg->position = kParked;
+}
+
+void GameController::disableLastPosition() {
+    for (platform::Sprite* marker : imgLastPosition)
+        if (marker) marker->SetActive(false);
+}
+
+void GameController::appearLastPosition(ChessId chess, Point origin, bool wasFaceUp) {
+    platform::Sprite* marker = LastPositionMarker(origin.x, origin.y);
+    if (wasFaceUp) {
+        marker->SetSprite("chess_empty");
+        marker->color = kLastPositionGrey;
+        marker->size = {30, 30};
+    } else {
+        marker->SetSprite(ChessController::BackSpriteName(match.board.GetChess(chess).owner));
+        marker->color = platform::Color::White();
+        marker->size = {45, 45};
+    }
+    marker->opacity = 0.5f;
+    marker->rotation = (!IsOnline() && match.currentPlayer == Side::Black) ? -180.f : 0.f;
+    marker->SetActive(true);
+}
+
+// ---- Moves ------------------------------------------------------------------------------
+
+void GameController::MoveChess(int x, int y, int winnerIndex) {
+    if (gameOptionBar) gameOptionBar->CloseOption();
+    MoveChess(x, y, IsOnline(), winnerIndex);
+}
+
+void GameController::MoveChess(int x, int y, bool tellServer, int winnerIndex) {
+    if (currentChess == kNoChess || isEnd) return;
+    const Point from = match.board.GetChess(currentChess).grid;
+    const Point to{x, y};
+    if (!match.IsLegalMove(from, to)) return;
+    const bool wasFaceUp = match.board.GetChess(currentChess).isFlipped;
+    const ChessId victim = match.board.ChessIdAt(to);
+    platform::Application* app = Application();
+
+    disableLastPosition();
+    appearLastPosition(currentChess, from, wasFaceUp);
+    if (app) PlaySound(*app, sounds::ChessMove);
+    if (victim != kNoChess) StartEatenDisplay(victim);
+
+    const rules::MoveOutcome out = match.MoveChess(from, to);
+    assert(out.result != rules::MoveResult::Illegal);
+    ChessController& mover = *chessNodes[out.moved];
+    if (victim == kNoChess)
+        mover.MoveTo(GridPosition(to));
+    else
+        mover.Eat(GridPosition(to), *chessNodes[victim], winnerIndex);
+    tmpTargetChessList = out.tmpTargetChessList;
+
+    if (out.result == rules::MoveResult::Draw) {
+        Draw();
+        return;
+    }
+    if (out.result == rules::MoveResult::LostByChase) {
+        Suicide(false);
+        return;
+    }
+
+    if (chessMovedStarTransform) {
+        chessMovedStarTransform->SetParent(&mover);
+        chessMovedStarTransform->position = kStarOffset;
+        chessMovedStarTransform->rotation = 0;
+    }
+    mover.RefreshSprite();  // turned face up by the move
+    RemoveTipsWord(match.board.GetChess(out.moved).originalIndex);
+    disableAllPointAndBg();
+
+    if (out.givesCheck) {
+        if (kingKilledEffect)
+            kingKilledEffect->rotation =
+                (!IsOnline() && match.currentPlayer == Side::Red) ? -180.f : 0.f;
+        if (out.result == rules::MoveResult::LostByKingChase) {
+            Suicide(true);
+            return;
+        }
+        StartCheckDisplay();
+    }
+
+    if (IsOnline()) {
+        online->ClearCanAction();
+        if (tellServer)
+            online->SendMoveChessRequest(out.moved, from.x, from.y, to.x, to.y,
+                                         out.result == rules::MoveResult::KingCaptured);
+    } else {
+        SwitchPlayer();
+    }
+    currentChess = kNoChess;
+}
+
+void GameController::StartEatenDisplay(ChessId victim) {
+    const rules::Chess& v = match.board.GetChess(victim);
+    const bool redCaptures = match.currentPlayer == Side::Red;
+    ChessEatenController* panel =
+        IsOnline() ? eatenPanels[isMyTurn ? 0 : 1] : eatenPanels[redCaptures ? 0 : 1];
+    if (!panel || panel->Count >= ChessEatenController::kSlots) return;
+    platform::Sprite* slot = panel->Chess[panel->Count];
+    rules::Chess faceUp = v;
+    faceUp.isFlipped = true;
+    // Online, a face-down piece of the local user taken by the opponent stays a back image.
+    const bool showBack = IsOnline() && !isMyTurn && !v.isFlipped;
+    if (showBack) {
+        slot->SetSprite(ChessController::BackSpriteName(v.owner));
+        slot->color = platform::Color::White();
+    } else {
+        slot->SetSprite(ChessController::FaceSpriteName(faceUp));
+        slot->color = v.isFlipped ? platform::Color::White()
+                                  : (redCaptures ? kTintRedCaptured : kTintBlackCaptured);
+    }
+    const int shown = panel->Count++;
+    if (Application())
+        Application()->Tasks().After(panel->Life(), 0.3,
+                                     [panel, shown] { panel->Chess[shown]->SetActive(true); });
+}
+
+void GameController::StartCheckDisplay() {
+    platform::Application* app = Application();
+    if (!app) return;
+    app->Tasks()
+        .Sequence(Life())
+        .Wait(kCheckEffectDelay)
+        .Then([this] {
+            if (!isEnd && kingKilledEffect) kingKilledEffect->Play();
+        })
+        .Wait(kCheckSoundDelay)
+        .Then([this] {
+            if (!isEnd && Application()) PlaySound(*Application(), sounds::Chessmate);
+        })
+        .Start();
+}
+
+void GameController::RemoveTipsWord(int originalIndex) {
+    if (originalIndex < 0 || originalIndex >= TipsController::kHints) return;
+    for (TipsController* panel : tips)
+        if (panel && panel->chess[originalIndex]) panel->chess[originalIndex]->SetActive(false);
+}
+
+void GameController::SetTipsColor(bool isRed) {
+    if (tips[0]) tips[0]->SetActive(isRed);
+    if (tips[1]) tips[1]->SetActive(!isRed);
+}
+
+void GameController::BtnTipsClicked() {
+    if (tipsParent) tipsParent->SetActive(!tipsParent->ActiveSelf());
+}
+
+void GameController::OnChessUIClicked() {
+    if (EatenChessGrp && Application())
+        Application()->Tweens().MoveY(*EatenChessGrp, 640, 0.3).SetEase(platform::Ease::OutQuad);
+}
+
+void GameController::HideBannerAdsNow() {
+    if (bannerAds && bannerAds->DisplayAds() && !bannerAds->IsNoAdsRoom()) bannerAds->HideBanner();
+}
+
+void GameController::DisplayBannerAdsNow() {
+    if (bannerAds && bannerAds->DisplayAds() && !bannerAds->IsNoAdsRoom()) bannerAds->ShowBanner();
+}
+
+// ---- Turns and endings ------------------------------------------------------------------
+
+void GameController::SwitchPlayer() {
+    currentChess = kNoChess;
+    isPlaying = false;  // no input during the wait; the side that moved stays to move
+    platform::Application* app = Application();
+    if (!app) return;
+    app->Tasks().After(Life(), kSwitchDelay, [this] {
+        if (isEnd) return;
+        match.SwitchPlayer();
+        const bool blackToMove = match.currentPlayer == Side::Black;
+        if (lblMessage) {
+            lblMessage->SetText(blackToMove ? kTextPlayerBlack : kTextPlayerRed);
+            lblMessage->color = blackToMove ? kBlack : kRed;
+        }
+        isPlaying = true;
+        if (playerInfo)
+            playerInfo->RefreshPlayerIndicator(false, rules::Index(match.currentPlayer));
+    });
+}
+
+void GameController::RefreshIsMyTurn() {
+    if (!IsOnline()) {
+        isMyTurn = true;
+        return;
+    }
+    isMyTurn = online->IsMyId(CurrentPlayer().id);
+    if (isMyTurn && Application()) PlaySound(*Application(), sounds::IsMyTurn);
+}
+
+void GameController::OnKingCaptured(Side capturer, int winnerIndex) {
+    killer = capturer;
+    KingKilled(winnerIndex);
+}
+
+void GameController::KingKilled(int winnerIndex) {
+    if (IsOnline()) {
+        if (winnerIndex >= 0) online->EndOnlineGame(winnerIndex);
+        return;
+    }
+    EndLocal(rules::Index(killer), false);
+}
+
+void GameController::Suicide(bool isKing) {
+    if (IsOnline()) {
+        online->SendKeptChasingMessage(isKing);
+        return;
+    }
+    if (Application()) PlaySound(*Application(), sounds::End);
+    EndLocal(rules::Index(rules::Opponent(match.currentPlayer)), false);
+}
+
+void GameController::Draw() {
+    if (lblMessage) lblMessage->SetText(kTextDraw);
+    if (IsOnline()) {
+        online->ForceDrawGame(true);
+        return;
+    }
+    if (Application()) PlaySound(*Application(), sounds::End);
+    EndLocal(-1, true);
+}
+
+// The local result is told from red's point of view.
+void GameController::EndLocal(int winnerSide, bool isDraw) {
+    isPlaying = false;
+    isEnd = true;
+    currentChess = kNoChess;
+    disableAllPointAndBg();
+    platform::Application* app = Application();
+    if (isDraw) {
+        if (lblMessage) lblMessage->color = kBlack;
+        if (dialogEndedLocal) dialogEndedLocal->Draw();
+        if (app) PlaySound(*app, sounds::Lose);
+        return;
+    }
+    const bool redWins = winnerSide == 0;
+    if (lblMessage) {
+        lblMessage->SetText(redWins ? kTextRedWin : kTextBlackWin);
+        lblMessage->color = redWins ? kRed : kBlack;
+    }
+    if (dialogEndedLocal) {
+        if (redWins)
+            dialogEndedLocal->Win();
+        else
+            dialogEndedLocal->Lose();
+    }
+    if (app) PlaySound(*app, redWins ? sounds::Win : sounds::Lose);
+}
+
+}  // namespace match

@@ -1,0 +1,237 @@
+#include "match/game_scene.h"
+
+#include <string>
+
+#include "match/board_geometry.h"
+#include "match/dialog_ended_local.h"
+#include "match/game_controller.h"
+#include "match/game_option_bar.h"
+#include "match/restart_question.h"
+#include "platform/application.h"
+
+namespace match {
+
+using platform::Button;
+using platform::Label;
+using platform::Node;
+using platform::Sprite;
+using platform::Vec2;
+using platform::Vec3;
+
+namespace {
+
+template <class T = Sprite>
+T* AddSprite(Node& parent, const std::string& name, const std::string& sprite, Vec3 pos,
+             Vec2 size) {
+    T* s = parent.Add<T>(name, sprite);
+    s->position = pos;
+    s->size = size;
+    return s;
+}
+
+Label* AddLabel(Node& parent, const std::string& name, Vec3 pos, float fontSize,
+                Vec2 size = {400, 50}) {
+    Label* l = parent.Add<Label>(name, std::string{}, fontSize);
+    l->position = pos;
+    l->size = size;
+    return l;
+}
+
+Button* AddButton(Node& parent, const std::string& name, const std::string& sprite, Vec3 pos,
+                  Vec2 size, const std::string& text = {}) {
+    Button* b = AddSprite<Button>(parent, name, sprite, pos, size);
+    if (!text.empty()) b->SetText(text);
+    return b;
+}
+
+void BuildPlayerPanel(PlayerInfoController& info, int n, float y) {
+    const std::string k = std::to_string(n);
+    Node* panel = info.Add("playerInfo" + k);
+    panel->position = {0, y, 0};
+    Sprite* bg = AddSprite(*panel, "imgPlayer" + k + "BG", "panel_player", {}, {420, 90});
+    Sprite* photo = AddSprite(*panel, "imgPlayer" + k, "avatar_red", {-160, 0, 0}, {72, 72});
+    Node* infoGroup = panel->Add("PanP" + k + "Info");
+    Label* name = AddLabel(*infoGroup, "lblName" + k, {20, 0, 0}, 28, {260, 40});
+    Sprite* signal = AddSprite(*panel, "imgSignal" + k, "signal_green", {180, 0, 0}, {32, 32});
+    Node* anchor = panel->Add("imgActionPosPlayer" + k);
+    anchor->position = {-240, 0, 0};
+    if (n == 1) {
+        info.playerInfo1 = panel;
+        info.imgPlayer1BG = bg;
+        info.imgPlayer1 = photo;
+        info.lblName1 = name;
+        info.imgSignal1 = signal;
+        info.imgActionPosPlayer1 = anchor;
+    } else {
+        info.playerInfo2 = panel;
+        info.imgPlayer2BG = bg;
+        info.imgPlayer2 = photo;
+        info.lblName2 = name;
+        info.imgSignal2 = signal;
+        info.imgActionPosPlayer2 = anchor;
+    }
+}
+
+ChessEatenController* BuildEatenPanel(Node& group, int n, float x) {
+    auto* panel = group.Add<ChessEatenController>("EatenChesses" + std::to_string(n));
+    panel->position = {x, 0, 0};
+    for (int i = 0; i < ChessEatenController::kSlots; ++i) {
+        const float sx = (i % 8) * 42.f - 147.f;
+        const float sy = i < 8 ? 18.f : -18.f;
+        panel->Chess[i] =
+            AddSprite(*panel, "EatenChess" + std::to_string(i), "", {sx, sy, 0}, {34, 34});
+    }
+    panel->Reset();
+    return panel;
+}
+
+TipsController* BuildTips(Node& parent, const std::string& name, bool red) {
+    auto* tips = parent.Add<TipsController>(name);
+    for (int i = 0; i < TipsController::kHints; ++i) {
+        const std::string sprite =
+            "chess_" + std::to_string(static_cast<int>(rules::kSetTypes[i])) + (red ? "_r" : "_b");
+        tips->chess[i] =
+            AddSprite(*tips, "Tip" + std::to_string(i), sprite, {(i - 7) * 44.f, 0, 0}, {40, 40});
+    }
+    return tips;
+}
+
+void BuildOptionBar(GameController& gc, Node& page) {
+    auto* bar = page.Add<GameOptionBarController>("GameOptionBarController");
+    gc.gameOptionBar = bar;
+    bar->controller = &gc;
+    bar->position = {GameOptionBarController::kClosedX, 150, 0};
+    bar->size = {560, 300};
+    bar->depth = 20;
+    AddSprite(*bar, "imgOptionBG", "panel_option", {}, {560, 300});
+    AddLabel(*bar, "lblMusic", {-200, 70, 0}, 24, {120, 40})->SetText("♪");
+    bar->sliderMusic = bar->Add<Slider>("sliderMusic");
+    bar->sliderMusic->position = {40, 70, 0};
+    bar->sliderMusic->onValueChanged = [bar](float) { bar->ChangeVolumeMusic(); };
+    AddLabel(*bar, "lblFX", {-200, 0, 0}, 24, {120, 40})->SetText("FX");
+    bar->sliderFX = bar->Add<Slider>("sliderFX");
+    bar->sliderFX->position = {40, 0, 0};
+    bar->sliderFX->onValueChanged = [bar](float) { bar->ChangeVolumeFX(); };
+    bar->btnVibrationOn = AddButton(*bar, "btnVibrationOn", GameOptionBarController::kSpriteActive,
+                                    {-80, -90, 0}, {140, 60}, "ON");
+    bar->btnVibrationOn->AddClickListener([bar] { bar->BtnVibrationOnClicked(); });
+    bar->btnVibrationOff =
+        AddButton(*bar, "btnVibrationOff", GameOptionBarController::kSpriteInactive, {80, -90, 0},
+                  {140, 60}, "OFF");
+    bar->btnVibrationOff->AddClickListener([bar] { bar->BtnVibrationOffClicked(); });
+    // The arrow stays on the page's edge while the bar slides.
+    bar->btnArrow = AddButton(page, "btnArrow", "btn_arrow_bg", {320, 150, 0}, {60, 120});
+    bar->btnArrow->depth = 21;
+    bar->imgArrow = AddSprite(*bar->btnArrow, "imgArrow", "icon_arrow", {}, {40, 40});
+    bar->imgArrow->rotation = 180;
+    bar->btnArrow->AddClickListener([bar] { bar->OnArrowClicked(); });
+    bar->bgAudio = gc.bgAudio.get();
+}
+
+void BuildCheckEffect(GameController& gc, Node& page) {
+    auto* effect = page.Add<KingKilledEffect>("kingKilledEffect");
+    effect->depth = 30;
+    effect->imgBG = AddSprite(*effect, "imgBG", "effect_check_bg", {}, {420, 220});
+    effect->imgBG->scale = {0, 0, 1};
+    effect->spearLeft = AddSprite(*effect, "spearLeft", "effect_spear",
+                                  KingKilledEffect::kSpearLeftRest, {60, 300});
+    effect->spearRight = AddSprite(*effect, "spearRight", "effect_spear",
+                                   KingKilledEffect::kSpearRightRest, {60, 300});
+    effect->SetActive(false);
+    gc.kingKilledEffect = effect;
+}
+
+void BuildResultDialog(GameController& gc, Node& page) {
+    auto* dialog = page.Add<DialogEndedLocal>("DialogEndedLocal");
+    dialog->depth = 100;
+    dialog->size = {platform::kCanvasWidth, platform::kCanvasHeight};
+    dialog->panel = dialog->Add<platform::ColorRect>("panel", platform::Color{0, 0, 0, 0.6f});
+    dialog->panel->size = dialog->size;
+    dialog->ImgResult = AddSprite(*dialog, "ImgResult", "char_win", {0, 150, 0}, {420, 220});
+    dialog->btnClose = AddButton(*dialog, "btnClose", "btn_close", {210, -120, 0}, {180, 80}, "OK");
+    dialog->btnSuggest =
+        AddButton(*dialog, "btnSuggest", "btn_suggest", {-150, -300, 0}, {220, 80}, "Suggest");
+    dialog->onRestart = [&gc] { gc.OnRestartClicked(); };
+    dialog->btnClose->AddClickWithSound([&gc] { gc.OnRestartClicked(); });
+    dialog->btnSuggest->AddClickWithSound([dialog] { dialog->OnSuggestClicked(); });
+    dialog->SetActive(false);
+    gc.dialogEndedLocal = dialog;
+}
+
+}  // namespace
+
+GameController& BuildGameScene(Node& sceneRoot) {
+    auto* gc = sceneRoot.Add<GameController>("GameController");
+    if (platform::Application* app = sceneRoot.App()) {
+        gc->bgAudio = std::make_unique<platform::AudioSource>(app->Audio());
+        gc->bgAudio->SetClip("audio/BG2");
+        gc->bgAudio->SetLoop(true);
+    }
+
+    gc->imgBackground = AddSprite(*gc, "imgBackground", "bg_game", {},
+                                  {platform::kCanvasWidth, platform::kCanvasHeight});
+    gc->imgBackground->depth = -10;
+
+    // Board, pieces and markers.
+    gc->board = AddSprite(*gc, "Board", "board", {kBoardCentre.x, kBoardCentre.y, 0},
+                          {kBoardSpriteWidth, kBoardSpriteHeight});
+    gc->chessSelectedBg = AddSprite(*gc->board, "chessSelectedBg", "chess_selected",
+                                    GameController::kParked, {84, 84});
+    gc->chessMovedStarTransform = AddSprite(*gc->board, "chessMovedStarTransform",
+                                            "chess_moved_star", GameController::kParked, {44, 44});
+    gc->chessMovedStarTransform->depth = 5;
+    gc->SetGridPosition();
+
+    // Status, menu and the turn clock.
+    gc->lblMessage = AddLabel(*gc, "lblMessage", {0, 605, 0}, 36);
+    AddButton(*gc, "BtnMenu", "btn_menu", {-300, 605, 0}, {80, 60})->AddClickWithSound([gc] {
+        gc->OnMenuClicked();
+    });
+
+    // Player panels and turn marker.
+    auto* info = gc->Add<PlayerInfoController>("PlayerInfoController");
+    BuildPlayerPanel(*info, 2, 530);
+    BuildPlayerPanel(*info, 1, -470);
+    info->imgAction = AddSprite(*info, "imgAction", "turn_marker", {}, {40, 40});
+    info->panTimer = info->Add("panTimer");
+    gc->lblTimer = AddLabel(*info->panTimer, "lblTimer", {}, 28, {120, 40});
+    gc->playerInfo = info;
+
+    // Captured pieces, above the board.
+    Node* eatenAnchor = gc->Add("EatenAnchor");
+    eatenAnchor->position = {0, 40, 0};
+    gc->EatenChessGrp = eatenAnchor->Add("EatenChessGrp");
+    gc->eatenPanels[0] = BuildEatenPanel(*gc->EatenChessGrp, 1, -180);
+    gc->eatenPanels[1] = BuildEatenPanel(*gc->EatenChessGrp, 2, 180);
+
+    // Hints of the hidden kinds, below the board.
+    gc->tipsParent = gc->Add("tipsParent");
+    gc->tipsParent->position = {0, -590, 0};
+    gc->tips[0] = BuildTips(*gc->tipsParent, "TipsRed", true);
+    gc->tips[1] = BuildTips(*gc->tipsParent, "TipsBlack", false);
+    gc->tips[1]->SetActive(false);
+    AddButton(*gc, "BtnTips", "btn_tips", {300, -470, 0}, {64, 64})->AddClickWithSound([gc] {
+        gc->BtnTipsClicked();
+    });
+
+    // Start banner (online) and first-move hint.
+    gc->imgGameStart =
+        AddSprite(*gc, "imgGameStart", "banner_game_start", {-850, 150, 0}, {600, 160});
+    gc->imgGameStart->SetActive(false);
+    gc->imgActFirst =
+        AddSprite<ImgActFirst>(*gc, "imgActFirst", "hint_act_first", {0, -250, 0}, {360, 90});
+    gc->imgActFirst->SetActive(false);
+
+    BuildCheckEffect(*gc, *gc);
+    BuildOptionBar(*gc, *gc);
+    BuildResultDialog(*gc, *gc);
+    gc->restartQuestion = &RestartQuestion::Create(*gc);
+    gc->restartQuestion->depth = 110;
+    return *gc;
+}
+
+GameController* FindGameController(Node& root) {
+    return dynamic_cast<GameController*>(root.Find("GameController", false));
+}
+
+}  // namespace match

@@ -1,0 +1,262 @@
+#include "shell/gui_main_menu.h"
+
+#include <spdlog/spdlog.h>
+
+#include "platform/application.h"
+#include "shell/audio_util.h"
+#include "shell/dialog_exit.h"
+#include "shell/dialog_message2.h"
+#include "shell/game_util.h"
+#include "shell/prefs_util.h"
+#include "shell/toast_message_controller.h"
+#include "shell/ui_build.h"
+
+namespace shell {
+
+GUIMainMenu::GUIMainMenu(std::string name) : Node(std::move(name)) {
+    size = {platform::kCanvasWidth, platform::kCanvasHeight};
+    imgBackground = ui::AddSprite(*this, "imgBackground", "bg_main_menu", {0, 0}, size);
+    ImgDragon = ui::AddSprite(*this, "ImgDragon", "img_dragon", {0, 330}, {420, 420});
+    lblPlayerName = ui::AddLabel(*this, "lblPlayerName", "", 32, {-120, 570}, {360, 50});
+    lblPlayerCoins = ui::AddLabel(*this, "lblPlayerCoins", "", 30, {-120, 520}, {360, 44});
+    lblPlayerCount = ui::AddLabel(*this, "lblPlayerCount", "", 24, {220, 570}, {260, 40});
+
+    struct Entry {
+        const char* name;
+        const char* sprite;
+        const char* textKey;
+        platform::Vec2 at;
+        platform::Vec2 size;
+        void (GUIMainMenu::*handler)();
+    };
+    const Entry entries[] = {
+        {"BtnOnlinePlay",
+         "btn_red_l",
+         "online_play",
+         {0, 40},
+         {400, 104},
+         &GUIMainMenu::BtnOnlinePlayClicked},
+        {"BtnLocalPlay",
+         "btn_gold_l",
+         "local_play",
+         {0, -90},
+         {400, 104},
+         &GUIMainMenu::BtnLocalPlayClicked},
+        {"BtnRanking",
+         "btn_wood_m",
+         "ranking",
+         {-140, -220},
+         {260, 88},
+         &GUIMainMenu::BtnRankingClicked},
+        {"BtnSettings",
+         "btn_wood_m",
+         "settings",
+         {140, -220},
+         {260, 88},
+         &GUIMainMenu::BtnSettingsClicked},
+        {"BtnFreeCoins",
+         "btn_green_m",
+         "free_coins",
+         {-140, -330},
+         {260, 88},
+         &GUIMainMenu::BtnFreeCoinsClicked},
+        {"BtnRewardedVideo",
+         "btn_green_m",
+         "rewarded_video",
+         {140, -330},
+         {260, 88},
+         &GUIMainMenu::BtnRewardedVideoClicked},
+        {"BtnNews", "btn_blue_s", "news", {-180, -460}, {180, 72}, &GUIMainMenu::BtnNewsClicked},
+        {"BtnSubmitAdvice",
+         "btn_blue_s",
+         "submit_advise",
+         {180, -460},
+         {180, 72},
+         &GUIMainMenu::BtnSubmitAdviceClicked},
+    };
+    for (const Entry& e : entries) {
+        platform::Button* b =
+            ui::AddButton(*this, e.name, e.sprite, e.at, e.size, ui::Text(e.textKey));
+        auto handler = e.handler;
+        b->AddClickWithSound([this, handler] { (this->*handler)(); });
+        if (std::string_view(e.name) == "BtnNews") btnNews = b;
+    }
+}
+
+// ---- Life -------------------------------------------------------------------------------
+
+void GUIMainMenu::Start() {
+    gameUtil = &GameUtil::GetInstance();
+    platform::Application* app = App();
+    if (app && !bgAudio) bgAudio = std::make_unique<platform::AudioSource>(app->Audio());
+    if (gameUtil->targetMainMenuScenePage != GamePage::MainMenu) isToRedirect = true;
+    Shown();
+    AudioUtil::GetInstance().PlayBGMusic(bgAudio.get());
+    LoadMyInfoLocally();
+    hasStarted = true;
+    lblPlayerCount->SetText(gameUtil->playerCountStr);
+    RedirectPage();
+    if (!isToRedirect) gameUtil->TuneBackGroundImage(*imgBackground);
+}
+
+void GUIMainMenu::OnEnable() {
+    if (hasStarted) Shown();
+}
+
+void GUIMainMenu::OnDisable() {
+    if (platform::Application* app = App()) app->Tweens().Cancel(dragonTween);
+}
+
+void GUIMainMenu::Shown() {
+    GameUtil& util = GameUtil::GetInstance();
+    util.SetCurrentGamePage(GamePage::MainMenu, this);
+    if (!isToRedirect) {
+        if (platform::Application* app = App()) {
+            app->Tweens().Cancel(dragonTween);
+            dragonTween = app->Tweens()
+                              .RotateBy(*ImgDragon, 360, kDragonTurnSeconds)
+                              .SetLoops(-1)
+                              .SetId(kDragonTweenId)
+                              .Id();
+        }
+    }
+    LoadCoinsFromSave();
+}
+
+void GUIMainMenu::Update(float) {
+    platform::Application* app = App();
+    if (!app || !app->Input().BackKeyUp() || isDisplayingExitDialog || !dialogExit) return;
+    isDisplayingExitDialog = true;
+    dialogExit->ShowDialog();
+}
+
+// ---- Player summary ---------------------------------------------------------------------
+
+void GUIMainMenu::LoadMyInfoLocally() {
+    std::string nickname = PrefsUtil::GetString(PrefsUtil::Nickname, "", false);
+    if (!nickname.empty()) lblPlayerName->SetText(nickname);
+    LoadCoinsFromSave();
+}
+
+void GUIMainMenu::LoadCoinsFromSave() {
+    lblPlayerCoins->SetText(GameUtil::GetCoinsStr(GameUtil::GetCoinsFromSave(), true));
+}
+
+void GUIMainMenu::RefreshPlayerCount(int playerCount) {
+    GameUtil& util = GameUtil::GetInstance();
+    std::string text;
+    if (util.isDeveloperVersion) {
+        text = std::to_string(playerCount) + " - " + util.serverVersion;
+    } else {
+        // The count shown is a little above the real one, and never below 1.
+        int r = util.RandomRange(0, 2);
+        long long shown = 2LL * playerCount - r;
+        if (shown < 2) shown = 1;
+        text = ui::Text("server_player") + std::to_string(shown);
+    }
+    lblPlayerCount->SetText(text);
+    util.playerCountStr = text;
+}
+
+// ---- Navigation -------------------------------------------------------------------------
+
+bool GUIMainMenu::RedirectPage() {
+    GameUtil& util = GameUtil::GetInstance();
+    if (util.targetMainMenuScenePage == GamePage::MainMenu || !util.serverConnection ||
+        !util.serverConnection->IsConnected())
+        return false;
+    platform::Node* target = nullptr;
+    if (util.targetMainMenuScenePage == GamePage::Rooms) target = guiRooms.Get();
+    if (util.targetMainMenuScenePage == GamePage::Lobby) target = guiLobby.Get();
+    if (!target) {
+        isToRedirect = false;
+        return false;
+    }
+    util.GoToPage(this, target, util.targetMainMenuScenePage);
+    isToRedirect = false;
+    return true;
+}
+
+void GUIMainMenu::ShowComingSoon() {
+    if (toast) toast->Display(ui::Text("coming_soon"));
+}
+
+void GUIMainMenu::SwitchTo(platform::Node* page, int pageType) {
+    if (!page) {
+        ShowComingSoon();
+        return;
+    }
+    GameUtil::GetInstance().GoToPage(this, page, static_cast<GamePage>(pageType));
+}
+
+void GUIMainMenu::OpenDialog(platform::Node* dialog) {
+    if (auto* d = dynamic_cast<DialogBase*>(dialog))
+        d->ShowDialog();
+    else
+        ShowComingSoon();
+}
+
+void GUIMainMenu::BtnOnlinePlayClicked() {
+    GameUtil::GetInstance().isChineseChess = false;
+    SwitchTo(guiRooms.Get(), static_cast<int>(GamePage::Rooms));
+}
+
+void GUIMainMenu::BtnLocalPlayClicked() {
+    GameUtil& util = GameUtil::GetInstance();
+    if (util.firstOnlineConnect) util.firstOnlineConnect = false;
+    util.TrackEvent("main_menu_btn", "type", std::string("play_locally"));
+    util.isOnline = false;
+    platform::Application* app = App();
+    if (!app || !app->Scenes().Load(GameUtil::SCENE_GAME)) ShowComingSoon();
+}
+
+void GUIMainMenu::BtnSettingsClicked() {
+    GameUtil::GetInstance().TrackEvent("main_menu_btn", "type", std::string("settings"));
+    SwitchTo(guiSettings.Get(), static_cast<int>(GamePage::Settings));
+}
+
+void GUIMainMenu::BtnRankingClicked() {
+    GameUtil& util = GameUtil::GetInstance();
+    util.TrackEvent("main_menu_btn", "type", std::string("ranking"));
+    platform::Node* ranking = guiRanking.Get();
+    if (ranking && !util.HasInternetConnection()) {
+        if (toast) toast->Display(ui::Text("no_internet"));
+        return;
+    }
+    SwitchTo(ranking, static_cast<int>(GamePage::Ranking));
+}
+
+void GUIMainMenu::BtnFreeCoinsClicked() {
+    GameUtil::GetInstance().TrackEvent("free_coins_clicked");
+    OpenDialog(dialogFreeCoins.Get());
+}
+
+void GUIMainMenu::BtnRewardedVideoClicked() {
+    OpenDialog(dialogWatchRewardedVideo.Get());
+    GameUtil::GetInstance().TrackEvent("watch_reward_free60");
+}
+
+void GUIMainMenu::BtnNewsClicked() {
+    GameUtil::GetInstance().TrackEvent("main_menu_btn", "type", std::string("news"));
+    if (platform::Node* news = panNews.Get())
+        news->SetActive(true);
+    else
+        ShowComingSoon();
+}
+
+void GUIMainMenu::BtnSubmitAdviceClicked() {
+    // The native message box: a top-most two-button dialog over the page.
+    if (!dialogMessage) return;
+    dialogMessage->ShowDialog(
+        ui::Text("submit_advise"), ui::Text("email_alert"),
+        {ui::Text("submit_advise"), ui::Text("cancel")},
+        [](const std::string&) {
+            GameUtil& util = GameUtil::GetInstance();
+            util.SendEmail();
+            util.TrackEvent("main_menu_btn", "type", std::string("sub_advise"));
+        },
+        true);
+    dialogMessage->SetBtn2HideDialog();
+}
+
+}  // namespace shell

@@ -1,0 +1,91 @@
+#pragma once
+// GUIMainMenu: the first page of the main-menu scene and the hub of the others. It shows
+// the player's summary (name, coins, player count), starts a local match, and opens the
+// pages and dialogs of the other features. A button whose page or dialog is not part of
+// the scene yet shows a toast with the localized "coming_soon" text instead. The back key
+// opens the exit dialog.
+//
+// Buttons (named as scripts tap them): BtnOnlinePlay, BtnLocalPlay, BtnSettings,
+// BtnRanking, BtnFreeCoins, BtnRewardedVideo, BtnNews, BtnSubmitAdvice. Each plays the
+// click sound at once and acts 0.1 s later.
+
+#include <memory>
+#include <string>
+
+#include "platform/audio.h"
+#include "platform/button.h"
+#include "platform/input.h"
+#include "platform/label.h"
+#include "platform/sprite.h"
+
+namespace shell {
+
+class DialogExit;
+class DialogLoading;
+class DialogMessage2;
+class DialogBase;
+class ToastMessageController;
+class GameUtil;
+
+class GUIMainMenu : public platform::Node {
+public:
+    static constexpr double kDragonTurnSeconds = 15;
+    static constexpr const char* kDragonTweenId = "ani_dragon_r";
+
+    explicit GUIMainMenu(std::string name = "GUIMainMenu");
+
+    // ---- Scene wiring (absent pages and dialogs come with later features) ------------
+    platform::NodeRef guiRooms, guiSettings, guiRanking, guiLobby;
+    platform::NodeRef dialogFreeCoins, dialogWatchRewardedVideo, panNews;
+    DialogExit* dialogExit = nullptr;
+    DialogLoading* dialogLoading = nullptr;
+    DialogMessage2* dialogMessage = nullptr;
+    ToastMessageController* toast = nullptr;
+
+    // ---- Widgets --------------------------------------------------------------------
+    platform::Sprite* imgBackground = nullptr;
+    platform::Sprite* ImgDragon = nullptr;
+    platform::Label* lblPlayerName = nullptr;
+    platform::Label* lblPlayerCoins = nullptr;
+    platform::Label* lblPlayerCount = nullptr;
+    platform::Button* btnNews = nullptr;
+    std::unique_ptr<platform::AudioSource> bgAudio;
+
+    // ---- State ----------------------------------------------------------------------
+    bool isDisplayingExitDialog = false;
+    bool hasStarted = false;
+    bool isToRedirect = false;
+    bool isSubmitting = false;
+
+    // ---- Operations -----------------------------------------------------------------
+    void LoadMyInfoLocally();  // saved nickname "nn" (when not empty), then the coins
+    void LoadCoinsFromSave();  // the saved balance with its unit
+    void RefreshPlayerCount(int playerCount);
+    void CancelExitDialog() { isDisplayingExitDialog = false; }
+    bool RedirectPage();  // to the page named by GameUtil.targetMainMenuScenePage
+    void ShowComingSoon();
+
+    // Button handlers (0.1 s after the click)
+    void BtnOnlinePlayClicked();
+    void BtnLocalPlayClicked();
+    void BtnSettingsClicked();
+    void BtnRankingClicked();
+    void BtnFreeCoinsClicked();
+    void BtnRewardedVideoClicked();
+    void BtnNewsClicked();
+    void BtnSubmitAdviceClicked();
+
+    void Start() override;
+    void Update(float dt) override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    void Shown();
+    void SwitchTo(platform::Node* page, int pageType);
+    void OpenDialog(platform::Node* dialog);
+    GameUtil* gameUtil = nullptr;
+    std::uint64_t dragonTween = 0;
+};
+
+}  // namespace shell

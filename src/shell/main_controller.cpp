@@ -1,0 +1,144 @@
+#include "shell/main_controller.h"
+
+#include <spdlog/spdlog.h>
+
+#include "platform/application.h"
+#include "shell/ads_hooks.h"
+#include "shell/android_common_plugins.h"
+#include "shell/game_util.h"
+#include "shell/local_time.h"
+#include "shell/prefs_util.h"
+
+namespace shell {
+
+StartupHooks& StartupHooks::Get() {
+    static StartupHooks hooks;
+    return hooks;
+}
+
+MainController::MainController(std::string name) : Node(std::move(name)) {}
+
+void MainController::Note(std::string what) {
+    spdlog::debug("start-up: {}", what);
+    startupLog.push_back(std::move(what));
+}
+
+void MainController::Start() {
+    platform::Application* app = App();
+    if (!app) return;
+    app->targetFrameRate = 60;
+    app->keepScreenOn = true;
+    gameUtil = &GameUtil::GetInstance();
+    app->OnPause(Life(), [this](bool paused) { OnApplicationPause(paused); });
+    app->OnQuit(Life(), [this] { DoSomethingOnQuitApp(); });
+
+    auto& hooks = StartupHooks::Get();
+    Note("tweening ready");
+    if (hooks.initAnalytics) {
+        hooks.initAnalytics();
+        Note("analytics started");
+    } else {
+        Note("analytics absent, skipped");
+    }
+    // Each step runs after the wait of the one before; a step that stops the sequence
+    // leaves the later ones undone.
+    app->Tasks()
+        .Sequence(Life())
+        .Wait(kVersionCheckDelay)
+        .Then([this] { StepVersionCheck(); })
+        .Wait(kAfterVersionCheck)
+        .Wait(kBeforeExitAds)
+        .Then([this, app] {
+            if (StepExitAdsAndDeviceId())
+                app->Tasks().After(Life(), kBeforeDeviceId, [this] { StepSendDeviceId(); });
+        })
+        .Start();
+}
+
+void MainController::StepVersionCheck() {
+    auto& hooks = StartupHooks::Get();
+    platform::Node* dialog = dialogNewVersionFound.Get();
+    if (!dialog) {
+        Note("no new-version dialog, version check skipped");
+        return;
+    }
+    if (!hooks.checkVersionAndNews) {
+        Note("web API absent, version check skipped");
+        return;
+    }
+    hooks.checkVersionAndNews(dialog);
+    Note("version check started");
+}
+
+bool MainController::StepExitAdsAndDeviceId() {
+    AdsHooks& ads = AdsHooks::Get();
+    if (ActiveInHierarchy() && ads.DisplayAds() && gameUtil->isLoggedIn) {
+        AdsHooks::Call(ads.initExitAds, "exit advert");
+        Note("exit advert prepared");
+    } else {
+        Note("exit advert not prepared");
+    }
+    if (gameUtil->HasLoggedInFacebook() ||
+        PrefsUtil::GetBool(PrefsUtil::HasUpdatedDeviceID, false, false)) {
+        Note("device id already known");
+        return false;
+    }
+    userId = gameUtil->GetMySavedId();
+    if (userId.empty()) {
+        Note("no saved user id");
+        return false;
+    }
+    deviceId = AndroidCommonPlugins::GetInstance().GetDeviceId();
+    if (deviceId.empty()) {
+        Note("no device id");
+        return false;
+    }
+    Note("device id taken");
+    return true;
+}
+
+void MainController::StepSendDeviceId() {
+    auto& hooks = StartupHooks::Get();
+    if (!hooks.updateDeviceId) {
+        Note("web API absent, device id not sent");
+        return;
+    }
+    hooks.updateDeviceId(userId, deviceId);
+    Note("device id sent");
+}
+
+std::optional<double> MainController::SecondsSinceLeaveTime() {
+    std::string saved = PrefsUtil::GetString(PrefsUtil::LeaveTime, "", false);
+    if (saved.empty()) return std::nullopt;
+    // A leave time that does not parse counts as the earliest time: a very long absence.
+    LocalDateTime left = ParseLeaveTime(saved).value_or(LocalDateTime::Earliest());
+    return static_cast<double>(LocalNow().Seconds() - left.Seconds());
+}
+
+void MainController::OnApplicationPause(bool paused) {
+    if (paused) {
+        PrefsUtil::SaveValue(PrefsUtil::LeaveTime, FormatLeaveTime(LocalNow()), false);
+        return;
+    }
+    GameUtil& util = GameUtil::GetInstance();
+    if (!util.isLoggedIn) return;
+    std::optional<double> away = SecondsSinceLeaveTime();
+    if (!away) return;
+    auto seconds = static_cast<float>(*away);
+    platform::Node* receiver = util.CurrentGamePage() == GamePage::InGame
+                                   ? util.GetGameController()
+                                   : util.GetConnectionController();
+    if (auto* r = dynamic_cast<PausedEventReceiver*>(receiver))
+        r->OnPausedEvent(seconds);
+    else
+        spdlog::debug("back after {} s: nobody to tell", seconds);
+}
+
+void MainController::DoSomethingOnQuitApp() {
+    GameUtil& util = GameUtil::GetInstance();
+    if (util.serverConnection && util.serverConnection->IsConnected())
+        util.serverConnection->Disconnect();
+    if (platform::Application* app = App()) app->keepScreenOn = false;
+}
+
+}  // namespace shell

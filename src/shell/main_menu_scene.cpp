@@ -1,0 +1,49 @@
+#include "shell/main_menu_scene.h"
+
+#include "shell/dialog_exit.h"
+#include "shell/dialog_loading.h"
+#include "shell/dialog_message2.h"
+#include "shell/dont_destroy.h"
+#include "shell/gui_main_menu.h"
+#include "shell/main_controller.h"
+#include "shell/toast_message_controller.h"
+#include "shell/ui_build.h"
+
+namespace shell {
+
+template <class D, class... Args>
+D* AddDialog(platform::Node& sceneRoot, const char* name, Args&&... args) {
+    platform::Button* bg = ui::AddDialogBackground(sceneRoot, std::string(name) + "Background",
+                                                   kDialogBackgroundDepth);
+    D* dialog = sceneRoot.Add<D>(name, name, std::forward<Args>(args)...);
+    dialog->depth = kDialogDepth;
+    dialog->imgBackground = platform::NodeRef(bg);
+    dialog->SetActive(false);
+    return dialog;
+}
+
+void BuildMainMenuScene(platform::Node& root) {
+    // The controller of the whole run: the first one is kept, later copies go at once.
+    auto* controller = root.Add<MainController>("MainController");
+    DontDestroy::Apply(*controller);
+
+    auto* menu = root.Add<GUIMainMenu>("GUIMainMenu");
+    menu->depth = kPageDepth;
+
+    menu->dialogExit = AddDialog<DialogExit>(root, "DialogExit");
+    menu->dialogExit->guiMainMenu = platform::NodeRef(menu);
+    menu->dialogMessage = AddDialog<DialogMessage2>(root, "DialogMessage2");
+    auto* message = menu->dialogMessage;
+    static_cast<platform::Button*>(message->imgBackground.Get())->AddClickListener([message] {
+        if (message->IsActive()) message->BackgroundClick();
+    });
+    menu->dialogLoading = AddDialog<DialogLoading>(root, "DialogLoading");
+
+    auto* toast = root.Add<ToastMessageController>("ToastMessageController");
+    toast->depth = kToastDepth;
+    toast->position.y = ToastMessageController::kHiddenY;
+    toast->SetActive(false);
+    menu->toast = toast;
+}
+
+}  // namespace shell

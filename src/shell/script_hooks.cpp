@@ -1,0 +1,10 @@
+#include "shell/script_hooks.h"
+
+namespace shell {
+
+ScriptHooks& ScriptHooks::Get() {
+    static ScriptHooks hooks;
+    return hooks;
+}
+
+}  // namespace shell

@@ -1,0 +1,27 @@
+#pragma once
+// Small helpers that build the widgets of pages and dialogs: one line per widget, named as
+// the field that holds it, so scripts and tests find it by that name.
+
+#include <string>
+
+#include "platform/button.h"
+#include "platform/label.h"
+#include "platform/sprite.h"
+
+namespace shell::ui {
+
+platform::Label* AddLabel(platform::Node& parent, std::string name, std::string text,
+                          float fontSize, platform::Vec2 position, platform::Vec2 size);
+// A button with the sprite, and a text label child named "Label" when text is not empty.
+platform::Button* AddButton(platform::Node& parent, std::string name, std::string sprite,
+                            platform::Vec2 position, platform::Vec2 size, std::string text = {});
+platform::Sprite* AddSprite(platform::Node& parent, std::string name, std::string sprite,
+                            platform::Vec2 position, platform::Vec2 size);
+// The dimming background of a dialog: a full-canvas sprite that takes taps (so nothing
+// below it reacts), inactive until a dialog shows it.
+platform::Button* AddDialogBackground(platform::Node& parent, std::string name, int depth);
+
+// The localized text of a key.
+std::string Text(std::string_view key);
+
+}  // namespace shell::ui
