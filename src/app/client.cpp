@@ -11,6 +11,7 @@
 
 #include "app/scenes.h"
 #include "app/script_driver.h"
+#include "online/connection_settings.h"
 #include "platform/application.h"
 #include "platform/data_dir.h"
 #include "platform/device_desktop.h"
@@ -78,6 +79,23 @@ int RunHeadless(const ClientOptions& options, const std::filesystem::path& asset
         loc.SetCurrentLanguage(platform::LanguageForLocale(SystemLocale()));
     loc.KeepLanguageIn(languageFile);
 
+    // The game server: the settings file of the data folder, then --server.
+    online::ConnectionSettings& connection = online::ConnectionSettings::Current();
+    if (!online::LoadConnectionSettings(dataDir / online::ConnectionSettings::kFileName, connection,
+                                        &error)) {
+        std::cerr << "hanvel: " << error << "\n";
+        return 1;
+    }
+    if (options.server) {
+        auto address = online::ParseServerAddress(*options.server, &error);
+        if (!address) {
+            std::cerr << "hanvel: --server: " << error << "\n";
+            return 1;
+        }
+        connection.host = address->host;
+        connection.port = address->port;
+    }
+
     platform::SaveStore store(dataDir);
     shell::PrefsUtil::Bind(&store);
 
@@ -86,12 +104,15 @@ int RunHeadless(const ClientOptions& options, const std::filesystem::path& asset
 
     platform::DesktopDeviceConfig deviceConfig;
     deviceConfig.dataDir = dataDir;
+    deviceConfig.serverHost = connection.host;  // the internet probe asks the game server
+    deviceConfig.serverPort = connection.port;
     deviceConfig.probeAtStart = false;  // a scripted run asks nothing of the network
     auto device = std::make_shared<platform::DesktopDevice>(deviceConfig);
     shell::AndroidCommonPlugins::SetPlatformBackend(device);
 
     shell::GameUtil& gameUtil = shell::GameUtil::GetInstance();
     gameUtil.BindApplication(&application);
+    gameUtil.serverHost = connection.host;
     gameUtil.SeedRandom(options.seed ? *options.seed : std::random_device{}());
     gameUtil.isChineseChess = options.variant == "standard";
 

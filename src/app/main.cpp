@@ -1,6 +1,6 @@
 // hanvel: the game client.
 //   hanvel [--headless] --data-dir DIR --seed N [--variant standard|hidden]
-//          --script FILE|- [--assets DIR]
+//          --script FILE|- [--assets DIR] [--server HOST:PORT]
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"standard", "hidden"}));
     cli.add_option("--script", options.script, "the script file, or - for standard input");
     cli.add_option("--assets", options.assetsDir, "the assets folder (default ../assets)");
+    cli.add_option("--server", options.server,
+                   "the game server, HOST:PORT (default: the settings file, else localhost:9933)");
     CLI11_PARSE(cli, argc, argv);
 
     if (!options.headless) {
