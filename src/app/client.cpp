@@ -1,5 +1,6 @@
 #include "app/client.h"
 
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
@@ -49,6 +50,8 @@ std::filesystem::path FindAssetsDir(const ClientOptions& options, const char* ar
 }
 
 int RunHeadless(const ClientOptions& options, const std::filesystem::path& assetsDir) {
+    // Standard output carries the script's dumps; the log goes to standard error.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("hanvel"));
     std::string error;
     std::filesystem::path dataDir = platform::ResolveDataDir(options.dataDir, &error);
     if (dataDir.empty() || !platform::EnsureDataDir(dataDir, &error)) {

@@ -5,6 +5,7 @@
 #include "online/dialog_server_error.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_message.h"
+#include "shell/game_util.h"
 #include "shell/gui_main_menu.h"
 #include "shell/main_menu_scene.h"
 #include "shell/toast_message_controller.h"
@@ -47,6 +48,22 @@ void AddConnectionNodes(platform::Node& root) {
     controller->dialogServerError->guiMainMenu = platform::NodeRef(menu);
     controller->dialogNoInternet = AddDialog<DialogNoInternet>(root, "DialogNoInternet");
     controller->dialogNoInternet->guiMainMenu = platform::NodeRef(menu);
+    // Until the zone-list page is part of the scene, the online-play button asks for a
+    // logged-in connection and then says the zones are coming soon.
+    if (menu && !menu->guiRooms.Get())
+        if (auto* online = FindChild<platform::Button>(*menu, "BtnOnlinePlay")) {
+            online->RemoveClickListeners();
+            online->AddClickWithSound([controller] {
+                shell::GameUtil& util = shell::GameUtil::GetInstance();
+                util.isChineseChess = false;
+                if (controller->IsConnectedToServer() && util.isLoggedIn) {
+                    if (controller->toast)
+                        controller->toast->Display(shell::ui::Text("coming_soon"));
+                    return;
+                }
+                controller->RetryConnection(false, false, true);
+            });
+        }
     controller->dialogMessage = FindChild<shell::DialogMessage>(root, "DialogMessage");
     if (!controller->dialogMessage)
         controller->dialogMessage = AddDialog<shell::DialogMessage>(root, "DialogMessage");
