@@ -24,6 +24,7 @@ public:
     HeadlessClient(const std::string& dataDir, const std::string& server,
                    std::vector<std::string> extra = {})
         : errPath_(dataDir + "/client-stderr.txt") {
+        signal(SIGPIPE, SIG_IGN);  // a client that has exited must not take the test with it
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         std::vector<std::string> argv = {std::string(HANVEL_BIN_DIR) + "/hanvel",
