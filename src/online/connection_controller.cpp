@@ -312,7 +312,7 @@ void ConnectionController::PlayOnline(shell::GameType gameType) {
     }
     util.gameType = gameType;
     if (util.CurrentGamePage() == GamePage::Lobby) {
-        if (lobbyExtensionResponse) spdlog::info("lobby: prepare to join a room");
+        if (lobbyPrepareToJoinRoom) lobbyPrepareToJoinRoom();
         return;
     }
     if (guiMainMenu && guiMainMenu->ActiveSelf()) return;
@@ -543,6 +543,13 @@ void ConnectionController::OnConnectionLost(const NetEvent& e) {
     util.TrackEvent("connection_lost", "reason", e.reason);
     isConnecting = false;
     util.isLoggedIn = false;
+    // A login that was waiting for its answer gets none: the busy indicator must not
+    // turn for ever.
+    if (!loginListeners.empty()) {
+        RemoveLoginListeners();
+        HideLoading();
+        if (showErrorDialog) ShowServerErrorMessage("login_fail", true);
+    }
 }
 
 void ConnectionController::OnExtensionResponse(const NetEvent& e) {

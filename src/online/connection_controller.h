@@ -130,6 +130,7 @@ public:
     using ReplyHandler = std::function<void(const std::string& cmd, const wire::Object& params)>;
     void SetReplyHandler(const std::string& cmd, ReplyHandler handler);
     ReplyHandler lobbyExtensionResponse;
+    std::function<void()> lobbyPrepareToJoinRoom;  // the lobby's PrepareToJoinRoom
 
     // The login request as it would go out now (tests and logs; "pwd" included).
     wire::Object BuildLoginParams();

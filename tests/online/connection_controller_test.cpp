@@ -292,6 +292,27 @@ TEST_F(ControllerTest, AModeratorMessageIsShownInTheMessageDialog) {
     EXPECT_EQ(c.dialogMessage->lblMessage->ShownText(), "Server restarts at noon");
 }
 
+TEST_F(ControllerTest, AConnectionLostBeforeTheLoginAnswersEndsTheWaitWithLoginFail) {
+    // Accepts one connection, reads the login request and hangs up without an answer.
+    SilentListener hangUp;
+    std::thread server([&] {
+        asio::ip::tcp::socket s(hangUp.io);
+        asio::error_code ec;
+        hangUp.acceptor.accept(s, ec);
+        char buf[512];
+        s.read_some(asio::buffer(buf), ec);
+        s.close(ec);
+    });
+    ConnectionController& c = Open(hangUp.Port());
+    GameUtil& util = GameUtil::GetInstance();
+    bool shown = RunUntil([&] { return ErrorShown(c, "login_fail"); }, 5);
+    server.join();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(util.isLoggedIn);
+    EXPECT_FALSE(c.dialogLoading->ActiveSelf());
+    EXPECT_TRUE(c.dialogServerError->reConnect);
+}
+
 TEST_F(ControllerTest, ALoginErrorOfAnotherCodeShowsLoginFailOnlyWhenErrorsAreShown) {
     SilentListener silent;
     ConnectionController& c = Open(silent.Port());
