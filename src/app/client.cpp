@@ -116,7 +116,8 @@ int RunHeadless(const ClientOptions& options, const std::filesystem::path& asset
     shell::GameUtil& gameUtil = shell::GameUtil::GetInstance();
     gameUtil.BindApplication(&application);
     gameUtil.serverHost = connection.host;
-    gameUtil.SeedRandom(options.seed ? *options.seed : std::random_device{}());
+    std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
+    gameUtil.SeedRandom(seed);
     gameUtil.isChineseChess = options.variant == "standard";
 
     shell::AudioUtil::BindDevice(&application.Audio());

@@ -1,7 +1,7 @@
 #include "economy/coin_effect_controller.h"
 
-#include "match/match_services.h"
 #include "platform/application.h"
+#include "shell/audio_util.h"
 
 namespace economy {
 
@@ -75,9 +75,8 @@ void CoinEffectController::OnEnable() {
     if (sparks) sparks->Play();
     if (!app) return;
     for (int i = 0; i < kSoundCount; ++i)
-        app->Tasks().After(Life(), i * kSoundInterval, [this] {
-            if (App()) match::services::PlayGetCoins(*App());
-        });
+        app->Tasks().After(Life(), i * kSoundInterval,
+                           [this] { shell::AudioUtil::GetInstance().PlayGetCoinsSound(); });
     app->Tasks().After(Life(), kLifetime, [this] { SetActive(false); });
     if (imgCoinsAdded) {
         app->Tweens().CancelAll(*imgCoinsAdded);

@@ -1,10 +1,16 @@
 #include "match/chess_controller.h"
 
 #include "match/game_controller.h"
-#include "match/match_sounds.h"
 #include "platform/application.h"
+#include "shell/audio_util.h"
 
 namespace match {
+
+namespace {
+shell::AudioUtil& Sound() {
+    return shell::AudioUtil::GetInstance();
+}
+}  // namespace
 
 ChessController::ChessController(GameController& c, rules::ChessId i) : controller(c), id(i) {
     tappable = true;
@@ -52,7 +58,7 @@ void ChessController::Eat(platform::Vec3 target, ChessController& victim, int wi
     // The capture resolves through the capturer's click handler, so it belongs to this node.
     app->Tasks().After(Life(), GameController::kCaptureDelay, [this, v, capturer, winnerIndex] {
         v->BeingEaten();
-        if (App()) PlaySound(*App(), sounds::ChessEat);
+        Sound().PlayChessEat();
         if (controller.Board().GetChess(v->Id()).type == rules::ChessType::King)
             controller.OnKingCaptured(capturer, winnerIndex);
     });

@@ -27,14 +27,18 @@ std::string UrlEncode(const std::string& text) {
 
 }  // namespace
 
-DialogEndedLocal::DialogEndedLocal() : Node("DialogEndedLocal") {
+DialogEndedLocal::DialogEndedLocal() : DialogBase("DialogEndedLocal") {
     modal = true;
 }
 
-void DialogEndedLocal::Show(const std::string& resultImage) {
-    disappearing = false;
-    SetActive(true);
+void DialogEndedLocal::Show(const std::string& image) {
+    resultImage = image;
     if (ImgResult) ImgResult->SetSprite(resultImage);
+    // The dialog's own entrance (OnEntrance) replaces the base's slide.
+    ShowDialog(/*immediately=*/true);
+}
+
+void DialogEndedLocal::OnEntrance() {
     platform::Application* app = App();
     if (panel) panel->opacity = 1;
     if (!app) return;
@@ -62,15 +66,12 @@ void DialogEndedLocal::Show(const std::string& resultImage) {
 
 void DialogEndedLocal::DisAppear() {
     platform::Application* app = App();
-    disappearing = true;
     if (!app) {
-        SetActive(false);
+        HideDialog(true);
         return;
     }
     app->Tweens().CancelGroup(kTweenId);
-    app->Tasks().After(Life(), 0.3, [this] {
-        if (disappearing) SetActive(false);
-    });
+    app->Tasks().After(Life(), 0.3, [this] { HideDialog(true); });
 }
 
 std::string DialogEndedLocal::SuggestionMailUrl(const std::string& supportAddress,
@@ -82,10 +83,8 @@ void DialogEndedLocal::OnSuggestClicked() {
     services::OpenURL(SuggestionMailUrl(services::SupportMailAddress(), services::GameName()));
 }
 
-bool DialogEndedLocal::OnBack() {
-    if (!IsDisplaying()) return false;
+void DialogEndedLocal::OnBackKey() {
     if (onRestart) onRestart();
-    return true;
 }
 
 }  // namespace match

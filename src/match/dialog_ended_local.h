@@ -7,10 +7,11 @@
 
 #include "platform/button.h"
 #include "platform/sprite.h"
+#include "shell/dialog_base.h"
 
 namespace match {
 
-class DialogEndedLocal : public platform::Node {
+class DialogEndedLocal : public shell::DialogBase {
 public:
     static constexpr const char* kTweenId = "Ended";
 
@@ -26,7 +27,6 @@ public:
     void Draw() { Show("char_draw"); }
     // Stops the entrance and hides the dialog 0.3 s later.
     void DisAppear();
-    bool IsDisplaying() const { return ActiveSelf() && !disappearing; }
 
     // Opens the mail application on a message to the support address.
     void OnSuggestClicked();
@@ -36,11 +36,13 @@ public:
 
     std::function<void()> onRestart;  // the close button (the controller's OnRestartClicked)
 
-    bool OnBack() override;
+protected:
+    void OnEntrance() override;
+    void OnBackKey() override;
 
 private:
     void Show(const std::string& resultImage);
-    bool disappearing = false;
+    std::string resultImage = "char_win";
 };
 
 }  // namespace match

@@ -6,12 +6,18 @@
 #include "match/dialog_ended_local.h"
 #include "match/game_option_bar.h"
 #include "match/match_services.h"
-#include "match/match_sounds.h"
 #include "match/restart_question.h"
 #include "platform/application.h"
 #include "rules/move_rules.h"
+#include "shell/audio_util.h"
 
 namespace match {
+
+namespace {
+shell::AudioUtil& Sound() {
+    return shell::AudioUtil::GetInstance();
+}
+}  // namespace
 
 using rules::ChessId;
 using rules::kNoChess;
@@ -35,6 +41,10 @@ platform::Vec3 GameController::GridPosition(Point p) {
     return GridPos(p.x, p.y);
 }
 
+bool GameController::IsOnline() const {
+    return services::IsOnline();
+}
+
 bool GameController::IsChineseChess() const {
     return match.board.IsChineseChess();
 }
@@ -42,7 +52,7 @@ bool GameController::IsChineseChess() const {
 // ---- Engine and controls ----------------------------------------------------------------
 
 void GameController::Start() {
-    services::GoToInGamePage();
+    services::GoToInGamePage(this);
     if (lblTimer) lblTimer->SetActive(false);
     if (chessMovedStarTransform) {
         chessMovedStarTransform->SetParent(board);
@@ -81,7 +91,8 @@ void GameController::ExitGame() {
 
 void GameController::TuneScreenDisplay() {
     if (!imgBackground) return;
-    if (auto height = services::BackgroundHeightForScreen()) imgBackground->size.y = *height;
+    if (float height = services::BackgroundHeightForScreen(); height > 0)
+        imgBackground->size.y = height;
 }
 
 // ---- Board ------------------------------------------------------------------------------
@@ -169,7 +180,7 @@ void GameController::InitUI() {
 // ---- Selection and markers --------------------------------------------------------------
 
 void GameController::SelectChess(ChessId chessToSelect) {
-    if (IsOnline() && (!isMyTurn || !online->CanAction())) return;
+    if (IsOnline() && (!isMyTurn || (online && !online->CanAction()))) return;
     if (chessToSelect == currentChess) return;
     disableAllPointAndBg();
     currentChess = chessToSelect;
@@ -245,11 +256,10 @@ void GameController::MoveChess(int x, int y, bool tellServer, int winnerIndex) {
     if (!match.IsLegalMove(from, to)) return;
     const bool wasFaceUp = match.board.GetChess(currentChess).isFlipped;
     const ChessId victim = match.board.ChessIdAt(to);
-    platform::Application* app = Application();
 
     disableLastPosition();
     appearLastPosition(currentChess, from, wasFaceUp);
-    if (app) PlaySound(*app, sounds::ChessMove);
+    Sound().PlayChessMove();
     if (victim != kNoChess) StartEatenDisplay(victim);
 
     const rules::MoveOutcome out = match.MoveChess(from, to);
@@ -291,10 +301,12 @@ void GameController::MoveChess(int x, int y, bool tellServer, int winnerIndex) {
     }
 
     if (IsOnline()) {
-        online->ClearCanAction();
-        if (tellServer)
-            online->SendMoveChessRequest(out.moved, from.x, from.y, to.x, to.y,
-                                         out.result == rules::MoveResult::KingCaptured);
+        if (online) {
+            online->ClearCanAction();
+            if (tellServer)
+                online->SendMoveChessRequest(out.moved, from.x, from.y, to.x, to.y,
+                                             out.result == rules::MoveResult::KingCaptured);
+        }
     } else {
         SwitchPlayer();
     }
@@ -337,7 +349,7 @@ void GameController::StartCheckDisplay() {
         })
         .Wait(kCheckSoundDelay)
         .Then([this] {
-            if (!isEnd && Application()) PlaySound(*Application(), sounds::Chessmate);
+            if (!isEnd) Sound().PlayChessmate();
         })
         .Start();
 }
@@ -396,8 +408,8 @@ void GameController::RefreshIsMyTurn() {
         isMyTurn = true;
         return;
     }
-    isMyTurn = online->IsMyId(CurrentPlayer().id);
-    if (isMyTurn && Application()) PlaySound(*Application(), sounds::IsMyTurn);
+    isMyTurn = online && online->IsMyId(CurrentPlayer().id);
+    if (isMyTurn) Sound().PlayIsMyTurn();
 }
 
 void GameController::OnKingCaptured(Side capturer, int winnerIndex) {
@@ -407,7 +419,7 @@ void GameController::OnKingCaptured(Side capturer, int winnerIndex) {
 
 void GameController::KingKilled(int winnerIndex) {
     if (IsOnline()) {
-        if (winnerIndex >= 0) online->EndOnlineGame(winnerIndex);
+        if (winnerIndex >= 0 && online) online->EndOnlineGame(winnerIndex);
         return;
     }
     EndLocal(rules::Index(killer), false);
@@ -415,20 +427,20 @@ void GameController::KingKilled(int winnerIndex) {
 
 void GameController::Suicide(bool isKing) {
     if (IsOnline()) {
-        online->SendKeptChasingMessage(isKing);
+        if (online) online->SendKeptChasingMessage(isKing);
         return;
     }
-    if (Application()) PlaySound(*Application(), sounds::End);
+    Sound().PlayEnd();
     EndLocal(rules::Index(rules::Opponent(match.currentPlayer)), false);
 }
 
 void GameController::Draw() {
     if (lblMessage) lblMessage->SetText(kTextDraw);
     if (IsOnline()) {
-        online->ForceDrawGame(true);
+        if (online) online->ForceDrawGame(true);
         return;
     }
-    if (Application()) PlaySound(*Application(), sounds::End);
+    Sound().PlayEnd();
     EndLocal(-1, true);
 }
 
@@ -438,11 +450,10 @@ void GameController::EndLocal(int winnerSide, bool isDraw) {
     isEnd = true;
     currentChess = kNoChess;
     disableAllPointAndBg();
-    platform::Application* app = Application();
     if (isDraw) {
         if (lblMessage) lblMessage->color = kBlack;
         if (dialogEndedLocal) dialogEndedLocal->Draw();
-        if (app) PlaySound(*app, sounds::Lose);
+        Sound().PlayLose();
         return;
     }
     const bool redWins = winnerSide == 0;
@@ -456,7 +467,10 @@ void GameController::EndLocal(int winnerSide, bool isDraw) {
         else
             dialogEndedLocal->Lose();
     }
-    if (app) PlaySound(*app, redWins ? sounds::Win : sounds::Lose);
+    if (redWins)
+        Sound().PlayWin();
+    else
+        Sound().PlayLose();
 }
 
 }  // namespace match

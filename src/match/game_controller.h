@@ -15,13 +15,13 @@
 
 #include "match/chess_controller.h"
 #include "match/match_presentation.h"
-#include "match/player.h"
 #include "platform/audio.h"
 #include "platform/label.h"
 #include "platform/sprite.h"
 #include "rules/match_state.h"
 #include "rules/move_rules.h"
 #include "rules/setup.h"
+#include "shell/player.h"
 
 namespace match {
 
@@ -157,7 +157,7 @@ private:
     void StartCheckDisplay();
     void EndLocal(int winnerSide, bool isDraw);
     bool IsChineseChess() const;
-    bool IsOnline() const { return online != nullptr; }
+    bool IsOnline() const;
     platform::Application* Application() { return App(); }
 
     std::array<ChessController*, rules::kChessCount> chessNodes{};

@@ -66,7 +66,7 @@ void GameOptionBarController::RefreshSettings() {
 
 void GameOptionBarController::OnArrowClicked() {
     if (controller && !controller->isPlaying) return;
-    if (App()) services::PlayButtonClick(*App());
+    services::PlayButtonClick();
     if (isShowing)
         CloseOption();
     else
@@ -123,7 +123,7 @@ void GameOptionBarController::ChangeVolumeFX() {
 }
 
 void GameOptionBarController::BtnVibrationOnClicked() {
-    if (App()) services::PlayButtonClick(*App());
+    services::PlayButtonClick();
     SetVibrationButtons(true);
     services::Vibrate(100);
 }

@@ -6,12 +6,14 @@
 #include <array>
 #include <vector>
 
-#include "match/player.h"
 #include "platform/label.h"
 #include "platform/scheduler.h"
 #include "platform/sprite.h"
+#include "shell/player.h"
 
 namespace match {
+
+using shell::Player;
 
 // The two player panels. Panel 1 is the local user's (bottom), panel 2 the opponent's.
 class PlayerInfoController : public platform::Node {

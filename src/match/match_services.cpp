@@ -3,101 +3,103 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/application.h"
+#include "platform/localization.h"
 #include "shell/android_common_plugins.h"
+#include "shell/audio_util.h"
+#include "shell/game_util.h"
 #include "shell/prefs_util.h"
 
 namespace match::services {
 
-namespace {
-
-struct LocalState {
-    bool isChineseChess = false;
-    rules::SeededIntSource random{1};
-    bool musicOff = false, fxOff = false;
-    float volumeMusic = 0.7f, volumeFX = 1;
-};
-
-LocalState& State() {
-    static LocalState s;
-    return s;
-}
-
-}  // namespace
+using shell::AudioUtil;
+using shell::GameUtil;
+using shell::PrefsUtil;
 
 bool IsChineseChess() {
-    return State().isChineseChess;
+    return GameUtil::GetInstance().isChineseChess;
+}
+bool IsOnline() {
+    return GameUtil::GetInstance().isOnline;
 }
 rules::UniformIntSource& Random() {
-    return State().random;
+    return GameUtil::GetInstance().Random();
 }
 std::string Text(std::string_view key) {
-    return std::string(key);
+    return platform::Localization::Shared().Text(key);
 }
-std::optional<float> BackgroundHeightForScreen() {
-    return std::nullopt;
+float BackgroundHeightForScreen() {
+    switch (GameUtil::GetInstance().screenRatio) {
+        case shell::ScreenRatio::S8:
+            return 1340;
+        case shell::ScreenRatio::IPhoneX:
+            return 1450;
+        case shell::ScreenRatio::S21:
+            return 1500;
+        default:
+            return 0;
+    }
 }
 void LoadMainMenu(platform::Application& app) {
-    app.Scenes().Load("MainMenu");
+    app.Scenes().Load(GameUtil::SCENE_MAIN_MENU);
 }
-void GoToInGamePage() {}
+void GoToInGamePage(platform::Node* page) {
+    GameUtil::GetInstance().SetCurrentGamePage(shell::GamePage::InGame, page);
+}
 void OpenURL(const std::string& url) {
-    spdlog::info("Open URL: {}", url);
+    const GameUtil& util = GameUtil::GetInstance();
+    if (util.openUrl)
+        util.openUrl(url);
+    else
+        spdlog::info("open link: {}", url);
 }
 std::string SupportMailAddress() {
-    return "support@hanvel.example";
+    return GameUtil::GetInstance().supportEmail;
 }
 std::string GameName() {
     return "Hanvel";
 }
-void PlayEffect(platform::Application& app, std::string_view soundName) {
-    if (!State().fxOff)
-        app.Audio().PlayOneShot("audio/" + std::string(soundName), State().volumeFX);
+
+void PlayEffect(std::string_view soundName) {
+    AudioUtil::GetInstance().PlaySoundEffect(soundName);
 }
-void PlayButtonClick(platform::Application& app) {
-    app.PlayClickSound();
+void PlayButtonClick() {
+    AudioUtil::GetInstance().PlayButtonClickSound();
 }
-void PlayGetCoins(platform::Application& app) {
-    PlayEffect(app, "GetCoins");
+void PlayGetCoins() {
+    AudioUtil::GetInstance().PlayGetCoinsSound();
 }
 bool IsMusicOff() {
-    return State().musicOff;
+    return AudioUtil::GetInstance().IsMusicOff();
 }
 bool IsFXOff() {
-    return State().fxOff;
+    return AudioUtil::GetInstance().IsFXOff();
 }
 float VolumeMusic() {
-    return State().volumeMusic;
+    return AudioUtil::GetInstance().VolumeMusic();
 }
 float VolumeFX() {
-    return State().volumeFX;
+    return AudioUtil::GetInstance().VolumeFX();
 }
 void SetVolumeMusic(float v) {
-    State().volumeMusic = v;
-    State().musicOff = !(v > 0);
+    AudioUtil::GetInstance().SetVolumeMusic(v);
 }
 void SetVolumeFX(float v) {
-    State().volumeFX = v;
-    State().fxOff = !(v > 0);
+    AudioUtil::GetInstance().SetVolumeFX(v);
 }
+
 void SaveLastPlayVolumes() {
-    using shell::PrefsUtil;
     if (VolumeMusic() > 0)
         PrefsUtil::SaveValue(PrefsUtil::LastPlayVolumeMusic, VolumeMusic(), false);
     if (VolumeFX() > 0) PrefsUtil::SaveValue(PrefsUtil::LastPlayVolumeFX, VolumeFX(), false);
 }
 bool HasVibration() {
-    return shell::PrefsUtil::GetBool(shell::PrefsUtil::HasVibration, true, false);
+    return PrefsUtil::GetBool(PrefsUtil::HasVibration, true, false);
 }
 void SetHasVibration(bool on) {
-    shell::PrefsUtil::SaveValue(shell::PrefsUtil::HasVibration, on, false);
+    PrefsUtil::SaveValue(PrefsUtil::HasVibration, on, false);
 }
 void Vibrate(int milliseconds) {
     shell::AndroidCommonPlugins::GetInstance().Vibrate(milliseconds);
-}
-
-void SetVariantForTests(bool isChineseChess, std::uint64_t seed) {
-    State().isChineseChess = isChineseChess;
-    State().random = rules::SeededIntSource(seed);
 }
 
 }  // namespace match::services

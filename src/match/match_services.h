@@ -1,11 +1,8 @@
 #pragma once
-// The shared services the match reaches: the run's shared state (variant, random source,
-// scenes, screen class), the sound service, the save store and the device. One place, so
-// the match code reads the same whichever object serves each.
+// The shared services the match reaches, in one place: the run's shared state (GameUtil:
+// variant, online flag, random source, pages, links), the sound service (AudioUtil), the
+// save store (PrefsUtil) and the plug-in facade (vibration).
 
-#include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,28 +10,29 @@
 
 namespace platform {
 class Application;
-class AudioSource;
+class Node;
 }  // namespace platform
 
 namespace match::services {
 
 // ---- Shared state -------------------------------------------------------------------------
 bool IsChineseChess();
+bool IsOnline();
 rules::UniformIntSource& Random();
 std::string Text(std::string_view key);
-// The background height of the current screen class, when it has its own.
-std::optional<float> BackgroundHeightForScreen();
+// The background height of the current screen class, or 0 to keep the scene's.
+float BackgroundHeightForScreen();
 void LoadMainMenu(platform::Application& app);
-void GoToInGamePage();
+void GoToInGamePage(platform::Node* page);
 void OpenURL(const std::string& url);
 std::string SupportMailAddress();
 std::string GameName();
 
 // ---- Sound --------------------------------------------------------------------------------
 // A sound effect by its name ("Fast whoosh3"), unless effects are off.
-void PlayEffect(platform::Application& app, std::string_view soundName);
-void PlayButtonClick(platform::Application& app);
-void PlayGetCoins(platform::Application& app);
+void PlayEffect(std::string_view soundName);
+void PlayButtonClick();
+void PlayGetCoins();
 bool IsMusicOff();
 bool IsFXOff();
 float VolumeMusic();
@@ -48,8 +46,5 @@ void SaveLastPlayVolumes();
 bool HasVibration();
 void SetHasVibration(bool on);
 void Vibrate(int milliseconds);
-
-// Tests: the variant and the seed of the random source.
-void SetVariantForTests(bool isChineseChess, std::uint64_t seed);
 
 }  // namespace match::services

@@ -7,6 +7,10 @@
 #include "economy/message_base.h"
 #include "match/game_controller.h"
 #include "platform/application.h"
+#include "platform/save_file.h"
+#include "shell/audio_util.h"
+#include "shell/prefs_util.h"
+#include "support/temp_dir.h"
 
 namespace economy::test {
 
@@ -14,6 +18,18 @@ namespace {
 
 class EffectTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        shell::PrefsUtil::Bind(&store);
+        shell::AudioUtil::ResetInstance();
+        shell::AudioUtil::BindDevice(&app.Audio());
+    }
+    void TearDown() override {
+        shell::AudioUtil::BindDevice(nullptr);
+        shell::AudioUtil::ResetInstance();
+        shell::PrefsUtil::Bind(nullptr);
+    }
+    testing_support::TempDir dataDir;
+    platform::SaveStore store{dataDir.Path()};
     platform::VirtualClock clock;
     platform::Application app{clock};
     platform::Node* page = app.World().Add("Page");
@@ -102,6 +118,15 @@ TEST_F(EffectTest, SecondCreditWhileRunningOnlyReplacesTheText) {
     EXPECT_EQ(CoinSounds(), 9);
     fx.Play(50);  // a later credit plays again
     EXPECT_EQ(fx.fallingCoins->PlayCount(), 2);
+}
+
+TEST_F(EffectTest, NoCoinSoundWithEffectsOff) {
+    shell::AudioUtil::GetInstance().SetVolumeFX(0);
+    CoinEffectController& fx = CoinEffectController::Create(*page);
+    fx.Play(10);
+    app.Advance(2);
+    EXPECT_EQ(CoinSounds(), 0);
+    EXPECT_TRUE(fx.ActiveSelf());
 }
 
 TEST_F(EffectTest, BoardMessageSlidesInAndOutAroundTheBanner) {

@@ -70,7 +70,7 @@ TEST_F(MatchTest, StandardOpeningHasEveryPieceUpOnItsOwnPoint) {
 
 TEST_F(MatchTest, SameSeedSameOpeningOtherSeedOther) {
     auto opening = [&](std::uint64_t seed) {
-        services::SetVariantForTests(false, seed);
+        SetVariant(false, seed);
         rules::MatchState s;
         return rules::InitBoard(s.board, services::Random());
     };
@@ -290,6 +290,7 @@ TEST_F(MatchTest, FortyMovesWithoutCaptureDraw) {
     TapGrid(cycle[39 % 4].to);
     EXPECT_TRUE(gc->isEnd);
     EXPECT_EQ(Message(), "Draw");
+    app.Advance(0.05);  // the dialog's entrance starts on its first frame
     EXPECT_TRUE(gc->dialogEndedLocal->IsDisplaying());
     EXPECT_EQ(gc->dialogEndedLocal->ImgResult->spriteName, "char_draw");
     app.Advance(1);

@@ -12,6 +12,9 @@
 #include "match/match_services.h"
 #include "platform/application.h"
 #include "platform/save_file.h"
+#include "shell/audio_util.h"
+#include "shell/dialog_base.h"
+#include "shell/game_util.h"
 #include "shell/prefs_util.h"
 #include "support/temp_dir.h"
 
@@ -30,11 +33,33 @@ protected:
     platform::Application app{clock};
     GameController* gc = nullptr;
 
-    void SetUp() override { shell::PrefsUtil::Bind(&store); }
-    void TearDown() override { shell::PrefsUtil::Bind(nullptr); }
+    void SetUp() override {
+        shell::PrefsUtil::Bind(&store);
+        shell::GameUtil::ResetInstance();
+        shell::AudioUtil::ResetInstance();
+        shell::DialogUtil::ResetInstance();
+        shell::AudioUtil::BindDevice(&app.Audio());
+        shell::GameUtil::GetInstance().BindApplication(&app);
+    }
+    void TearDown() override {
+        shell::GameUtil::GetInstance().BindApplication(nullptr);
+        shell::AudioUtil::BindDevice(nullptr);
+        shell::GameUtil::ResetInstance();
+        shell::AudioUtil::ResetInstance();
+        shell::DialogUtil::ResetInstance();
+        shell::PrefsUtil::Bind(nullptr);
+    }
+
+    // The shared state a local match starts from: not online, the variant, the seed.
+    static void SetVariant(bool chineseChess, std::uint64_t seed) {
+        shell::GameUtil& util = shell::GameUtil::GetInstance();
+        util.isOnline = false;
+        util.isChineseChess = chineseChess;
+        util.SeedRandom(seed);
+    }
 
     void StartMatch(bool chineseChess, std::uint64_t seed = 7) {
-        services::SetVariantForTests(chineseChess, seed);
+        SetVariant(chineseChess, seed);
         app.Scenes().Register("MainMenu", [](platform::Node&) {});
         app.Scenes().Register(kSceneGame,
                               [this](platform::Node& root) { gc = &BuildGameScene(root); });

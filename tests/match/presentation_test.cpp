@@ -214,3 +214,37 @@ TEST_F(MatchTest, MenuAsksBeforeRestartingAndCancelKeepsTheMatch) {
 }
 
 }  // namespace match::test
+
+namespace match::test {
+
+TEST_F(MatchTest, MusicSliderSetsTheSourceAndTheSavedSettings) {
+    StartMatch(true);
+    GameOptionBarController& bar = *gc->gameOptionBar;
+    EXPECT_FLOAT_EQ(bar.sliderMusic->Value(), 0.7f);  // a fresh install
+    EXPECT_FLOAT_EQ(bar.sliderFX->Value(), 1.f);
+    EXPECT_FALSE(gc->bgAudio->IsPlaying());
+
+    bar.sliderMusic->SetValue(0);
+    EXPECT_TRUE(shell::PrefsUtil::GetBool(shell::PrefsUtil::IsMusicOff, false, false));
+    EXPECT_FLOAT_EQ(shell::PrefsUtil::GetFloat(shell::PrefsUtil::VolumeMusic, 1, false), 0.f);
+
+    bar.sliderMusic->SetValue(0.4f);
+    EXPECT_FALSE(shell::PrefsUtil::GetBool(shell::PrefsUtil::IsMusicOff, true, false));
+    EXPECT_FLOAT_EQ(gc->bgAudio->Volume(), 0.4f);
+    EXPECT_TRUE(gc->bgAudio->IsPlaying());
+
+    bar.sliderFX->SetValue(0);
+    EXPECT_TRUE(shell::AudioUtil::GetInstance().IsFXOff());
+    Audio().ClearEvents();
+    Play({{0, 3}, {0, 4}});
+    EXPECT_TRUE(Audio().OneShots().empty());  // effects off: not even the move sound
+}
+
+TEST_F(MatchTest, LastPlayedVolumesAreKeptWhenTheMatchStarts) {
+    StartMatch(true);
+    EXPECT_FLOAT_EQ(shell::PrefsUtil::GetFloat(shell::PrefsUtil::LastPlayVolumeMusic, 0, false),
+                    0.7f);
+    EXPECT_FLOAT_EQ(shell::PrefsUtil::GetFloat(shell::PrefsUtil::LastPlayVolumeFX, 0, false), 1.f);
+}
+
+}  // namespace match::test

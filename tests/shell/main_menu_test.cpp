@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/dialog_exit.h"
+#include "shell/dialog_message2.h"
+#include "shell/gui_main_menu.h"
+#include "shell/main_menu_scene.h"
+#include "shell/toast_message_controller.h"
+#include "shell_fixture.h"
+
+namespace shell {
+namespace {
+
+class Connection : public ServerConnection {
+public:
+    bool IsConnected() const override { return connected; }
+    void Disconnect() override { connected = false; }
+    bool connected = true;
+};
+
+class MainMenuTest : public test::ShellTest {
+protected:
+    MainMenuTest() {
+        app.Scenes().Register("MainMenu", BuildMainMenuScene);
+        app.Scenes().Register("Game", [](platform::Node& root) { root.Add("Board"); });
+    }
+    void Open() {
+        app.Scenes().LoadNow("MainMenu");
+        menu = GameUtil::GetInstance().GetGUIMainMenu();
+        ASSERT_NE(menu, nullptr);
+        if (beforeStart) beforeStart();
+        app.Step();
+    }
+    platform::Button* ButtonNamed(const char* name) {
+        return dynamic_cast<platform::Button*>(menu->FindChild(name));
+    }
+    ToastMessageController* Toast() { return menu->toast; }
+
+    GUIMainMenu* menu = nullptr;
+    std::function<void()> beforeStart;
+};
+
+TEST_F(MainMenuTest, ShowsThePlayerSummaryAndRecordsThePage) {
+    PrefsUtil::SaveValue(PrefsUtil::Nickname, "Mia", false);
+    GameUtil::SaveCoins(1234567);
+    GameUtil::GetInstance().playerCountStr = "42";
+    GameUtil::GetInstance().currentGamePage = GamePage::InGame;
+    Open();
+    EXPECT_EQ(menu->lblPlayerName->Text(), "Mia");
+    EXPECT_EQ(menu->lblPlayerCoins->Text(), "coin_e1,234,567");
+    EXPECT_EQ(menu->lblPlayerCount->Text(), "42");
+    EXPECT_EQ(GameUtil::GetInstance().CurrentGamePage(), GamePage::MainMenu);
+    EXPECT_EQ(GameUtil::GetInstance().CurrentGamePageObj(), menu);
+    EXPECT_TRUE(menu->bgAudio->IsPlaying());
+    EXPECT_EQ(menu->bgAudio->Clip(), "audio/BG1");
+}
+
+TEST_F(MainMenuTest, TheDragonTurnsWhileThePageIsShown) {
+    Open();
+    app.Advance(7.5);
+    EXPECT_NEAR(menu->ImgDragon->rotation, 180, 2) << "a full turn every 15 s";
+    menu->SetActive(false);
+    float stopped = menu->ImgDragon->rotation;
+    app.Advance(1);
+    EXPECT_FLOAT_EQ(menu->ImgDragon->rotation, stopped);
+}
+
+class ComingSoonTest : public MainMenuTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ComingSoonTest, ButtonWithoutItsPageShowsAToast) {
+    Open();
+    Audio().ClearEvents();
+    ButtonNamed(GetParam())->Click();
+    EXPECT_EQ(Audio().OneShots(), std::vector<std::string>{"audio/ButtonClick"})
+        << "the click sound plays at once";
+    app.Advance(0.08);
+    EXPECT_FALSE(Toast()->ActiveSelf()) << "the button acts 0.1 s after the click";
+    app.Advance(0.04);
+    EXPECT_TRUE(Toast()->ActiveSelf());
+    EXPECT_EQ(Toast()->lblMessage->Text(), "coming_soon");
+    EXPECT_EQ(app.Scenes().ActiveScene(), "MainMenu");
+    EXPECT_EQ(GameUtil::GetInstance().CurrentGamePage(), GamePage::MainMenu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ComingSoonTest,
+                         ::testing::Values("BtnOnlinePlay", "BtnSettings", "BtnRanking",
+                                           "BtnFreeCoins", "BtnRewardedVideo", "BtnNews"));
+
+TEST_F(MainMenuTest, OnlinePlayChoosesTheHiddenPieceGame) {
+    GameUtil::GetInstance().isChineseChess = true;
+    Open();
+    ButtonNamed("BtnOnlinePlay")->Click();
+    app.Advance(0.12);
+    EXPECT_FALSE(GameUtil::GetInstance().isChineseChess);
+}
+
+TEST_F(MainMenuTest, AvailablePageIsSwitchedTo) {
+    platform::Node* settings = nullptr;
+    beforeStart = [&] {
+        settings = app.Scenes().SceneRoot()->Add("GUISettings");
+        settings->SetActive(false);
+        menu->guiSettings = platform::NodeRef(settings);
+    };
+    Open();
+    ButtonNamed("BtnSettings")->Click();
+    app.Advance(0.12);
+    EXPECT_TRUE(settings->ActiveSelf());
+    EXPECT_FALSE(menu->ActiveSelf());
+    EXPECT_EQ(GameUtil::GetInstance().CurrentGamePage(), GamePage::Settings);
+    EXPECT_FALSE(Toast()->ActiveSelf());
+}
+
+TEST_F(MainMenuTest, LocalPlayLoadsTheMatchScene) {
+    Open();
+    ButtonNamed("BtnLocalPlay")->Click();
+    app.Advance(0.12);
+    GameUtil& util = GameUtil::GetInstance();
+    EXPECT_FALSE(util.isOnline);
+    EXPECT_FALSE(util.firstOnlineConnect);
+    EXPECT_EQ(app.Scenes().ActiveScene(), "Game");
+    EXPECT_NE(util.GetMainController(), nullptr) << "the controller lives on in the match";
+}
+
+TEST_F(MainMenuTest, BackKeyOpensTheExitDialogOnce) {
+    Open();
+    app.Input().BackKey();
+    app.Advance(0.05);
+    EXPECT_TRUE(menu->isDisplayingExitDialog);
+    EXPECT_TRUE(menu->dialogExit->IsDisplaying());
+    app.Advance(0.7);
+    app.Input().BackKey();  // the open dialog takes it
+    app.Advance(0.7);
+    EXPECT_TRUE(menu->dialogExit->IsActive());
+
+    menu->dialogExit->btnNo->Click();
+    app.Advance(0.12);
+    EXPECT_FALSE(menu->isDisplayingExitDialog);
+    app.Advance(0.6);
+    EXPECT_FALSE(menu->dialogExit->ActiveSelf());
+    EXPECT_FALSE(app.QuitRequested());
+
+    app.Input().BackKey();
+    app.Advance(0.05);
+    EXPECT_TRUE(menu->dialogExit->IsDisplaying()) << "opens again after No";
+}
+
+TEST_F(MainMenuTest, ConfirmingTheExitDialogQuitsCleanly) {
+    auto link = std::make_shared<Connection>();
+    GameUtil::GetInstance().serverConnection = link;
+    bool advertRemoved = false;
+    AdsHooks::Get().destroyExitAds = [&] { advertRemoved = true; };
+    Open();
+    app.Input().BackKey();
+    app.Advance(0.7);
+    menu->dialogExit->btnYes->Click();
+    EXPECT_TRUE(app.QuitRequested());
+    EXPECT_TRUE(advertRemoved);
+    EXPECT_FALSE(link->connected) << "the quit handling ran";
+    EXPECT_FALSE(app.keepScreenOn);
+}
+
+TEST_F(MainMenuTest, ExitAdvertMovesTheContentOnATablet) {
+    AdsHooks::Get().displayAds = [] { return true; };
+    AdsHooks::Get().isTablet = [] { return true; };
+    int shown = 0;
+    AdsHooks::Get().displayExitAds = [&] { ++shown; };
+    Open();
+    app.Input().BackKey();
+    app.Advance(0.1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_FLOAT_EQ(menu->dialogExit->transContainer->position.y, -280);
+}
+
+TEST_F(MainMenuTest, SubmitAdviceOpensTheSupportMail) {
+    std::string opened;
+    GameUtil::GetInstance().openUrl = [&](const std::string& url) { opened = url; };
+    Open();
+    ButtonNamed("BtnSubmitAdvice")->Click();
+    app.Advance(0.8);
+    DialogMessage2* box = menu->dialogMessage;
+    ASSERT_TRUE(box->IsActive());
+    EXPECT_TRUE(box->IsMostTopDialog());
+    EXPECT_EQ(box->lblButton1->Text(), "submit_advise");
+    EXPECT_EQ(box->lblButton2->Text(), "cancel");
+    box->button2->Click();
+    app.Advance(0.8);
+    EXPECT_TRUE(opened.empty()) << "cancel does nothing more";
+    ButtonNamed("BtnSubmitAdvice")->Click();
+    app.Advance(0.8);
+    box->button1->Click();
+    app.Advance(0.2);
+    EXPECT_EQ(opened.rfind("mailto:", 0), 0u);
+}
+
+TEST_F(MainMenuTest, RedirectsAfterAMatchWhenConnected) {
+    GameUtil& util = GameUtil::GetInstance();
+    util.targetMainMenuScenePage = GamePage::Rooms;
+    util.serverConnection = std::make_shared<Connection>();
+    platform::Node* rooms = nullptr;
+    beforeStart = [&] {
+        rooms = app.Scenes().SceneRoot()->Add("GUIRooms");
+        rooms->SetActive(false);
+        menu->guiRooms = platform::NodeRef(rooms);
+    };
+    Open();
+    EXPECT_TRUE(rooms->ActiveSelf());
+    EXPECT_FALSE(menu->ActiveSelf());
+    EXPECT_FALSE(menu->isToRedirect);
+    EXPECT_EQ(util.CurrentGamePage(), GamePage::Rooms);
+    EXPECT_EQ(util.targetMainMenuScenePage, GamePage::Rooms) << "the shared target stays";
+}
+
+TEST_F(MainMenuTest, RedirectWaitsForTheConnection) {
+    GameUtil& util = GameUtil::GetInstance();
+    util.targetMainMenuScenePage = GamePage::Lobby;
+    Open();
+    EXPECT_TRUE(menu->ActiveSelf());
+    EXPECT_TRUE(menu->isToRedirect);
+    app.Advance(2);
+    EXPECT_FLOAT_EQ(menu->ImgDragon->rotation, 0) << "no dragon while a redirect is pending";
+}
+
+struct CountCase {
+    int count;
+    std::vector<std::string> allowed;
+};
+
+class PlayerCountTest : public MainMenuTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(PlayerCountTest, ShownCountIsAboutTwiceTheRealOne) {
+    Open();
+    for (std::uint64_t seed = 0; seed < 20; ++seed) {
+        GameUtil::GetInstance().SeedRandom(seed);
+        menu->RefreshPlayerCount(GetParam().count);
+        std::string shown = menu->lblPlayerCount->Text();
+        bool ok = false;
+        for (auto& a : GetParam().allowed) ok = ok || shown == "server_player" + a;
+        EXPECT_TRUE(ok) << GetParam().count << " shown as " << shown;
+        EXPECT_EQ(GameUtil::GetInstance().playerCountStr, shown);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, PlayerCountTest,
+                         ::testing::Values(CountCase{0, {"1"}}, CountCase{1, {"1", "2"}},
+                                           CountCase{10, {"19", "20"}}));
+
+TEST_F(MainMenuTest, DeveloperBuildShowsTheExactCountAndVersion) {
+    Open();
+    GameUtil::GetInstance().isDeveloperVersion = true;
+    GameUtil::GetInstance().serverVersion = "1.2";
+    menu->RefreshPlayerCount(7);
+    EXPECT_EQ(menu->lblPlayerCount->Text(), "7 - 1.2");
+}
+
+}  // namespace
+}  // namespace shell
