@@ -124,7 +124,7 @@ int RunHeadless(const ClientOptions& options, const std::filesystem::path& asset
     shell::AudioUtil::GetInstance();
     application.SetClickSound([] { shell::AudioUtil::GetInstance().PlayButtonClickSound(); });
 
-    RegisterScenes(application);
+    RegisterScenes(application, !options.offline);
     application.Scenes().LoadNow(shell::GameUtil::SCENE_MAIN_MENU);
     application.Step();  // the first frame: every object of the scene starts
 

@@ -1,6 +1,6 @@
 // hanvel: the game client.
 //   hanvel [--headless] --data-dir DIR --seed N [--variant standard|hidden]
-//          --script FILE|- [--assets DIR] [--server HOST:PORT]
+//          --script FILE|- [--assets DIR] [--server HOST:PORT | --offline]
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     cli.add_option("--assets", options.assetsDir, "the assets folder (default ../assets)");
     cli.add_option("--server", options.server,
                    "the game server, HOST:PORT (default: the settings file, else localhost:9933)");
+    cli.add_flag("--offline", options.offline,
+                 "no game server: the main menu does not connect (local play only)");
     CLI11_PARSE(cli, argc, argv);
 
     if (!options.headless) {

@@ -26,12 +26,13 @@ bool HasGameScene() {
 #endif
 }
 
-void RegisterScenes(platform::Application& application) {
+void RegisterScenes(platform::Application& application, bool withConnection) {
     auto& scenes = application.Scenes();
-    scenes.Register(std::string(shell::GameUtil::SCENE_MAIN_MENU), [](platform::Node& root) {
-        shell::BuildMainMenuScene(root);
-        online::AddConnectionNodes(root);
-    });
+    scenes.Register(std::string(shell::GameUtil::SCENE_MAIN_MENU),
+                    [withConnection](platform::Node& root) {
+                        shell::BuildMainMenuScene(root);
+                        if (withConnection) online::AddConnectionNodes(root);
+                    });
 #ifdef HANVEL_HAS_GAME_SCENE
     scenes.Register(std::string(shell::GameUtil::SCENE_GAME),
                     [](platform::Node& root) { match::BuildGameScene(root); });
