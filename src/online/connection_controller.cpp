@@ -227,6 +227,7 @@ void ConnectionController::Connect() {
     settings.caFile = cs.caFile;
     settings.insecure = cs.insecure;
     settings.connectTimeoutSeconds = connectionTimeout;
+    settings.retrySeconds = cs.resumeSeconds;
     RemoveListeners();
     serverConnection = std::make_shared<NetServerConnection>(settings);
     GameUtil::GetInstance().serverConnection = serverConnection;

@@ -91,6 +91,12 @@ bool LoadConnectionSettings(const std::filesystem::path& file, ConnectionSetting
             return fail("\"connectionTimeout\" must be a number of seconds from 0 to 600");
         s.connectionTimeout = t.get<float>();
     }
+    if (j.contains("resumeSeconds")) {
+        const auto& r = j["resumeSeconds"];
+        if (!r.is_number() || r.get<double>() < 0 || r.get<double>() > 300)
+            return fail("\"resumeSeconds\" must be a number of seconds from 0 to 300");
+        s.resumeSeconds = r.get<double>();
+    }
     if (!s.placeholderPassword.empty() && s.placeholderPassword.size() < 10)
         return fail("\"placeholderPassword\" must have at least 10 characters");
     settings = std::move(s);

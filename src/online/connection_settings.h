@@ -10,7 +10,9 @@
 //     "loginPasswordField": "1",    the one-character password field of the login
 //     "placeholderPassword": "",    a shared secret for every installation; empty (the
 //                                   default): each installation makes its own
-//     "connectionTimeout": 10 }     seconds allowed for one connection attempt
+//     "connectionTimeout": 10,      seconds allowed for one connection attempt
+//     "resumeSeconds": 5 }          after a broken connection, how long the client tries
+//                                   to resume its session before it reports it lost
 
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +39,7 @@ struct ConnectionSettings {
     std::string loginPasswordField = "1";
     std::string placeholderPassword;
     float connectionTimeout = 10;
+    double resumeSeconds = 5;
 
     // The settings of the run, set once by the app at start-up.
     static ConnectionSettings& Current();

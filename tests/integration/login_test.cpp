@@ -196,6 +196,8 @@ struct LoginErrorCase {
         cause;
 };
 
+void PrintTo(const LoginErrorCase& c, std::ostream* os) { *os << c.name; }
+
 class LoginErrorTest : public ::testing::TestWithParam<LoginErrorCase> {};
 
 TEST_P(LoginErrorTest, ReachesTheDialogWithItsText) {
@@ -246,18 +248,18 @@ INSTANTIATE_TEST_SUITE_P(
                            auto d = (*keep)->WaitUntil("loggedIn", "true");
                            ASSERT_TRUE(d && (*d)["loggedIn"] == true);
                        }},
-        LoginErrorCase{"TooManyConnections7", "max_conn",
-                       nlohmann::json::parse(R"({"limits": {"maxUsers": 1}})"),
-                       [](TestServer& s, const Installation&, const std::string&,
-                          std::unique_ptr<HeadlessClient>* keep) {
-                           // Another installation takes the zone's only place, once
-                           // the registering run's place is given up.
-                           std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-                           static Installation other;
-                           *keep = std::make_unique<HeadlessClient>(other.dir, Address(s));
-                           auto d = (*keep)->WaitUntil("loggedIn", "true");
-                           ASSERT_TRUE(d && (*d)["loggedIn"] == true);
-                       }},
+        LoginErrorCase{
+            "TooManyConnections7", "max_conn",
+            // No resume window, so that a run that quit gives its place up.
+            nlohmann::json::parse(R"({"limits": {"maxUsers": 1, "reconnectSeconds": 0}})"),
+            [](TestServer& s, const Installation&, const std::string&,
+               std::unique_ptr<HeadlessClient>* keep) {
+                // Another installation takes the zone's only place.
+                static Installation other;
+                *keep = std::make_unique<HeadlessClient>(other.dir, Address(s));
+                auto d = (*keep)->WaitUntil("loggedIn", "true");
+                ASSERT_TRUE(d && (*d)["loggedIn"] == true);
+            }},
         LoginErrorCase{"Maintenance8", "server_mainten", nlohmann::json::object(),
                        [](TestServer& s, const Installation&, const std::string&, auto*) {
                            ASSERT_EQ(s.Admin({"maintenance", "on"}), 0);
@@ -268,6 +270,7 @@ TEST(GameConnectionTest, AKilledServerIsALostConnectionAndALaterReconnectLogsInA
     TestServer server;
     ASSERT_TRUE(server.Start()) << server.Log();
     Installation inst;
+    std::ofstream(inst.dir + "/settings.json") << R"({"resumeSeconds": 1})";
     HeadlessClient client(inst.dir, Address(server));
     auto dump = client.WaitUntil("loggedIn", "true");
     ASSERT_TRUE(dump && (*dump)["loggedIn"] == true) << client.Stderr();

@@ -74,7 +74,8 @@ TEST(ConnectionSettingsTest, TheFileSetsEveryKey) {
     WriteFile(dir / "settings.json",
               R"({"server": "10.0.0.5:7001", "tls": true, "caFile": "/etc/ca.pem",
                   "insecure": false, "loginPasswordField": "x",
-                  "placeholderPassword": "ABCDEFGHIJ", "connectionTimeout": 4.5})");
+                  "placeholderPassword": "ABCDEFGHIJ", "connectionTimeout": 4.5,
+                  "resumeSeconds": 0})");
     ConnectionSettings s;
     std::string error;
     ASSERT_TRUE(online::LoadConnectionSettings(dir / "settings.json", s, &error)) << error;
@@ -85,6 +86,7 @@ TEST(ConnectionSettingsTest, TheFileSetsEveryKey) {
     EXPECT_EQ(s.loginPasswordField, "x");
     EXPECT_EQ(s.placeholderPassword, "ABCDEFGHIJ");
     EXPECT_FLOAT_EQ(s.connectionTimeout, 4.5);
+    EXPECT_EQ(s.resumeSeconds, 0);
 }
 
 TEST(ConnectionSettingsTest, ABadFileIsReportedAndChangesNothing) {
@@ -97,6 +99,7 @@ TEST(ConnectionSettingsTest, ABadFileIsReportedAndChangesNothing) {
         R"({"connectionTimeout": -1})",
         R"({"connectionTimeout": "10"})",
         R"({"placeholderPassword": "short"})",
+        R"({"resumeSeconds": 301})",
         R"({"tls": true, "server": "nohost:"})",
     };
     for (const char* text : bad) {
