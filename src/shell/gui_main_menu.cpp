@@ -7,6 +7,7 @@
 #include "shell/dialog_exit.h"
 #include "shell/dialog_message2.h"
 #include "shell/game_util.h"
+#include "shell/pan_news.h"
 #include "shell/prefs_util.h"
 #include "shell/toast_message_controller.h"
 #include "shell/ui_build.h"
@@ -111,6 +112,14 @@ void GUIMainMenu::Shown() {
     GameUtil& util = GameUtil::GetInstance();
     util.SetCurrentGamePage(GamePage::MainMenu, this);
     if (!isToRedirect) {
+        NewsInfo& news = NewsInfo::Get();
+        if (news.HasNews() && news.newsAutoShow) {
+            if (platform::Application* app = App())
+                app->Tasks().After(Life(), kNewsAutoShowDelay, [this] {
+                    auto* pan = dynamic_cast<PanNews*>(panNews.Get());
+                    if (pan && ActiveInHierarchy()) pan->ShowNews();
+                });
+        }
         if (platform::Application* app = App()) {
             app->Tweens().Cancel(dragonTween);
             dragonTween = app->Tweens()
@@ -238,8 +247,8 @@ void GUIMainMenu::BtnRewardedVideoClicked() {
 
 void GUIMainMenu::BtnNewsClicked() {
     GameUtil::GetInstance().TrackEvent("main_menu_btn", "type", std::string("news"));
-    if (platform::Node* news = panNews.Get())
-        news->SetActive(true);
+    if (auto* news = dynamic_cast<PanNews*>(panNews.Get()))
+        news->ShowNews();
     else
         ShowComingSoon();
 }

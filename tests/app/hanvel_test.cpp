@@ -100,7 +100,18 @@ TEST_P(ComingSoonTest, ToastAppearsAndGoes) {
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ComingSoonTest,
                          ::testing::Values("BtnOnlinePlay", "BtnSettings", "BtnRanking",
-                                           "BtnFreeCoins", "BtnRewardedVideo", "BtnNews"));
+                                           "BtnFreeCoins", "BtnRewardedVideo"));
+
+TEST_F(HanvelTest, NewsPanelOpensAndCloses) {
+    RunResult r = Run("tap BtnNews\nwait 0.6\ndump\ntap btnClose\nwait 0.1\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = Dumps(r);
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["labels"]["lblTitle"], "No news at the moment");
+    EXPECT_FALSE(dumps[0]["labels"].contains("BtnNews/Label")) << "hidden while open";
+    EXPECT_FALSE(dumps[1]["labels"].contains("lblTitle"));
+    EXPECT_EQ(dumps[1]["labels"]["BtnNews/Label"], "News");
+}
 
 // ---- Bad input --------------------------------------------------------------------------
 

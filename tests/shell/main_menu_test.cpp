@@ -7,6 +7,7 @@
 #include "shell/dialog_message2.h"
 #include "shell/gui_main_menu.h"
 #include "shell/main_menu_scene.h"
+#include "shell/pan_news.h"
 #include "shell/toast_message_controller.h"
 #include "shell_fixture.h"
 
@@ -86,7 +87,7 @@ TEST_P(ComingSoonTest, ButtonWithoutItsPageShowsAToast) {
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ComingSoonTest,
                          ::testing::Values("BtnOnlinePlay", "BtnSettings", "BtnRanking",
-                                           "BtnFreeCoins", "BtnRewardedVideo", "BtnNews"));
+                                           "BtnFreeCoins", "BtnRewardedVideo"));
 
 TEST_F(MainMenuTest, OnlinePlayChoosesTheHiddenPieceGame) {
     GameUtil::GetInstance().isChineseChess = true;
@@ -252,6 +253,79 @@ TEST_F(MainMenuTest, DeveloperBuildShowsTheExactCountAndVersion) {
     GameUtil::GetInstance().serverVersion = "1.2";
     menu->RefreshPlayerCount(7);
     EXPECT_EQ(menu->lblPlayerCount->Text(), "7 - 1.2");
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+class NewsPanelTest : public MainMenuTest {
+protected:
+    PanNews* News() { return dynamic_cast<PanNews*>(menu->panNews.Get()); }
+};
+
+TEST_F(NewsPanelTest, WithoutNewsThePanelSaysSoAndGrowsIntoPlace) {
+    Open();
+    menu->btnNews->Click();
+    app.Advance(0.12);
+    PanNews* pan = News();
+    ASSERT_NE(pan, nullptr);
+    EXPECT_TRUE(pan->ActiveSelf());
+    EXPECT_FALSE(menu->btnNews->ActiveSelf()) << "the news button hides while it is open";
+    app.Advance(0.05);
+    EXPECT_LT(pan->scale.x, 0.9f) << "it grows from 0.01 over 0.4 s";
+    app.Advance(0.4);
+    EXPECT_EQ(pan->lblTitle->Text(), "no_news");
+    EXPECT_FLOAT_EQ(pan->position.x, -320);
+    EXPECT_FLOAT_EQ(pan->position.y, -548);
+    EXPECT_FLOAT_EQ(pan->scale.x, 1);
+    EXPECT_FALSE(Toast()->ActiveSelf());
+
+    pan->btnClose->Click();
+    EXPECT_FALSE(pan->ActiveSelf());
+    EXPECT_TRUE(menu->btnNews->ActiveSelf());
+    EXPECT_FLOAT_EQ(pan->position.x, -620.3258f);
+    EXPECT_FLOAT_EQ(pan->position.y, 40);
+}
+
+TEST_F(NewsPanelTest, NewsIsShownAndRemembered) {
+    NewsInfo::Get() = {"n7", "Update", "New zones", false};
+    GameUtil::GetInstance().screenWidth = 1080;
+    GameUtil::GetInstance().screenHeight = 2400;
+    GameUtil::GetInstance().Init();  // an S21 screen
+    Open();
+    News()->ShowNews();
+    app.Advance(1.0 / 60);  // never started: its first frame animates it
+    EXPECT_FLOAT_EQ(News()->scale.x, 0.01f);
+    app.Advance(0.05);
+    News()->ShowNews();  // already open: nothing restarts
+    app.Advance(0.4);
+    EXPECT_EQ(News()->lblTitle->Text(), "Update");
+    EXPECT_EQ(News()->lblContent->Text(), "New zones");
+    EXPECT_EQ(PrefsUtil::GetString(PrefsUtil::LastNewsId, "", false), "n7");
+    EXPECT_FLOAT_EQ(News()->position.y, -505);
+    NewsInfo::Get() = {};
+}
+
+TEST_F(NewsPanelTest, NewsThatShouldOpenByItselfOpensTwoSecondsLater) {
+    NewsInfo::Get() = {"n8", "T", "C", true};
+    Open();
+    app.Advance(1.9);
+    EXPECT_FALSE(News()->ActiveSelf());
+    app.Advance(0.2);
+    EXPECT_TRUE(News()->ActiveSelf());
+    NewsInfo::Get() = {};
+}
+
+TEST_F(NewsPanelTest, AutomaticNewsWaitsForThePageToStayShown) {
+    NewsInfo::Get() = {"n8", "T", "C", true};
+    Open();
+    menu->SetActive(false);
+    app.Advance(2.5);
+    EXPECT_FALSE(News()->ActiveSelf());
+    NewsInfo::Get() = {};
 }
 
 }  // namespace
