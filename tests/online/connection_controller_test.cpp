@@ -313,6 +313,28 @@ TEST_F(ControllerTest, AConnectionLostBeforeTheLoginAnswersEndsTheWaitWithLoginF
     EXPECT_TRUE(c.dialogServerError->reConnect);
 }
 
+TEST_F(ControllerTest, AFreshMainMenuKeepsTheLiveLoginAndHearsItsEvents) {
+    TestServer server;
+    ASSERT_TRUE(server.Start());
+    Open(server.Port());
+    GameUtil& util = GameUtil::GetInstance();
+    ASSERT_TRUE(RunUntil([&] { return util.isLoggedIn; }));
+    std::shared_ptr<shell::ServerConnection> live = util.serverConnection;
+
+    // Back from a match, say: the scene is built again around the same client.
+    app.Scenes().LoadNow("MainMenu");
+    app.Step();
+    auto* c = util.FindSceneObjectAs<ConnectionController>("ConnectionController");
+    ASSERT_NE(c, nullptr);
+    app.Advance(1);
+    EXPECT_EQ(util.serverConnection, live);
+    EXPECT_TRUE(util.isLoggedIn);
+    EXPECT_FALSE(c->dialogLoading->ActiveSelf());
+    ASSERT_EQ(server.Admin({"moderator-message", "still here"}), 0);
+    ASSERT_TRUE(RunUntil([&] { return c->dialogMessage->ActiveSelf(); }, 5));
+    EXPECT_EQ(c->dialogMessage->lblMessage->ShownText(), "still here");
+}
+
 TEST_F(ControllerTest, ALoginErrorOfAnotherCodeShowsLoginFailOnlyWhenErrorsAreShown) {
     SilentListener silent;
     ConnectionController& c = Open(silent.Port());
