@@ -1,22 +1,12 @@
 #include "economy/coin_effect_controller.h"
 
+#include <memory>
+
 #include "platform/application.h"
 #include "shell/audio_util.h"
+#include "shell/game_util.h"
 
 namespace economy {
-
-std::string FormatCoins(std::int64_t coins) {
-    const bool negative = coins < 0;
-    std::uint64_t magnitude =
-        negative ? static_cast<std::uint64_t>(-(coins + 1)) + 1 : static_cast<std::uint64_t>(coins);
-    const std::string digits = std::to_string(magnitude);
-    std::string out(negative ? 1 : 0, '-');
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
 
 // ---- Particles --------------------------------------------------------------------------
 
@@ -46,8 +36,10 @@ void CoinParticles::Play() {
 CoinEffectController::CoinEffectController() : Node("CoinEffectController") {}
 
 CoinEffectController& CoinEffectController::Create(platform::Node& parent) {
-    auto* fx = parent.Add<CoinEffectController>("CoinEffectController");
-    fx->SetActive(false);
+    // Added inactive: the effect plays each time it becomes active.
+    auto made = std::make_unique<CoinEffectController>();
+    made->SetActive(false);
+    auto* fx = static_cast<CoinEffectController*>(parent.AddChild(std::move(made)));
     fx->fallingCoins = fx->Add<CoinParticles>("fallingCoins", "coin", 24, 1400.f, 1.6);
     fx->fallingCoins->position = {0, 700, 0};
     fx->sparks = fx->Add<CoinParticles>("sparks", "spark", 12, 200.f, 0.8);
@@ -60,7 +52,8 @@ CoinEffectController& CoinEffectController::Create(platform::Node& parent) {
 }
 
 void CoinEffectController::Play(std::int64_t coinsAdded) {
-    if (lblCoins) lblCoins->SetText(std::string("+").append(FormatCoins(coinsAdded)));
+    if (lblCoins)
+        lblCoins->SetText(std::string("+").append(shell::GameUtil::FormatCoins(coinsAdded)));
     SetActive(true);
 }
 

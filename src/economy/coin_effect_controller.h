@@ -53,7 +53,4 @@ public:
     static CoinEffectController& Create(platform::Node& parent);
 };
 
-// "1,234,567": the coin amount as every coin text shows it.
-std::string FormatCoins(std::int64_t coins);
-
 }  // namespace economy

@@ -71,6 +71,13 @@ void ChessController::Eat(platform::Vec3 target, ChessController& victim, int wi
     app->Tweens().Scale(*this, former, 0.1).SetDelay(0.3);
 }
 
+void ChessController::SetAlpha(bool isToDim) {
+    if (isToDim)
+        opacity = 0.43f;
+    else if (opacity < 1)
+        opacity = 1;
+}
+
 void ChessController::BeingEaten() {
     shownEaten = true;
     SetActive(false);

@@ -28,6 +28,10 @@ public:
     // king's capture reported to the controller); the piece slides in 0.4 s with a pulse.
     void Eat(platform::Vec3 target, ChessController& victim, int winnerIndex);
 
+    // Dims the piece to 0.43, or restores full opacity (a received position until its
+    // first move).
+    void SetAlpha(bool isToDim);
+
     // Hidden and counted as eaten by the presentation (0.4 s after the capture).
     bool IsShownEaten() const { return shownEaten; }
 

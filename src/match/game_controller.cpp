@@ -10,6 +10,7 @@
 #include "platform/application.h"
 #include "rules/move_rules.h"
 #include "shell/audio_util.h"
+#include "shell/game_util.h"
 
 namespace match {
 
@@ -99,6 +100,7 @@ void GameController::TuneScreenDisplay() {
 
 void GameController::SetGridPosition() {
     assert(board);
+    if (imgPoint[0]) return;  // the points of this page exist already
     for (int x = 0; x < rules::kBoardWidth; ++x)
         for (int y = 0; y < rules::kBoardHeight; ++y) {
             const std::string suffix = std::to_string(x) + "_" + std::to_string(y);
@@ -130,6 +132,24 @@ rules::StartOrder GameController::InitBoard() {
     match.board.SetVariant(services::IsChineseChess() ? rules::Variant::ChineseChess
                                                       : rules::Variant::Hanvel);
     const rules::StartOrder order = rules::InitBoard(match.board, services::Random());
+    SyncPieceNodes(order);
+    if (playerInfo) playerInfo->SetPlayersColours(players, true);
+    SetTipsColor(true);
+    return order;
+}
+
+void GameController::PlaceReceivedBoard(const rules::StartOrder& order) {
+    match.board.SetVariant(services::IsChineseChess() ? rules::Variant::ChineseChess
+                                                      : rules::Variant::Hanvel);
+    SetGridPosition();
+    rules::PlaceReceivedBoard(match.board, order);
+    SyncPieceNodes(order);
+    for (ChessController* node : chessNodes) node->SetAlpha(true);  // until the first move
+    if (playerInfo) playerInfo->SetPlayersColours(players, false);
+    SetTipsColor(false);
+}
+
+void GameController::SyncPieceNodes(const rules::StartOrder& order) {
     CreatePieceNodes();
     for (int k = 0; k < rules::kChessCount; ++k) {
         ChessController* node = chessNodes[order[k]];
@@ -141,9 +161,6 @@ rules::StartOrder GameController::InitBoard() {
         node->SetActive(true);
         node->RefreshSprite();
     }
-    if (playerInfo) playerInfo->SetPlayersColours(players, true);
-    SetTipsColor(true);
-    return order;
 }
 
 void GameController::StartGameLocally() {
@@ -163,7 +180,7 @@ void GameController::StartGameLocally() {
         if (playerInfo->lblName2) playerInfo->lblName2->SetText(players[1].NickName());
         playerInfo->MoveImgAction(true);
     }
-    if (!imgPoint[0]) SetGridPosition();
+    SetGridPosition();
     InitBoard();
     InitUI();
     if (playerInfo) playerInfo->RefreshPlayerIndicator(false, 0);
@@ -401,6 +418,32 @@ void GameController::SwitchPlayer() {
         if (playerInfo)
             playerInfo->RefreshPlayerIndicator(false, rules::Index(match.currentPlayer));
     });
+}
+
+void GameController::PlayStartGameAnim() {
+    platform::Application* app = Application();
+    Sound().PlaySoundEffect(kAudioGameStart);
+    if (!app) return;
+    if (imgGameStart) {
+        imgGameStart->SetActive(true);
+        app->Tweens()
+            .MoveX(*imgGameStart, -20, 0.5)
+            .SetEase(platform::Ease::InOutQuint)
+            .SetDelay(0.3);
+        app->Tweens().MoveX(*imgGameStart, 850, 0.5).SetDelay(2.3);
+    }
+    app->Tasks().After(Life(), kStartDisplayTime, [this] {
+        if (imgGameStart) imgGameStart->SetActive(false);
+        isPlaying = true;
+        shell::AudioUtil::GetInstance().PlayGameBGMusic(bgAudio.get());
+        if (imgActFirst && shell::GameUtil::GetInstance().isFirstPlayer) imgActFirst->Display();
+        if (bannerAds && bannerAds->DisplayAds() && Application())
+            Application()->Tasks().After(Life(), 0.5, [this] { DisplayBannerAdsNow(); });
+    });
+}
+
+void GameController::OnPausedEvent(double secondsPaused) {
+    if (online) online->OnPausedEvent(secondsPaused);
 }
 
 void GameController::RefreshIsMyTurn() {

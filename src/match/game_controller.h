@@ -41,6 +41,7 @@ public:
     virtual void ForceDrawGame(bool isForced) = 0;
     virtual void EndOnlineGame(int winnerIndex) = 0;
     virtual bool IsMyId(const std::string& playerId) const = 0;
+    virtual void OnPausedEvent(double secondsPaused) = 0;
 };
 
 // The bottom banner advert, as the match sees it; the advert service implements it.
@@ -59,6 +60,8 @@ public:
     static constexpr double kSwitchDelay = 0.4;
     static constexpr double kCheckEffectDelay = 0.5;
     static constexpr double kCheckSoundDelay = 0.3;
+    static constexpr double kStartDisplayTime = 2.5;  // online start banner
+    static constexpr const char* kAudioGameStart = "GameStart";
     static constexpr float kCaptureMarkerOpacity = 0.8f;
     static constexpr platform::Vec3 kParked{0, 5000, 0};
     static constexpr platform::Vec3 kStarOffset{27.29f, 25.86f, 0};
@@ -122,12 +125,18 @@ public:
     // Board part: 90 points with their markers, then the opening of the variant.
     void SetGridPosition();
     rules::StartOrder InitBoard();
+    // The device that moves second online: the received order placed mirrored, dimmed.
+    void PlaceReceivedBoard(const rules::StartOrder& order);
     void StartGameLocally();
     void SelectChess(rules::ChessId chessToSelect);
     void MoveChess(int x, int y, int winnerIndex);
     void MoveChess(int x, int y, bool tellServer, int winnerIndex);
     void SwitchPlayer();
     void RefreshIsMyTurn();
+    // Online: the start banner, then play begins 2.5 s later with the match music.
+    void PlayStartGameAnim();
+    // The app came back after secondsPaused in the background.
+    void OnPausedEvent(double secondsPaused);
     void KingKilled(int winnerIndex);
     void Suicide(bool isKing);
     void Draw();
@@ -151,6 +160,7 @@ public:
 
 private:
     void CreatePieceNodes();
+    void SyncPieceNodes(const rules::StartOrder& order);
     void ShowMarkers(const rules::MoveTargets& targets);
     void AlphaTargetIndicator();
     void StartEatenDisplay(rules::ChessId victim);

@@ -1,5 +1,6 @@
 #include "match/game_scene.h"
 
+#include <memory>
 #include <string>
 
 #include "match/board_geometry.h"
@@ -19,6 +20,15 @@ using platform::Vec2;
 using platform::Vec3;
 
 namespace {
+
+// A node added inactive, so that its OnEnable runs only once it is built and shown.
+template <class T>
+T* AddInactive(Node& parent, const std::string& name) {
+    auto node = std::make_unique<T>();
+    node->name = name;
+    node->SetActive(false);
+    return static_cast<T*>(parent.AddChild(std::move(node)));
+}
 
 template <class T = Sprite>
 T* AddSprite(Node& parent, const std::string& name, const std::string& sprite, Vec3 pos,
@@ -55,6 +65,20 @@ void BuildPlayerPanel(PlayerInfoController& info, int n, float y) {
     Sprite* signal = AddSprite(*panel, "imgSignal" + k, "signal_green", {180, 0, 0}, {32, 32});
     Node* anchor = panel->Add("imgActionPosPlayer" + k);
     anchor->position = {-240, 0, 0};
+    const int i = n - 1;
+    info.infoGroups[i] = infoGroup;
+    info.lblCoins[i] = AddLabel(*infoGroup, "lblCoins" + k, {20, -28, 0}, 20, {260, 28});
+    info.lblRecord[i] = AddLabel(*infoGroup, "lblRecord" + k, {130, 28, 0}, 18, {120, 26});
+    info.emoPlayer[i] =
+        AddSprite(*panel, "emoPlayer" + k, "", {-160, n == 1 ? 90.f : -90.f, 0}, {90, 90});
+    info.emoPlayer[i]->SetActive(false);
+    info.chatMsg[i] =
+        AddSprite(*panel, "chatMsg" + k, "bubble_chat", {60, n == 1 ? 90.f : -90.f, 0}, {320, 70});
+    info.lblChatMsg[i] = AddLabel(*info.chatMsg[i], "lblChatMsg" + k, {}, 24, {300, 60});
+    info.chatMsg[i]->SetActive(false);
+    info.imgChopBeFirst[i] =
+        AddSprite(*panel, "imgChopBeFirst" + k, "chop_be_first", {120, 0, 0}, {110, 60});
+    info.imgChopBeFirst[i]->SetActive(false);
     if (n == 1) {
         info.playerInfo1 = panel;
         info.imgPlayer1BG = bg;
@@ -86,7 +110,7 @@ ChessEatenController* BuildEatenPanel(Node& group, int n, float x) {
 }
 
 TipsController* BuildTips(Node& parent, const std::string& name, bool red) {
-    auto* tips = parent.Add<TipsController>(name);
+    auto* tips = AddInactive<TipsController>(parent, name);
     for (int i = 0; i < TipsController::kHints; ++i) {
         const std::string sprite =
             "chess_" + std::to_string(static_cast<int>(rules::kSetTypes[i])) + (red ? "_r" : "_b");
@@ -129,7 +153,7 @@ void BuildOptionBar(GameController& gc, Node& page) {
 }
 
 void BuildCheckEffect(GameController& gc, Node& page) {
-    auto* effect = page.Add<KingKilledEffect>("kingKilledEffect");
+    auto* effect = AddInactive<KingKilledEffect>(page, "kingKilledEffect");
     effect->depth = 30;
     effect->imgBG = AddSprite(*effect, "imgBG", "effect_check_bg", {}, {420, 220});
     effect->imgBG->scale = {0, 0, 1};
@@ -137,7 +161,6 @@ void BuildCheckEffect(GameController& gc, Node& page) {
                                   KingKilledEffect::kSpearLeftRest, {60, 300});
     effect->spearRight = AddSprite(*effect, "spearRight", "effect_spear",
                                    KingKilledEffect::kSpearRightRest, {60, 300});
-    effect->SetActive(false);
     gc.kingKilledEffect = effect;
 }
 
@@ -203,13 +226,14 @@ GameController& BuildGameScene(Node& sceneRoot) {
     gc->EatenChessGrp = eatenAnchor->Add("EatenChessGrp");
     gc->eatenPanels[0] = BuildEatenPanel(*gc->EatenChessGrp, 1, -180);
     gc->eatenPanels[1] = BuildEatenPanel(*gc->EatenChessGrp, 2, 180);
+    info->eatenGroups = {gc->eatenPanels[0], gc->eatenPanels[1]};
 
     // Hints of the hidden kinds, below the board.
     gc->tipsParent = gc->Add("tipsParent");
     gc->tipsParent->position = {0, -590, 0};
     gc->tips[0] = BuildTips(*gc->tipsParent, "TipsRed", true);
     gc->tips[1] = BuildTips(*gc->tipsParent, "TipsBlack", false);
-    gc->tips[1]->SetActive(false);
+    gc->tips[0]->SetActive(true);  // the hints show when their panel first becomes active
     AddButton(*gc, "BtnTips", "btn_tips", {300, -470, 0}, {64, 64})->AddClickWithSound([gc] {
         gc->BtnTipsClicked();
     });

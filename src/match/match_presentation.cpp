@@ -11,8 +11,9 @@ constexpr platform::Color kPanelBlack{0, 0, 0, 1};
 
 // ---- Player panels ----------------------------------------------------------------------
 
-void PlayerInfoController::InitPlayerInfoDisplay(bool isOnline, const std::string& loadingText) {
-    if (isOnline) {
+void PlayerInfoController::InitPlayerInfoDisplay(bool online, const std::string& loadingText) {
+    isOnline = online;
+    if (online) {
         if (lblName1) lblName1->SetText(loadingText);
         if (lblName2) lblName2->SetText(loadingText);
         return;
@@ -21,10 +22,19 @@ void PlayerInfoController::InitPlayerInfoDisplay(bool isOnline, const std::strin
     if (imgSignal2) imgSignal2->SetActive(false);
 }
 
-void PlayerInfoController::SetPlayersColours(const std::array<Player, 2>&, bool isRed) {
+void PlayerInfoController::SetPlayersColours(const std::array<Player, 2>& players, bool isRed) {
     hasSwappedColour = !isRed;
-    if (imgPlayer1) imgPlayer1->SetSprite(isRed ? textureRed : textureBlack);
-    if (imgPlayer2) imgPlayer2->SetSprite(isRed ? textureBlack : textureRed);
+    const Player& onPanel1 = players[isRed ? 0 : 1];
+    const Player& onPanel2 = players[isRed ? 1 : 0];
+    const std::string& default1 = isRed ? textureRed : textureBlack;
+    const std::string& default2 = isRed ? textureBlack : textureRed;
+    if (isOnline) {
+        if (imgPlayer1) LoadPlayerPhoto(*imgPlayer1, onPanel1.photoId, default1, true);
+        if (imgPlayer2) LoadPlayerPhoto(*imgPlayer2, onPanel2.photoId, default2, true);
+    } else {
+        if (imgPlayer1) imgPlayer1->SetSprite(default1);
+        if (imgPlayer2) imgPlayer2->SetSprite(default2);
+    }
     if (imgPlayer1BG) imgPlayer1BG->color = isRed ? kPanelRed : kPanelBlack;
     if (imgPlayer2BG) imgPlayer2BG->color = isRed ? kPanelBlack : kPanelRed;
 }

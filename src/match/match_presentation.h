@@ -4,6 +4,8 @@
 // None of these change the match state.
 
 #include <array>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/label.h"
@@ -36,24 +38,69 @@ public:
     platform::Node* imgActionPosPlayer1 = nullptr;
     platform::Node* imgActionPosPlayer2 = nullptr;
     platform::Node* panTimer = nullptr;
+    std::array<platform::Label*, 2> lblCoins{};    // panel 1, panel 2
+    std::array<platform::Label*, 2> lblRecord{};   // panel 1, panel 2
+    std::array<platform::Node*, 2> infoGroups{};   // PanP1Info, PanP2Info
+    std::array<platform::Node*, 2> eatenGroups{};  // EatenChesses1, EatenChesses2
+    std::array<platform::Sprite*, 2> emoPlayer{};
+    std::array<platform::Node*, 2> chatMsg{};
+    std::array<platform::Label*, 2> lblChatMsg{};
+    std::array<platform::Sprite*, 2> imgChopBeFirst{};
     std::string textureRed = "avatar_red";
     std::string textureBlack = "avatar_black";
+    // Loads a photo that is not a default one (from the photo cache, else the web) into
+    // the image; absent until the web client is there, and the default photo stays.
+    std::function<void(platform::Sprite& image, const std::string& photoId)> photoLoader;
 
+    static constexpr double kBubbleTime = 4.0;  // emotions and sentences stay this long
+    static constexpr const char* kDefaultPhotoId = "avatar_red";
+
+    bool isOnline = false;
     bool hasSwappedColour = false;  // panel 1 shows black
+    int emoToHideCountLeft = 0, emoToHideCountRight = 0;
+    int sentenceToHideCountLeft = 0, sentenceToHideCountRight = 0;
+    double myLastMsgSentTime = 0;  // the application's clock, seconds
+    int myLastMsgId = -1;
+    double myLastMsDifference = 0;
 
     // Stores the mode; a local match hides both signal icons, online both names show
     // "loading" until the match data arrive.
     void InitPlayerInfoDisplay(bool isOnline, const std::string& loadingText);
+    // Online, when the match data arrive: panel 1 the local user, panel 2 the other.
+    void DisplayPlayersInfo(const Player& me, const Player& other, bool meIsFirst);
     // Panel photos and backgrounds: red on panel 1 when isRed, else black on panel 1.
     void SetPlayersColours(const std::array<Player, 2>& players, bool isRed);
+    void LoadPlayerPhoto(platform::Sprite& imgPhoto, const std::string& photoId,
+                         const std::string& defaultPhoto, bool loadDefaultPhotoOnly);
     void MoveImgAction(bool isLeft);
     // Dims the waiting side, places the turn-clock panel and the turn marker.
     void RefreshPlayerIndicator(bool isOnline, int currentPlayerIndex);
     void UpdatePlayerIndicator(bool isOnline, bool isToDimPlayer1);
     void TranslateImgAction(bool isOnline, bool isToDimPlayer1);
 
+    // Chat: an emotion or a sentence bubble on one side, hidden 4 s after the last one.
+    void ShowEmotion(int currentPlayerIndex, bool isMenuDisplayed, const std::string& emotionName,
+                     bool isLeftSide);
+    void ShowDefinedSentence(int currentPlayerIndex, bool isMenuDisplayed,
+                             const std::string& sentenceId, bool isLeftSide);
+
+    // Network signal: the delay of the local user's latest message and the opponent's.
+    void RefreshLastMessageSentTime(int messageId);
+    void RefreshNetworkStatus(bool isNoSignal);
+    void RefreshOpponentNetworkStatus(int messageId);
+    static void SetNetWorkStatusDisplay(platform::Sprite* sprite, double msDifference);
+
+    // The first-move bidding stamps.
+    void SetBeFirstChop(bool isMe, bool isBeFirst);
+    void HideBeFirstChops();
+    void SwitchInfoToChess();
+
 private:
     void StartPulse();
+    bool SideIsLeft(int currentPlayerIndex, bool isLeftSide) const {
+        return isOnline ? isLeftSide : currentPlayerIndex == 0;
+    }
+    double NowMs();
 };
 
 // One panel of captured pieces: icons shown slot by slot.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/localization.h"
 #include "run_hanvel.h"
 #include "support/temp_dir.h"
 
@@ -15,6 +16,17 @@ using app_test::HanvelProcess;
 using app_test::RunHanvel;
 using app_test::RunResult;
 using nlohmann::json;
+
+// The English text of a key in the table the binary reads (the tests run it in English).
+std::string English(const char* key) {
+    static platform::Localization table = [] {
+        platform::Localization t;
+        t.LoadTable(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
+        return t;
+    }();
+    if (!table.HasKey(key)) ADD_FAILURE() << "the table has no key " << key;
+    return table.Text(key, "English");
+}
 
 class HanvelTest : public ::testing::Test {
 protected:
@@ -47,9 +59,9 @@ TEST_F(HanvelTest, StartsOnTheMainMenu) {
     EXPECT_EQ(d["page"], "MainMenu");
     EXPECT_EQ(d["dialogs"], json::array());
     EXPECT_EQ(d["coins"], 0);
-    EXPECT_EQ(d["labels"]["BtnLocalPlay/Label"], "Local Play");
-    EXPECT_EQ(d["labels"]["BtnOnlinePlay/Label"], "Online Play");
-    EXPECT_EQ(d["labels"]["lblPlayerCoins"], "Coins 0");
+    EXPECT_EQ(d["labels"]["BtnLocalPlay/Label"], English("local_play"));
+    EXPECT_EQ(d["labels"]["BtnOnlinePlay/Label"], English("online_play"));
+    EXPECT_EQ(d["labels"]["lblPlayerCoins"], English("coin_e") + "0");
     for (const char* key : {"scene", "page", "dialogs", "labels", "coins"})
         EXPECT_TRUE(d.contains(key)) << key;
 }
@@ -74,7 +86,7 @@ TEST_F(HanvelTest, ExitDialogEndsTheProcessCleanly) {
     auto dumps = Dumps(r);
     ASSERT_EQ(dumps.size(), 1u) << "nothing runs after the exit:\n" << r.out;
     EXPECT_EQ(dumps[0]["dialogs"], json::array({"DialogExit"}));
-    EXPECT_EQ(dumps[0]["labels"]["lblMessage"], "Do you want to leave the game?");
+    EXPECT_EQ(dumps[0]["labels"]["lblMessage"], English("exit_game"));
 }
 
 TEST_F(HanvelTest, ExitDialogNoKeepsTheGameRunning) {
@@ -94,7 +106,7 @@ TEST_P(ComingSoonTest, ToastAppearsAndGoes) {
     auto dumps = Dumps(r);
     ASSERT_EQ(dumps.size(), 2u);
     EXPECT_EQ(dumps[0]["scene"], "MainMenu");
-    EXPECT_EQ(dumps[0]["labels"]["lblMessage"], "Coming soon!") << dumps[0].dump();
+    EXPECT_EQ(dumps[0]["labels"]["lblMessage"], English("coming_soon")) << dumps[0].dump();
     EXPECT_FALSE(dumps[1]["labels"].contains("lblMessage")) << "gone 7 s later";
 }
 
@@ -107,10 +119,10 @@ TEST_F(HanvelTest, NewsPanelOpensAndCloses) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto dumps = Dumps(r);
     ASSERT_EQ(dumps.size(), 2u);
-    EXPECT_EQ(dumps[0]["labels"]["lblTitle"], "No news at the moment");
+    EXPECT_EQ(dumps[0]["labels"]["lblTitle"], English("no_news"));
     EXPECT_FALSE(dumps[0]["labels"].contains("BtnNews/Label")) << "hidden while open";
     EXPECT_FALSE(dumps[1]["labels"].contains("lblTitle"));
-    EXPECT_EQ(dumps[1]["labels"]["BtnNews/Label"], "News");
+    EXPECT_EQ(dumps[1]["labels"]["BtnNews/Label"], English("news"));
 }
 
 // ---- Bad input --------------------------------------------------------------------------

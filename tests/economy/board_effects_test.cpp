@@ -57,16 +57,6 @@ public:
 
 }  // namespace
 
-TEST(FormatCoins, GroupsThousands) {
-    struct Case {
-        std::int64_t coins;
-        const char* text;
-    } cases[] = {{0, "0"},          {999, "999"},
-                 {1000, "1,000"},   {1234567, "1,234,567"},
-                 {-1500, "-1,500"}, {INT64_MIN, "-9,223,372,036,854,775,808"}};
-    for (const Case& c : cases) EXPECT_EQ(FormatCoins(c.coins), c.text) << c.coins;
-}
-
 TEST(AchievementUtil, TrophiesOfTheFirstPlaces) {
     struct Case {
         int id;

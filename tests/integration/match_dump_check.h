@@ -2,6 +2,9 @@
 // Consistency of the match part of successive dumps of one match: 32 pieces with fixed
 // identities, one piece per point, eaten pieces off the board, face-down pieces on start
 // points of their before type, face up never turning back, the flags agreeing.
+//
+// A match that ends by the move-count draw or a chasing loss stops the last move before
+// the piece turns face up, so after the end one face-down piece may stand elsewhere.
 
 #include <array>
 #include <nlohmann/json.hpp>
@@ -47,6 +50,8 @@ public:
             fail("not 32 pieces");
             return bad;
         }
+        const bool ended = d.value("isEnd", false);
+        int faceDownAway = 0;
         std::set<std::pair<int, int>> occupied;
         for (const auto& p : d["pieces"]) {
             const int i = p.value("index", -1);
@@ -77,11 +82,12 @@ public:
                     if (StartPoints()[k] == std::make_pair(x, y) && StartKind(k) == before &&
                         (k < 16) == (owner == 0))
                         onStart = true;
-                if (!onStart) fail(tag + "face down away from a start point of its before type");
+                if (!onStart && (!ended || ++faceDownAway > 1))
+                    fail(tag + "face down away from a start point of its before type");
             }
             if (!eaten && !occupied.insert({x, y}).second) fail(tag + "shares its point");
         }
-        const bool playing = d.value("isPlaying", false), ended = d.value("isEnd", false);
+        const bool playing = d.value("isPlaying", false);
         if (playing && ended) fail("playing and ended at once");
         const int turn = d.value("turn", -1);
         if (turn != 0 && turn != 1) fail("turn is not 0 or 1");
