@@ -1,9 +1,6 @@
 // hanvel: the game client.
 //   hanvel [--headless] --data-dir DIR --seed N [--variant standard|hidden]
-//          --script FILE|- [--assets DIR]
-
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
+//          --script FILE|- [--assets DIR] [--server HOST:PORT | --offline]
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -11,8 +8,6 @@
 #include "app/client.h"
 
 int main(int argc, char** argv) {
-    // Standard output carries the script's dump lines; the log goes to standard error.
-    spdlog::set_default_logger(spdlog::stderr_color_mt("hanvel"));
     app::ClientOptions options;
     CLI::App cli{"hanvel: Xiangqi with a hidden-piece variant"};
     cli.add_flag("--headless", options.headless, "no window: a virtual clock driven by a script");
@@ -23,6 +18,10 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"standard", "hidden"}));
     cli.add_option("--script", options.script, "the script file, or - for standard input");
     cli.add_option("--assets", options.assetsDir, "the assets folder (default ../assets)");
+    cli.add_option("--server", options.server,
+                   "the game server, HOST:PORT (default: the settings file, else localhost:9933)");
+    cli.add_flag("--offline", options.offline,
+                 "no game server: the main menu does not connect (local play only)");
     CLI11_PARSE(cli, argc, argv);
 
     if (!options.headless) {

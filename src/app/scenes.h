@@ -1,6 +1,4 @@
 #pragma once
-
-#include <cstdint>
 // The scenes of the client, registered by name with the application.
 
 namespace platform {
@@ -9,8 +7,9 @@ class Application;
 
 namespace app {
 
-// "MainMenu" always; "Game" when the match layer is built in. `seed` is the run's seed.
-void RegisterScenes(platform::Application& application, std::uint64_t seed);
+// "MainMenu" always, with the connection to the game server unless offline; "Game" when
+// the match layer is built in.
+void RegisterScenes(platform::Application& application, bool withConnection = true);
 bool HasGameScene();
 
 }  // namespace app

@@ -32,7 +32,8 @@ class HanvelTest : public ::testing::Test {
 protected:
     std::vector<std::string> Args(std::vector<std::string> extra = {}) {
         std::vector<std::string> args{
-            "--headless", "--data-dir", (dir / "data").string(), "--seed", "7", "--script", "-"};
+            "--headless", "--offline", "--data-dir", (dir / "data").string(),
+            "--seed",     "7",         "--script",   "-"};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
@@ -206,8 +207,9 @@ TEST_F(HanvelTest, LogLinesStayOffTheDumpStream) {
 TEST_F(HanvelTest, ScriptFileRunsToItsEnd) {
     std::string file = (dir / "script.txt").string();
     testing_support::WriteFile(file, "wait 0.5\r\n  dump  \n# the end\n");
-    RunResult r = RunHanvel(
-        {"--headless", "--data-dir", (dir / "d").string(), "--seed", "1", "--script", file}, "");
+    RunResult r = RunHanvel({"--headless", "--offline", "--data-dir", (dir / "d").string(),
+                             "--seed", "1", "--script", file},
+                            "");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Dumps(r).size(), 1u);
 }
@@ -239,9 +241,9 @@ TEST_F(HanvelTest, TheSameSeedGivesTheSameGame) {
     const std::string script = "tap BtnLocalPlay\nwait 0.2\ndump\n";
     auto run = [&](const char* seed) {
         testing_support::TempDir data;
-        return RunHanvel(
-            {"--headless", "--data-dir", data.Path().string(), "--seed", seed, "--script", "-"},
-            script);
+        return RunHanvel({"--headless", "--offline", "--data-dir", data.Path().string(), "--seed",
+                          seed, "--script", "-"},
+                         script);
     };
     RunResult a = run("11"), b = run("11"), c = run("12");
     ASSERT_EQ(a.exitCode, 0) << a.err;
