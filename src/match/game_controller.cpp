@@ -9,6 +9,7 @@
 #include "match/restart_question.h"
 #include "platform/application.h"
 #include "rules/move_rules.h"
+#include "shell/ads_hooks.h"
 #include "shell/audio_util.h"
 #include "shell/game_util.h"
 
@@ -397,7 +398,13 @@ void GameController::OnChessUIClicked() {
 }
 
 void GameController::HideBannerAdsNow() {
-    if (bannerAds && bannerAds->DisplayAds() && !bannerAds->IsNoAdsRoom()) bannerAds->HideBanner();
+    if (bannerAds) {
+        if (bannerAds->DisplayAds() && !bannerAds->IsNoAdsRoom()) bannerAds->HideBanner();
+        return;
+    }
+    // Without the advert service's banner here, the shell's hook (logged when absent).
+    if (shell::AdsHooks::Get().DisplayAds())
+        shell::AdsHooks::Call(shell::AdsHooks::Get().hideBannerAds, "hide the match banner");
 }
 
 void GameController::DisplayBannerAdsNow() {
