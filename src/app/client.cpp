@@ -92,14 +92,15 @@ int RunHeadless(const ClientOptions& options, const std::filesystem::path& asset
 
     shell::GameUtil& gameUtil = shell::GameUtil::GetInstance();
     gameUtil.BindApplication(&application);
-    gameUtil.SeedRandom(options.seed ? *options.seed : std::random_device{}());
+    std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
+    gameUtil.SeedRandom(seed);
     gameUtil.isChineseChess = options.variant == "standard";
 
     shell::AudioUtil::BindDevice(&application.Audio());
     shell::AudioUtil::GetInstance();
     application.SetClickSound([] { shell::AudioUtil::GetInstance().PlayButtonClickSound(); });
 
-    RegisterScenes(application);
+    RegisterScenes(application, seed);
     application.Scenes().LoadNow(shell::GameUtil::SCENE_MAIN_MENU);
     application.Step();  // the first frame: every object of the scene starts
 

@@ -2,7 +2,7 @@
 // The `dump` of the headless script: one JSON object describing what the player sees.
 //   scene    the active scene ("MainMenu", "Game")
 //   page     GameUtil.currentGamePage by name ("MainMenu", "InGame", ...)
-//   dialogs  names of the open dialogs (active dialog objects, native message boxes)
+//   dialogs  names of the open dialogs (active dialog objects; "NativeMessageBox")
 //   labels   name -> shown text of every visible label (active, visible, not fully
 //            transparent); a name that several visible labels share is replaced by each
 //            one's path ("BtnLocalPlay/Label")

@@ -25,9 +25,10 @@ bool HasGameScene() {
 #endif
 }
 
-void RegisterScenes(platform::Application& application) {
+void RegisterScenes(platform::Application& application, std::uint64_t seed) {
     auto& scenes = application.Scenes();
     scenes.Register(std::string(shell::GameUtil::SCENE_MAIN_MENU), shell::BuildMainMenuScene);
+    (void)seed;  // the match reads the variant and the seeded source from GameUtil
 #ifdef HANVEL_HAS_GAME_SCENE
     scenes.Register(std::string(shell::GameUtil::SCENE_GAME),
                     [](platform::Node& root) { match::BuildGameScene(root); });

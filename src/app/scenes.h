@@ -1,4 +1,6 @@
 #pragma once
+
+#include <cstdint>
 // The scenes of the client, registered by name with the application.
 
 namespace platform {
@@ -7,8 +9,8 @@ class Application;
 
 namespace app {
 
-// "MainMenu" always; "Game" when the match layer is built in.
-void RegisterScenes(platform::Application& application);
+// "MainMenu" always; "Game" when the match layer is built in. `seed` is the run's seed.
+void RegisterScenes(platform::Application& application, std::uint64_t seed);
 bool HasGameScene();
 
 }  // namespace app

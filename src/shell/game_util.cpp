@@ -225,12 +225,15 @@ std::string GameUtil::SupportEmailLink() const {
     return "mailto:" + supportEmail + "?subject=" + subject + "&body=" + body;
 }
 
-void GameUtil::SendEmail() const {
-    std::string link = SupportEmailLink();
+void GameUtil::OpenURL(const std::string& url) const {
     if (openUrl)
-        openUrl(link);
+        openUrl(url);
     else
-        spdlog::info("open link: {}", link);
+        spdlog::info("open link: {}", url);
+}
+
+void GameUtil::SendEmail() const {
+    OpenURL(SupportEmailLink());
 }
 
 void GameUtil::SaveGender(std::string_view g) {

@@ -184,6 +184,10 @@ public:
     platform::Node* GetConnectionController() const {
         return FindSceneObject("ConnectionController");
     }
+    platform::Node* GetConnectAccountController() const {
+        return FindSceneObject("ConnectAccountController");
+    }
+    platform::Node* GetDialogFreeCoins() const { return FindSceneObject("DialogFreeCoins"); }
 
     // ---- Services -------------------------------------------------------------------
     bool HasInternetConnection() const;
@@ -191,9 +195,10 @@ public:
     std::string GetOriginalPID() const;          // "opd", enciphered
     std::string GetCurrentLanguageCode() const;  // "sc" for simplified Chinese, else "tc"
     bool IsSimpliedChinese() const;
-    bool HasDailyReward() const;           // "dad" at least one whole day before today
-    void SendEmail() const;                // the support "mailto:" link
-    std::string SupportEmailLink() const;  // what SendEmail opens
+    bool HasDailyReward() const;                 // "dad" at least one whole day before today
+    void SendEmail() const;                      // the support "mailto:" link
+    void OpenURL(const std::string& url) const;  // in the browser or the mail program
+    std::string SupportEmailLink() const;        // what SendEmail opens
     static void SaveGender(std::string_view genderStr);  // "gd": "M", "F" or "N"
     bool HasLoggedInFacebook() const;
     bool HasSignedInWithApple() const;

@@ -3,10 +3,12 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/application.h"
+#include "platform/message_box.h"
 #include "shell/audio_util.h"
 #include "shell/dialog_exit.h"
 #include "shell/dialog_message2.h"
 #include "shell/game_util.h"
+#include "shell/pan_news.h"
 #include "shell/prefs_util.h"
 #include "shell/toast_message_controller.h"
 #include "shell/ui_build.h"
@@ -15,8 +17,8 @@ namespace shell {
 
 GUIMainMenu::GUIMainMenu(std::string name) : Node(std::move(name)) {
     size = {platform::kCanvasWidth, platform::kCanvasHeight};
-    imgBackground = ui::AddSprite(*this, "imgBackground", "bg_main_menu", {0, 0}, size);
-    ImgDragon = ui::AddSprite(*this, "ImgDragon", "img_dragon", {0, 330}, {420, 420});
+    imgBackground = ui::AddSprite(*this, "imgBackground", "bg_menu", {0, 0}, size);
+    ImgDragon = ui::AddSprite(*this, "ImgDragon", "dragon", {0, 330}, {420, 420});
     lblPlayerName = ui::AddLabel(*this, "lblPlayerName", "", 32, {-120, 570}, {360, 50});
     lblPlayerCoins = ui::AddLabel(*this, "lblPlayerCoins", "", 30, {-120, 520}, {360, 44});
     lblPlayerCount = ui::AddLabel(*this, "lblPlayerCount", "", 24, {220, 570}, {260, 40});
@@ -111,6 +113,14 @@ void GUIMainMenu::Shown() {
     GameUtil& util = GameUtil::GetInstance();
     util.SetCurrentGamePage(GamePage::MainMenu, this);
     if (!isToRedirect) {
+        NewsInfo& news = NewsInfo::Get();
+        if (news.HasNews() && news.newsAutoShow) {
+            if (platform::Application* app = App())
+                app->Tasks().After(Life(), kNewsAutoShowDelay, [this] {
+                    auto* pan = dynamic_cast<PanNews*>(panNews.Get());
+                    if (pan && ActiveInHierarchy()) pan->ShowNews();
+                });
+        }
         if (platform::Application* app = App()) {
             app->Tweens().Cancel(dragonTween);
             dragonTween = app->Tweens()
@@ -238,25 +248,28 @@ void GUIMainMenu::BtnRewardedVideoClicked() {
 
 void GUIMainMenu::BtnNewsClicked() {
     GameUtil::GetInstance().TrackEvent("main_menu_btn", "type", std::string("news"));
-    if (platform::Node* news = panNews.Get())
-        news->SetActive(true);
+    if (auto* news = dynamic_cast<PanNews*>(panNews.Get()))
+        news->ShowNews();
     else
         ShowComingSoon();
 }
 
 void GUIMainMenu::BtnSubmitAdviceClicked() {
-    // The native message box: a top-most two-button dialog over the page.
-    if (!dialogMessage) return;
-    dialogMessage->ShowDialog(
-        ui::Text("submit_advise"), ui::Text("email_alert"),
-        {ui::Text("submit_advise"), ui::Text("cancel")},
-        [](const std::string&) {
+    platform::Application* app = App();
+    if (!app) return;
+    std::string submit = ui::Text("submit_advise");
+    platform::MessageBoxRequest request;
+    request.caption = submit;
+    request.message = ui::Text("email_alert");
+    request.buttons = {submit, ui::Text("cancel")};
+    request.cancellable = true;
+    platform::MessageBox::Show(
+        *app, std::move(request), [submit](const std::string& pressed, const std::string&) {
+            if (pressed != submit) return;  // cancel does nothing
             GameUtil& util = GameUtil::GetInstance();
             util.SendEmail();
             util.TrackEvent("main_menu_btn", "type", std::string("sub_advise"));
-        },
-        true);
-    dialogMessage->SetBtn2HideDialog();
+        });
 }
 
 }  // namespace shell

@@ -31,6 +31,7 @@ class GUIMainMenu : public platform::Node {
 public:
     static constexpr double kDragonTurnSeconds = 15;
     static constexpr const char* kDragonTweenId = "ani_dragon_r";
+    static constexpr double kNewsAutoShowDelay = 2;
 
     explicit GUIMainMenu(std::string name = "GUIMainMenu");
 

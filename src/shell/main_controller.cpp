@@ -46,8 +46,7 @@ void MainController::Start() {
         .Sequence(Life())
         .Wait(kVersionCheckDelay)
         .Then([this] { StepVersionCheck(); })
-        .Wait(kAfterVersionCheck)
-        .Wait(kBeforeExitAds)
+        .Wait(kAfterVersionCheck + kBeforeExitAds)
         .Then([this, app] {
             if (StepExitAdsAndDeviceId())
                 app->Tasks().After(Life(), kBeforeDeviceId, [this] { StepSendDeviceId(); });

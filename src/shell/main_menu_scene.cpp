@@ -6,6 +6,7 @@
 #include "shell/dont_destroy.h"
 #include "shell/gui_main_menu.h"
 #include "shell/main_controller.h"
+#include "shell/pan_news.h"
 #include "shell/toast_message_controller.h"
 #include "shell/ui_build.h"
 
@@ -38,6 +39,12 @@ void BuildMainMenuScene(platform::Node& root) {
         if (message->IsActive()) message->BackgroundClick();
     });
     menu->dialogLoading = AddDialog<DialogLoading>(root, "DialogLoading");
+
+    auto* news = root.Add<PanNews>("PanNews");
+    news->depth = kDialogDepth - 10;
+    news->btnNews = platform::NodeRef(menu->btnNews);
+    news->SetActive(false);
+    menu->panNews = platform::NodeRef(news);
 
     auto* toast = root.Add<ToastMessageController>("ToastMessageController");
     toast->depth = kToastDepth;

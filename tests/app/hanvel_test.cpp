@@ -1,0 +1,279 @@
+// The real client binary, driven by scripts.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/localization.h"
+#include "run_hanvel.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using app_test::HanvelProcess;
+using app_test::RunHanvel;
+using app_test::RunResult;
+using nlohmann::json;
+
+// The English text of a key in the table the binary reads (the tests run it in English).
+std::string English(const char* key) {
+    static platform::Localization table = [] {
+        platform::Localization t;
+        t.LoadTable(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
+        return t;
+    }();
+    if (!table.HasKey(key)) ADD_FAILURE() << "the table has no key " << key;
+    return table.Text(key, "English");
+}
+
+class HanvelTest : public ::testing::Test {
+protected:
+    std::vector<std::string> Args(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{
+            "--headless", "--data-dir", (dir / "data").string(), "--seed", "7", "--script", "-"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+    RunResult Run(const std::string& script, std::vector<std::string> extra = {}) {
+        return RunHanvel(Args(std::move(extra)), script);
+    }
+    static std::vector<json> Dumps(const RunResult& r) {
+        std::vector<json> dumps;
+        for (auto& line : r.OutLines())
+            if (!line.empty()) dumps.push_back(json::parse(line));
+        return dumps;
+    }
+    testing_support::TempDir dir;
+};
+
+TEST_F(HanvelTest, StartsOnTheMainMenu) {
+    RunResult r = Run("dump\nquit\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = Dumps(r);
+    ASSERT_EQ(dumps.size(), 1u) << r.out;
+    const json& d = dumps[0];
+    EXPECT_EQ(d["scene"], "MainMenu");
+    EXPECT_EQ(d["page"], "MainMenu");
+    EXPECT_EQ(d["dialogs"], json::array());
+    EXPECT_EQ(d["coins"], 0);
+    EXPECT_EQ(d["labels"]["BtnLocalPlay/Label"], English("local_play"));
+    EXPECT_EQ(d["labels"]["BtnOnlinePlay/Label"], English("online_play"));
+    EXPECT_EQ(d["labels"]["lblPlayerCoins"], English("coin_e") + "0");
+    for (const char* key : {"scene", "page", "dialogs", "labels", "coins"})
+        EXPECT_TRUE(d.contains(key)) << key;
+}
+
+TEST_F(HanvelTest, LocalPlayLoadsTheGameScene) {
+    RunResult r = Run("tap BtnLocalPlay\nwait 0.05\ndump\nwait 0.1\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = Dumps(r);
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["scene"], "MainMenu") << "the button acts 0.1 s after the tap";
+    EXPECT_EQ(dumps[1]["scene"], "Game");
+    ASSERT_TRUE(dumps[1].contains("pieces")) << "the match layer gives its keys";
+    EXPECT_EQ(dumps[1]["pieces"].size(), 32u);
+    EXPECT_EQ(dumps[1]["isPlaying"], true);
+    EXPECT_EQ(dumps[1]["turn"], 0);
+    EXPECT_EQ(dumps[1]["labels"]["lblMessage"], "Player Red");
+}
+
+TEST_F(HanvelTest, ExitDialogEndsTheProcessCleanly) {
+    RunResult r = Run("key back\nwait 0.6\ndump\ntap btnYes\nwait 1\ndump\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = Dumps(r);
+    ASSERT_EQ(dumps.size(), 1u) << "nothing runs after the exit:\n" << r.out;
+    EXPECT_EQ(dumps[0]["dialogs"], json::array({"DialogExit"}));
+    EXPECT_EQ(dumps[0]["labels"]["lblMessage"], English("exit_game"));
+}
+
+TEST_F(HanvelTest, ExitDialogNoKeepsTheGameRunning) {
+    RunResult r = Run("key back\nwait 0.6\ntap btnNo\nwait 0.7\ndump\nkey back\nwait 0.6\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = Dumps(r);
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["dialogs"], json::array());
+    EXPECT_EQ(dumps[1]["dialogs"], json::array({"DialogExit"})) << "opens again after No";
+}
+
+class ComingSoonTest : public HanvelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ComingSoonTest, ToastAppearsAndGoes) {
+    RunResult r = Run(std::string("tap ") + GetParam() + "\nwait 0.7\ndump\nwait 7\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = Dumps(r);
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["scene"], "MainMenu");
+    EXPECT_EQ(dumps[0]["labels"]["lblMessage"], English("coming_soon")) << dumps[0].dump();
+    EXPECT_FALSE(dumps[1]["labels"].contains("lblMessage")) << "gone 7 s later";
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ComingSoonTest,
+                         ::testing::Values("BtnOnlinePlay", "BtnSettings", "BtnRanking",
+                                           "BtnFreeCoins", "BtnRewardedVideo"));
+
+TEST_F(HanvelTest, NewsPanelOpensAndCloses) {
+    RunResult r = Run("tap BtnNews\nwait 0.6\ndump\ntap btnClose\nwait 0.1\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = Dumps(r);
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["labels"]["lblTitle"], English("no_news"));
+    EXPECT_FALSE(dumps[0]["labels"].contains("BtnNews/Label")) << "hidden while open";
+    EXPECT_FALSE(dumps[1]["labels"].contains("lblTitle"));
+    EXPECT_EQ(dumps[1]["labels"]["BtnNews/Label"], English("news"));
+}
+
+TEST_F(HanvelTest, SubmitAdviceShowsTheNativeMessageBox) {
+    RunResult r = Run("tap BtnSubmitAdvice\nwait 0.2\ndump\ntap Button2\nwait 0.1\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = Dumps(r);
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["dialogs"], json::array({"NativeMessageBox"}));
+    EXPECT_EQ(dumps[0]["labels"]["Message"], English("email_alert"));
+    EXPECT_EQ(dumps[1]["dialogs"], json::array());
+}
+
+// ---- Bad input --------------------------------------------------------------------------
+
+struct BadLine {
+    const char* line;
+    const char* why;  // part of the message
+};
+
+class BadScriptTest : public HanvelTest, public ::testing::WithParamInterface<BadLine> {};
+
+TEST_P(BadScriptTest, StopsWithTheLineNumber) {
+    // Lines 1-3 are fine (a comment, a blank line, a dump); line 4 is bad; 5 never runs.
+    std::string script = std::string("# start\n\ndump\n") + GetParam().line + "\ndump\n";
+    RunResult r = Run(script);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("script line 4: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(GetParam().why), std::string::npos) << r.err;
+    EXPECT_EQ(Dumps(r).size(), 1u) << "the lines before ran, the ones after did not";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadScriptTest,
+    ::testing::Values(
+        BadLine{"jump 3", "unknown command \"jump\""},
+        BadLine{"tap NoSuchButton", "no active node named \"NoSuchButton\""},
+        BadLine{"tap btnYes", "no active node named \"btnYes\""},  // dialog closed
+        BadLine{"wait abc", "malformed number \"abc\""},
+        BadLine{"wait 1.5s", "malformed number \"1.5s\""}, BadLine{"wait", "wait takes one number"},
+        BadLine{"wait -1", "out of range"}, BadLine{"wait nan", "malformed number"},
+        BadLine{"tap 100 2x", "malformed number \"2x\""},
+        BadLine{"tap 800 100", "outside the 720 x 1280 canvas"},
+        BadLine{"tap-grid 1 y", "malformed number \"y\""},
+        BadLine{"tap-grid 1.5 2", "malformed number \"1.5\""},
+        BadLine{"tap-grid 9 0", "off the board"}, BadLine{"tap-grid 4 0", "no board in this scene"},
+        BadLine{"key home", "unknown key \"home\""},
+        BadLine{"type hello", "no input has the focus"}, BadLine{"screenshot shot.png", "renderer"},
+        BadLine{"dump now", "dump takes no arguments"}));
+
+TEST_F(HanvelTest, CommandLineMistakesAreReported) {
+    RunResult windowed = RunHanvel({"--data-dir", (dir / "d").string(), "--script", "-"}, "");
+    EXPECT_EQ(windowed.exitCode, 1);
+    EXPECT_NE(windowed.err.find("window is not built yet"), std::string::npos) << windowed.err;
+
+    RunResult noScript = RunHanvel({"--headless", "--data-dir", (dir / "d").string()}, "");
+    EXPECT_EQ(noScript.exitCode, 1);
+    EXPECT_NE(noScript.err.find("--script"), std::string::npos) << noScript.err;
+
+    RunResult missing = RunHanvel(
+        {"--headless", "--data-dir", (dir / "d").string(), "--script", (dir / "nope.txt").string()},
+        "");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("cannot read the script"), std::string::npos) << missing.err;
+
+    RunResult variant = RunHanvel({"--headless", "--variant", "blitz", "--script", "-"}, "");
+    EXPECT_NE(variant.exitCode, 0);
+
+    RunResult seed = RunHanvel({"--headless", "--seed", "x1", "--script", "-"}, "");
+    EXPECT_NE(seed.exitCode, 0);
+}
+
+TEST_F(HanvelTest, ScriptFileRunsToItsEnd) {
+    std::string file = (dir / "script.txt").string();
+    testing_support::WriteFile(file, "wait 0.5\r\n  dump  \n# the end\n");
+    RunResult r = RunHanvel(
+        {"--headless", "--data-dir", (dir / "d").string(), "--seed", "1", "--script", file}, "");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Dumps(r).size(), 1u);
+}
+
+// ---- Standard input, played interactively -----------------------------------------------
+
+TEST_F(HanvelTest, StandardInputIsAnsweredLineByLine) {
+    HanvelProcess p(Args());
+    ASSERT_TRUE(p.Started());
+    using std::chrono::seconds;
+    p.Write("dump\n");
+    auto first = p.ReadLine(seconds(10));
+    ASSERT_TRUE(first) << "the dump arrives before any more input is sent";
+    EXPECT_EQ(json::parse(*first)["scene"], "MainMenu");
+
+    p.Write("tap BtnLocalPlay\nwait 0.2\ndump\n");
+    auto second = p.ReadLine(seconds(10));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(json::parse(*second)["scene"], "Game");
+
+    p.Write("quit\n");
+    RunResult r = p.Finish(seconds(10));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// ---- Seeds ------------------------------------------------------------------------------
+
+TEST_F(HanvelTest, TheSameSeedGivesTheSameGame) {
+    const std::string script = "tap BtnLocalPlay\nwait 0.2\ndump\n";
+    auto run = [&](const char* seed) {
+        testing_support::TempDir data;
+        return RunHanvel(
+            {"--headless", "--data-dir", data.Path().string(), "--seed", seed, "--script", "-"},
+            script);
+    };
+    RunResult a = run("11"), b = run("11"), c = run("12");
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(json::parse(a.OutLines()[0])["pieces"], json::parse(c.OutLines()[0])["pieces"])
+        << "another seed shuffles another opening";
+}
+
+}  // namespace
+
+namespace {
+
+struct VariantCase {
+    const char* variant;  // nullptr: the default
+    int faceUp;
+    bool ownPoints;  // every piece stands on a start point of its own kind
+};
+
+class VariantTest : public HanvelTest, public ::testing::WithParamInterface<VariantCase> {};
+
+TEST_P(VariantTest, TheOptionChoosesTheOpening) {
+    std::vector<std::string> extra;
+    if (GetParam().variant) extra = {"--variant", GetParam().variant};
+    RunResult r = Run("tap BtnLocalPlay\nwait 0.2\ndump\n", extra);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    json d = json::parse(r.OutLines().at(0));
+    int faceUp = 0;
+    bool ownPoints = true;
+    for (auto& p : d["pieces"]) {
+        faceUp += p["faceUp"].get<bool>() ? 1 : 0;
+        ownPoints = ownPoints && p["type"] == p["before"];
+        if (p["type"] == 7) {
+            EXPECT_TRUE(p["faceUp"].get<bool>()) << "kings always face up";
+        }
+    }
+    EXPECT_EQ(faceUp, GetParam().faceUp);
+    EXPECT_EQ(ownPoints, GetParam().ownPoints);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, VariantTest,
+                         ::testing::Values(VariantCase{nullptr, 2, false},
+                                           VariantCase{"hidden", 2, false},
+                                           VariantCase{"standard", 32, true}));
+
+}  // namespace

@@ -1,0 +1,273 @@
+#include "shell/main_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/device.h"
+#include "shell/android_common_plugins.h"
+#include "shell/dont_destroy.h"
+#include "shell_fixture.h"
+
+namespace shell {
+namespace {
+
+// Device services that answer with a fixed device id.
+class FixedDevice : public platform::DeviceServices {
+public:
+    explicit FixedDevice(std::string id) : id(std::move(id)) {}
+    std::string DeviceId() override { return id; }
+    bool HaveInternetConnection() override { return true; }
+    void Vibrate(int) override {}
+    void BrowsePhoto(const std::string&) override {}
+    std::string Language() override { return "en"; }
+    std::string CountryCode() override { return "US"; }
+    std::string OSVersion() override { return "test"; }
+    void ShowShareDialog(const std::string&, const std::string&, const std::string&) override {}
+    void CopyToClipboard(const std::string&) override {}
+    int ShowMessageDialog(const std::string&, const std::string&, const std::vector<std::string>&,
+                          bool) override {
+        return 0;
+    }
+    void ShowProgressDialog(const std::string&, const std::string&, bool) override {}
+    void DismissProgressDialog() override {}
+    void OpenFacebookURL(const std::string&, const std::string&) override {}
+    std::string id;
+};
+
+class Receiver : public platform::Node, public PausedEventReceiver {
+public:
+    void OnPausedEvent(float seconds) override { received.push_back(seconds); }
+    std::vector<float> received;
+};
+
+class Connection : public ServerConnection {
+public:
+    bool IsConnected() const override { return connected; }
+    void Disconnect() override {
+        connected = false;
+        ++disconnects;
+    }
+    bool connected = true;
+    int disconnects = 0;
+};
+
+class MainControllerTest : public test::ShellTest {
+protected:
+    MainControllerTest() {
+        // The controller of the whole run and a receiver of each kind.
+        app.Scenes().Register("MainMenu", [this](platform::Node& root) {
+            controller = root.Add<MainController>("MainController");
+            DontDestroy::Apply(*controller);
+            if (withDialog)
+                controller->dialogNewVersionFound = platform::NodeRef(root.Add("dialog"));
+            connection = root.Add<Receiver>("ConnectionController");
+        });
+        app.Scenes().Register("Game",
+                              [this](platform::Node& root) { game = root.Add<Receiver>("Game"); });
+        auto& hooks = StartupHooks::Get();
+        hooks.initAnalytics = [this] { times["analytics"] = app.Time(); };
+        hooks.checkVersionAndNews = [this](platform::Node*) { times["version"] = app.Time(); };
+        hooks.updateDeviceId = [this](const std::string& user, const std::string& device) {
+            times["device id"] = app.Time();
+            sent = user + "/" + device;
+        };
+        AdsHooks::Get().displayAds = [] { return true; };
+        AdsHooks::Get().initExitAds = [this] { times["exit ads"] = app.Time(); };
+    }
+    ~MainControllerTest() override { AndroidCommonPlugins::GetInstance().Unbind(); }
+
+    void Start() {
+        app.Scenes().LoadNow("MainMenu");
+        app.Step();  // first frame: the controller starts
+    }
+    void UseDevice(std::string id) {
+        AndroidCommonPlugins::GetInstance().Bind(std::make_shared<FixedDevice>(std::move(id)));
+    }
+
+    bool withDialog = true;
+    MainController* controller = nullptr;
+    Receiver* connection = nullptr;
+    Receiver* game = nullptr;
+    std::map<std::string, double> times;
+    std::string sent;
+};
+
+TEST_F(MainControllerTest, StartUpStepsRunAtTheirTimes) {
+    GameUtil::GetInstance().isLoggedIn = true;
+    PrefsUtil::SaveValue(PrefsUtil::UserId, "u5", false);
+    UseDevice("dev9");
+    Start();
+    EXPECT_EQ(app.targetFrameRate, 60);
+    EXPECT_TRUE(app.keepScreenOn);
+    EXPECT_EQ(times.count("analytics"), 1u);
+    EXPECT_NEAR(times["analytics"], 0, 1e-9);
+
+    AdvanceTo(0.49);
+    EXPECT_EQ(times.count("version"), 0u);
+    AdvanceTo(0.52);
+    EXPECT_NEAR(times["version"], 0.5, 1.0 / 60);
+
+    AdvanceTo(11.45);
+    EXPECT_EQ(times.count("exit ads"), 0u);
+    AdvanceTo(11.6);
+    // Each wait ends in the first frame at or after its time: at most a frame late.
+    EXPECT_NEAR(times["exit ads"], 11.5, 1.5 / 60);
+
+    AdvanceTo(21.45);
+    EXPECT_EQ(times.count("device id"), 0u);
+    AdvanceTo(21.6);
+    EXPECT_NEAR(times["device id"], 21.5, 2.0 / 60);
+    EXPECT_EQ(sent, "u5/dev9");
+}
+
+// What stops the sequence before the device id is sent.
+struct StopCase {
+    const char* what;
+    bool loggedIn;
+    bool hud;
+    bool facebook;
+    const char* userId;
+    const char* deviceId;  // nullptr: no device services
+    bool exitAds;
+    bool sent;
+};
+
+class StartUpStopTest : public MainControllerTest,
+                        public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StartUpStopTest, StopsWhereTheDataIsMissing) {
+    const StopCase& c = GetParam();
+    GameUtil::GetInstance().isLoggedIn = c.loggedIn;
+    if (c.hud) PrefsUtil::SaveValue(PrefsUtil::HasUpdatedDeviceID, true, false);
+    if (c.facebook) PrefsUtil::SaveValue(PrefsUtil::FacebookID, "fb1", true);
+    PrefsUtil::SaveValue(PrefsUtil::UserId, c.userId, false);
+    if (c.deviceId) UseDevice(c.deviceId);
+    Start();
+    AdvanceTo(30);
+    EXPECT_EQ(times.count("exit ads"), c.exitAds ? 1u : 0u) << c.what;
+    EXPECT_EQ(times.count("device id"), c.sent ? 1u : 0u) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartUpStopTest,
+    ::testing::Values(
+        StopCase{"everything there", true, false, false, "u1", "d1", true, true},
+        StopCase{"not logged in", false, false, false, "u1", "d1", false, true},
+        StopCase{"device id already sent", true, true, false, "u1", "d1", true, false},
+        StopCase{"facebook linked", true, false, true, "u1", "d1", true, false},
+        StopCase{"no saved user id", true, false, false, "", "d1", true, false},
+        StopCase{"no device id", true, false, false, "u1", "", true, false},
+        StopCase{"no device services", true, false, false, "u1", nullptr, true, false}));
+
+TEST_F(MainControllerTest, WithoutDialogOrServicesTheStepsAreSkipped) {
+    withDialog = false;
+    StartupHooks::Get() = {};
+    AdsHooks::Get() = {};
+    PrefsUtil::SaveValue(PrefsUtil::UserId, "u1", false);
+    UseDevice("d1");
+    Start();
+    AdvanceTo(25);
+    EXPECT_EQ(controller->StartupLog(),
+              (std::vector<std::string>{"tweening ready", "analytics absent, skipped",
+                                        "no new-version dialog, version check skipped",
+                                        "exit advert not prepared", "device id taken",
+                                        "web API absent, device id not sent"}));
+}
+
+TEST_F(MainControllerTest, LoadingTheSceneAgainKeepsTheFirstController) {
+    Start();
+    MainController* first = controller;
+    AdvanceTo(1);
+    app.Scenes().LoadNow("Game");
+    app.Scenes().LoadNow("MainMenu");
+    ASSERT_NE(controller, first);
+    EXPECT_TRUE(controller->IsDestroyed()) << "the second copy goes at once";
+    EXPECT_FALSE(first->IsDestroyed());
+    EXPECT_TRUE(first->dontDestroy);
+    app.Step();  // the second copy is deleted at the end of the frame
+    controller = nullptr;
+    EXPECT_EQ(GameUtil::GetInstance().GetMainController(), first);
+    AdvanceTo(1.6);
+    EXPECT_NEAR(times["version"], 0.5, 1.0 / 60) << "the start-up ran once";
+    EXPECT_EQ(times.size(), 2u);
+}
+
+TEST_F(MainControllerTest, GoingAwaySavesTheLeaveTime) {
+    UseFixedLocalTime({2026, 7, 4, 9, 5, 3});
+    Start();
+    app.NotifyPause(true);
+    EXPECT_EQ(PrefsUtil::GetString(PrefsUtil::LeaveTime, "", false), "07/04/2026 09:05:03");
+}
+
+TEST_F(MainControllerTest, ReturnBeforeLoginTellsNobody) {
+    UseFixedLocalTime({2026, 7, 4, 9, 5, 3});
+    Start();
+    app.NotifyPause(true);
+    now.minute += 2;
+    app.NotifyPause(false);
+    EXPECT_TRUE(connection->received.empty());
+}
+
+TEST_F(MainControllerTest, SecondsAwayGoToTheConnectionOrTheMatch) {
+    GameUtil::GetInstance().isLoggedIn = true;
+    UseFixedLocalTime({2026, 12, 31, 23, 59, 0});
+    Start();
+    app.NotifyPause(true);
+    now = {2027, 1, 1, 0, 1, 5};  // across the year's end
+    app.NotifyPause(false);
+    ASSERT_EQ(connection->received.size(), 1u);
+    EXPECT_FLOAT_EQ(connection->received[0], 125);
+
+    app.Scenes().LoadNow("Game");
+    GameUtil::GetInstance().SetCurrentGamePage(GamePage::InGame, game);
+    app.NotifyPause(true);
+    now.second += 30;
+    app.NotifyPause(false);
+    ASSERT_EQ(game->received.size(), 1u);
+    EXPECT_FLOAT_EQ(game->received[0], 30);
+}
+
+TEST_F(MainControllerTest, UnreadableLeaveTimeCountsAsAVeryLongAbsence) {
+    GameUtil::GetInstance().isLoggedIn = true;
+    UseFixedLocalTime({2026, 1, 2, 3, 4, 5});
+    Start();
+    for (const char* bad : {"2026-01-02 03:04:05", "13/01/2026 00:00:00", "02/30/2026 00:00:00",
+                            "1/2/2026 3:04:05", "garbage"}) {
+        PrefsUtil::SaveValue(PrefsUtil::LeaveTime, bad, false);
+        connection->received.clear();
+        app.NotifyPause(false);
+        ASSERT_EQ(connection->received.size(), 1u) << bad;
+        EXPECT_GT(connection->received[0], 3.0e10f) << bad;  // more than 900 years
+    }
+    PrefsUtil::SaveValue(PrefsUtil::LeaveTime, "", false);
+    connection->received.clear();
+    app.NotifyPause(false);
+    EXPECT_TRUE(connection->received.empty()) << "an empty leave time is not measured";
+}
+
+TEST_F(MainControllerTest, QuitDisconnectsAndGivesTheScreenBack) {
+    auto link = std::make_shared<Connection>();
+    GameUtil::GetInstance().serverConnection = link;
+    Start();
+    controller->DoSomethingOnQuitApp();
+    EXPECT_EQ(link->disconnects, 1);
+    EXPECT_FALSE(app.keepScreenOn);
+    controller->DoSomethingOnQuitApp();
+    EXPECT_EQ(link->disconnects, 1) << "a closed connection is left alone";
+}
+
+TEST(LeaveTimeFormat, RoundTripsAndRejectsOtherForms) {
+    LocalDateTime t{2026, 2, 28, 23, 7, 9};
+    EXPECT_EQ(FormatLeaveTime(t), "02/28/2026 23:07:09");
+    EXPECT_EQ(ParseLeaveTime("02/28/2026 23:07:09"), t);
+    EXPECT_FALSE(ParseLeaveTime("02/29/2026 23:07:09")) << "2026 is not a leap year";
+    EXPECT_TRUE(ParseLeaveTime("02/29/2028 00:00:00"));
+    EXPECT_FALSE(ParseLeaveTime("02/28/2026 24:00:00"));
+    EXPECT_FALSE(ParseLeaveTime("02/28/2026 23:07:09 "));
+    EXPECT_FALSE(ParseLeaveTime("+2/28/2026 23:07:09"));
+}
+
+}  // namespace
+}  // namespace shell
