@@ -6,8 +6,8 @@
 #include "match/dialog_ended_local.h"
 #include "match/game_option_bar.h"
 #include "match/match_services.h"
-#include "match/restart_question.h"
 #include "platform/application.h"
+#include "platform/message_box.h"
 #include "rules/move_rules.h"
 #include "shell/ads_hooks.h"
 #include "shell/audio_util.h"
@@ -79,7 +79,16 @@ void GameController::OnPointClicked(int x, int y) {
 }
 
 void GameController::OnMenuClicked() {
-    if (restartQuestion) restartQuestion->Ask([this] { ExitGame(); });
+    platform::Application* app = Application();
+    if (!app) return;
+    platform::MessageBoxRequest request;
+    request.caption = "Restart";
+    request.message = "Do you want Restart?";
+    request.buttons = {"Restart", "Cancel"};
+    platform::MessageBox::Show(*app, std::move(request),
+                               [this](const std::string& pressed, const std::string&) {
+                                   if (pressed == "Restart") ExitGame();
+                               });
 }
 
 bool GameController::OnBack() {
