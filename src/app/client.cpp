@@ -1,5 +1,6 @@
 #include "app/client.h"
 
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "app/scenes.h"
 #include "app/script_driver.h"
 #include "app/window_mode.h"
+#include "online/connection_settings.h"
 #include "platform/application.h"
 #include "platform/data_dir.h"
 #include "platform/device_desktop.h"
@@ -53,6 +55,8 @@ std::filesystem::path FindAssetsDir(const ClientOptions& options, const char* ar
 }
 
 int RunClient(const ClientOptions& options, const std::filesystem::path& assetsDir) {
+    // Standard output carries the script's dumps; the log goes to standard error.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("hanvel"));
     std::string error;
     std::filesystem::path dataDir = platform::ResolveDataDir(options.dataDir, &error);
     if (dataDir.empty() || !platform::EnsureDataDir(dataDir, &error)) {
@@ -82,6 +86,23 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
     if (!std::filesystem::exists(languageFile))
         loc.SetCurrentLanguage(platform::LanguageForLocale(SystemLocale()));
     loc.KeepLanguageIn(languageFile);
+
+    // The game server: the settings file of the data folder, then --server.
+    online::ConnectionSettings& connection = online::ConnectionSettings::Current();
+    if (!online::LoadConnectionSettings(dataDir / online::ConnectionSettings::kFileName, connection,
+                                        &error)) {
+        std::cerr << "hanvel: " << error << "\n";
+        return 1;
+    }
+    if (options.server) {
+        auto address = online::ParseServerAddress(*options.server, &error);
+        if (!address) {
+            std::cerr << "hanvel: --server: " << error << "\n";
+            return 1;
+        }
+        connection.host = address->host;
+        connection.port = address->port;
+    }
 
     platform::SaveStore store(dataDir);
     shell::PrefsUtil::Bind(&store);
@@ -117,12 +138,15 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
 
     platform::DesktopDeviceConfig deviceConfig;
     deviceConfig.dataDir = dataDir;
+    deviceConfig.serverHost = connection.host;  // the internet probe asks the game server
+    deviceConfig.serverPort = connection.port;
     deviceConfig.probeAtStart = false;  // a scripted run asks nothing of the network
     auto device = std::make_shared<platform::DesktopDevice>(deviceConfig);
     shell::AndroidCommonPlugins::SetPlatformBackend(device);
 
     shell::GameUtil& gameUtil = shell::GameUtil::GetInstance();
     gameUtil.BindApplication(&application);
+    gameUtil.serverHost = connection.host;
     std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
     gameUtil.SeedRandom(seed);
     gameUtil.isChineseChess = options.variant == "standard";
@@ -131,7 +155,7 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
     shell::AudioUtil::GetInstance();
     application.SetClickSound([] { shell::AudioUtil::GetInstance().PlayButtonClickSound(); });
 
-    RegisterScenes(application);
+    RegisterScenes(application, !options.offline);
     application.Scenes().LoadNow(shell::GameUtil::SCENE_MAIN_MENU);
     application.Step();  // the first frame: every object of the scene starts
 

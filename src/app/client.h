@@ -22,6 +22,8 @@ struct ClientOptions {
     int windowWidth = 540;  // the window's size at start; it can be resized
     int windowHeight = 960;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::optional<std::string> server;  // HOST:PORT of the game server; overrides the settings file
+    bool offline = false;               // no game server: the main menu does not connect
 };
 
 // Where the assets are: the option, else ../assets beside the executable.

@@ -64,6 +64,8 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
     dump["dialogs"] = walk.dialogs;
     dump["labels"] = std::move(labels);
     dump["coins"] = shell::GameUtil::GetCoinsFromSave();
+    dump["loggedIn"] = util.isLoggedIn;
+    dump["myId"] = util.myId;
     if (auto& match = shell::ScriptHooks::Get().dumpMatch) {
         nlohmann::ordered_json part = match();
         if (part.is_object())

@@ -1,11 +1,8 @@
 // hanvel: the game client.
 //   hanvel [--window-size WxH]                        the window
 //   hanvel [--headless] --data-dir DIR --seed N [--variant standard|hidden]
-//          --script FILE|- [--assets DIR]
+//          --script FILE|- [--assets DIR] [--server HOST:PORT | --offline]
 // Without --headless the window opens; a script then plays in the window in real time.
-
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -14,8 +11,6 @@
 #include "app/client.h"
 
 int main(int argc, char** argv) {
-    // Standard output carries the script's dump lines; the log goes to standard error.
-    spdlog::set_default_logger(spdlog::stderr_color_mt("hanvel"));
     app::ClientOptions options;
     CLI::App cli{"hanvel: Xiangqi with a hidden-piece variant"};
     cli.add_flag("--headless", options.headless, "no window: a virtual clock driven by a script");
@@ -28,6 +23,10 @@ int main(int argc, char** argv) {
     cli.add_option("--assets", options.assetsDir, "the assets folder (default ../assets)");
     std::string windowSize;
     cli.add_option("--window-size", windowSize, "the window's size at start (default 540x960)");
+    cli.add_option("--server", options.server,
+                   "the game server, HOST:PORT (default: the settings file, else localhost:9933)");
+    cli.add_flag("--offline", options.offline,
+                 "no game server: the main menu does not connect (local play only)");
     CLI11_PARSE(cli, argc, argv);
 
     if (!windowSize.empty()) {

@@ -1,5 +1,6 @@
 #include "app/scenes.h"
 
+#include "online/connection_scene.h"
 #include "platform/application.h"
 #include "shell/game_util.h"
 #include "shell/main_menu_scene.h"
@@ -25,9 +26,13 @@ bool HasGameScene() {
 #endif
 }
 
-void RegisterScenes(platform::Application& application) {
+void RegisterScenes(platform::Application& application, bool withConnection) {
     auto& scenes = application.Scenes();
-    scenes.Register(std::string(shell::GameUtil::SCENE_MAIN_MENU), shell::BuildMainMenuScene);
+    scenes.Register(std::string(shell::GameUtil::SCENE_MAIN_MENU),
+                    [withConnection](platform::Node& root) {
+                        shell::BuildMainMenuScene(root);
+                        if (withConnection) online::AddConnectionNodes(root);
+                    });
 #ifdef HANVEL_HAS_GAME_SCENE
     scenes.Register(std::string(shell::GameUtil::SCENE_GAME),
                     [](platform::Node& root) { match::BuildGameScene(root); });

@@ -7,8 +7,9 @@ class Application;
 
 namespace app {
 
-// "MainMenu" always; "Game" when the match layer is built in.
-void RegisterScenes(platform::Application& application);
+// "MainMenu" always, with the connection to the game server unless offline; "Game" when
+// the match layer is built in.
+void RegisterScenes(platform::Application& application, bool withConnection = true);
 bool HasGameScene();
 
 }  // namespace app

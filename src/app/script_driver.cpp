@@ -1,10 +1,14 @@
 #include "app/script_driver.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <iostream>
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include "app/dump.h"
@@ -110,6 +114,8 @@ ScriptDriver::Outcome ScriptDriver::RunLine(std::string_view raw, std::string* e
     Outcome outcome;
     if (command == "wait")
         outcome = Wait(args, error);
+    else if (command == "wait-until")
+        outcome = WaitUntil(args, error);
     else if (command == "tap")
         outcome = Tap(args, error);
     else if (command == "tap-grid")
@@ -141,6 +147,55 @@ ScriptDriver::Outcome ScriptDriver::Wait(std::string_view args, std::string* err
         target->Wait(*seconds);
     else
         app.Advance(*seconds);
+    return Outcome::Continue;
+}
+
+namespace {
+
+bool DumpReads(const nlohmann::ordered_json& dump, std::string_view key, std::string_view value) {
+    auto it = dump.find(std::string(key));
+    if (it == dump.end()) return false;
+    auto reads = [&](const nlohmann::ordered_json& v) {
+        return v.is_string() ? v.get<std::string>() == value : v.dump() == value;
+    };
+    if (it->is_array()) return std::any_of(it->begin(), it->end(), reads);
+    return reads(*it);
+}
+
+}  // namespace
+
+ScriptDriver::Outcome ScriptDriver::WaitUntil(std::string_view args, std::string* error) {
+    auto words = Words(args);
+    if (words.size() != 2 && words.size() != 3)
+        return Fail(error, "wait-until takes a dump key, a value and optionally seconds");
+    double limit = 10;
+    if (words.size() == 3) {
+        auto seconds = ParseNumber(words[2]);
+        if (!seconds) return Fail(error, "malformed number \"" + std::string(words[2]) + "\"");
+        if (*seconds < 0 || *seconds > 120)
+            return Fail(error,
+                        "wait-until of " + std::string(words[2]) + " s is out of range (0 to 120)");
+        limit = *seconds;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto frame = std::chrono::duration<double>(platform::Application::kHeadlessFrame);
+    auto next = start;
+    while (!DumpReads(BuildDump(app), words[0], words[1])) {
+        if (Clock::now() - start >= std::chrono::duration<double>(limit)) {
+            std::cerr << "script line " << lineNumber << ": wait-until " << words[0] << " "
+                      << words[1] << ": not reached in " << limit << " s" << std::endl;
+            return Outcome::Continue;
+        }
+        if (target) {  // the window's own frames, on its real clock
+            target->Wait(platform::Application::kHeadlessFrame);
+        } else {
+            next += std::chrono::duration_cast<Clock::duration>(frame);
+            std::this_thread::sleep_until(next);
+            app.Advance(platform::Application::kHeadlessFrame);
+        }
+        if (app.QuitRequested()) return Outcome::Quit;
+    }
     return Outcome::Continue;
 }
 

@@ -2,6 +2,12 @@
 // The headless script: one command a line, `#` starts a comment, blank lines are skipped.
 //
 //   wait S          advance the virtual clock by S seconds (frames of 1/60 s)
+//   wait-until KEY VALUE [S]
+//                   run frames at the pace of the real clock (for a real server's
+//                   answers) until the dump's KEY reads VALUE (a text, number or
+//                   true/false, or an element of a list such as "dialogs"), at most S
+//                   real seconds (default 10, at most 120); on time-out the script goes
+//                   on and says so on standard error
 //   tap NAME        tap the centre of the active node named NAME
 //   tap X Y         tap a point of the 720 x 1280 canvas (origin top left)
 //   tap-grid X Y    tap board point (X, Y) as the local player sees the board
@@ -55,6 +61,7 @@ public:
 
 private:
     Outcome Wait(std::string_view args, std::string* error);
+    Outcome WaitUntil(std::string_view args, std::string* error);
     Outcome Tap(std::string_view args, std::string* error);
     Outcome TapGrid(std::string_view args, std::string* error);
     Outcome Key(std::string_view args, std::string* error);

@@ -7,8 +7,8 @@
 #include "match/dialog_ended_local.h"
 #include "match/game_controller.h"
 #include "match/game_option_bar.h"
-#include "match/restart_question.h"
 #include "platform/application.h"
+#include "platform/slider.h"
 
 namespace match {
 
@@ -120,6 +120,16 @@ TipsController* BuildTips(Node& parent, const std::string& name, bool red) {
     return tips;
 }
 
+platform::Slider* AddSlider(Node& parent, const std::string& name, Vec3 pos) {
+    auto* s = parent.Add<platform::Slider>(name);
+    s->position = pos;
+    s->size = {300, 28};
+    s->trackSprite = "slider_track";
+    s->fillSprite = "slider_fill";
+    s->thumbSprite = "slider_knob";
+    return s;
+}
+
 void BuildOptionBar(GameController& gc, Node& page) {
     auto* bar = page.Add<GameOptionBarController>("GameOptionBarController");
     gc.gameOptionBar = bar;
@@ -129,13 +139,11 @@ void BuildOptionBar(GameController& gc, Node& page) {
     bar->depth = 20;
     AddSprite(*bar, "imgOptionBG", "panel_small", {}, {560, 300});
     AddLabel(*bar, "lblMusic", {-200, 70, 0}, 24, {120, 40})->SetText("♪");
-    bar->sliderMusic = bar->Add<Slider>("sliderMusic");
-    bar->sliderMusic->position = {40, 70, 0};
-    bar->sliderMusic->onValueChanged = [bar](float) { bar->ChangeVolumeMusic(); };
+    bar->sliderMusic = AddSlider(*bar, "sliderMusic", {40, 70, 0});
+    bar->sliderMusic->AddValueListener([bar](float) { bar->ChangeVolumeMusic(); });
     AddLabel(*bar, "lblFX", {-200, 0, 0}, 24, {120, 40})->SetText("FX");
-    bar->sliderFX = bar->Add<Slider>("sliderFX");
-    bar->sliderFX->position = {40, 0, 0};
-    bar->sliderFX->onValueChanged = [bar](float) { bar->ChangeVolumeFX(); };
+    bar->sliderFX = AddSlider(*bar, "sliderFX", {40, 0, 0});
+    bar->sliderFX->AddValueListener([bar](float) { bar->ChangeVolumeFX(); });
     bar->btnVibrationOn = AddButton(*bar, "btnVibrationOn", GameOptionBarController::kSpriteActive,
                                     {-80, -90, 0}, {140, 60}, "ON");
     bar->btnVibrationOn->AddClickListener([bar] { bar->BtnVibrationOnClicked(); });
@@ -250,8 +258,6 @@ GameController& BuildGameScene(Node& sceneRoot) {
     BuildCheckEffect(*gc, *gc);
     BuildOptionBar(*gc, *gc);
     BuildResultDialog(*gc, *gc);
-    gc->restartQuestion = &RestartQuestion::Create(*gc);
-    gc->restartQuestion->depth = 110;
     return *gc;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/input.h"
 #include "rules/setup.h"
 #include "shell/player.h"
+#include "shell/room_group.h"
 
 namespace platform {
 class Application;
@@ -113,6 +114,10 @@ public:
     std::shared_ptr<ServerConnection> serverConnection;
     GameType gameType = GameType::QuickPlay;
     bool isChineseChess = false;  // true: standard Chinese chess; false: the hidden-piece game
+    std::optional<RoomGroup> currentRoomGroup;  // none for matches between friends
+    // Zones of the hidden-piece game from the login reply; absent until one carries them.
+    std::optional<std::vector<RoomGroup>> availableRoomGroupsHanvel;
+    std::optional<std::vector<RoomGroup>> availableRoomGroupsChineseChess;  // the built-in zone
     std::optional<std::vector<std::int32_t>> chessTypeRatios;
     std::int32_t betRatio = 1;
     bool isFirstPlayer = false;
@@ -184,6 +189,10 @@ public:
     platform::Node* GetConnectionController() const {
         return FindSceneObject("ConnectionController");
     }
+    platform::Node* GetConnectAccountController() const {
+        return FindSceneObject("ConnectAccountController");
+    }
+    platform::Node* GetDialogFreeCoins() const { return FindSceneObject("DialogFreeCoins"); }
 
     // ---- Services -------------------------------------------------------------------
     bool HasInternetConnection() const;
@@ -211,6 +220,19 @@ public:
     void TrackEvent(const std::string& name, const std::string& param, EventValue value) const {
         TrackEvent(name, EventParams{{param, std::move(value)}});
     }
+
+    // ---- Zones and bet ratios ---------------------------------------------------------
+    // The zone list of the login reply ("zl"): an absent or empty list makes the
+    // hidden-piece list absent; otherwise it is rebuilt in order, the first zone of a code
+    // winning, unreadable zone strings dropped, and the Chinese-chess list is the built-in
+    // zone alone.
+    void UpdateAvailableZones(const std::vector<std::string>* zonesStrArr);
+    static bool IsRoomGroupExist(const std::vector<RoomGroup>* list, const RoomGroup* zone);
+    // "br" of the login reply: seven comma-separated integers, Soldier to King. Fewer
+    // than seven pieces, or a piece that is not a decimal integer, leaves every ratio 1.
+    void SetChessTypeRatios(std::string_view ratioStr);
+    int GetChessTypeRatio(int chessType) const;  // 1 without a table of seven
+    int GetBetRatio(int chessType1, int chessType2) const;
 
     // ---- Coins ----------------------------------------------------------------------
     static std::int64_t GetCoinsFromSave();  // "cns", 0 when missing

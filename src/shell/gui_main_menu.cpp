@@ -5,6 +5,7 @@
 #include "platform/application.h"
 #include "platform/message_box.h"
 #include "shell/audio_util.h"
+#include "shell/dialog_base.h"
 #include "shell/dialog_exit.h"
 #include "shell/dialog_message2.h"
 #include "shell/game_util.h"
@@ -98,7 +99,11 @@ void GUIMainMenu::Start() {
     hasStarted = true;
     lblPlayerCount->SetText(gameUtil->playerCountStr);
     RedirectPage();
-    if (!isToRedirect) gameUtil->TuneBackGroundImage(*imgBackground);
+    if (!isToRedirect) {
+        gameUtil->TuneBackGroundImage(*imgBackground);
+        platform::Node* box = treasureBox.Get();
+        if (gameUtil->isLoggedIn && box && !box->ActiveSelf()) box->SetActive(true);
+    }
 }
 
 void GUIMainMenu::OnEnable() {
@@ -185,6 +190,47 @@ bool GUIMainMenu::RedirectPage() {
     util.GoToPage(this, target, util.targetMainMenuScenePage);
     isToRedirect = false;
     return true;
+}
+
+bool GUIMainMenu::NeedsToChooseName(const Player& player) {
+    if (PrefsUtil::GetBool(PrefsUtil::UpdatedName, false, false)) return false;
+    std::string nickname = PrefsUtil::GetString(PrefsUtil::Nickname, "", false);
+    if (!nickname.empty() && nickname != player.id) return false;
+    // Draws do not count.
+    return PrefsUtil::GetInt(PrefsUtil::WinCount, 0, false) +
+               PrefsUtil::GetInt(PrefsUtil::LoseCount, 0, false) >
+           2;
+}
+
+void GUIMainMenu::AfterLoggedIn(const std::shared_ptr<Player>& player) {
+    if (!player) return;
+    lblPlayerName->SetText("");
+    LoadCoinsFromSave();
+    if (RedirectPage()) return;
+    if (NeedsToChooseName(*player)) {
+        if (auto* dialog = dynamic_cast<DialogBase*>(dialogUpdateName.Get()))
+            dialog->ShowDialog();
+        else
+            spdlog::info("main menu: the name dialog is not in this scene");
+        return;
+    }
+    lblPlayerName->SetText(player->NickName());
+    if (platform::Node* box = treasureBox.Get()) box->SetActive(true);
+    ShowDailyRewardReminder();
+}
+
+void GUIMainMenu::ShowDailyRewardReminder() {
+    GameUtil& util = GameUtil::GetInstance();
+    auto* newVersion = dynamic_cast<DialogBase*>(dialogNewVersionFound.Get());
+    if (newVersion && newVersion->IsDisplaying()) return;
+    if (!util.HasDailyReward() || util.hasDisplayedDailyAwardReminder) return;
+    util.hasDisplayedDailyAwardReminder = true;
+    platform::Node* lobby = guiLobby.Get();
+    if (lobby && lobby->ActiveInHierarchy()) return;
+    if (auto* dialog = dynamic_cast<DialogBase*>(dialogDailyReward.Get()))
+        dialog->ShowDialog(true);
+    else
+        spdlog::info("main menu: the daily-reward dialog is not in this scene");
 }
 
 void GUIMainMenu::ShowComingSoon() {

@@ -33,7 +33,8 @@ class HanvelTest : public ::testing::Test {
 protected:
     std::vector<std::string> Args(std::vector<std::string> extra = {}) {
         std::vector<std::string> args{
-            "--headless", "--data-dir", (dir / "data").string(), "--seed", "7", "--script", "-"};
+            "--headless", "--offline", "--data-dir", (dir / "data").string(),
+            "--seed",     "7",         "--script",   "-"};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
@@ -202,11 +203,22 @@ TEST_F(HanvelTest, CommandLineMistakesAreReported) {
     EXPECT_NE(seed.exitCode, 0);
 }
 
+TEST_F(HanvelTest, LogLinesStayOffTheDumpStream) {
+    // Without a mail program the support mail is logged; standard output stays JSON lines.
+    RunResult r =
+        Run("tap BtnSubmitAdvice\nwait 0.2\ntap Button1\nwait 0.1\ndump\nwait 0.1\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("mailto:"), std::string::npos) << "the log went to standard error";
+    EXPECT_EQ(Dumps(r).size(), 2u);
+    for (auto& line : r.OutLines()) EXPECT_TRUE(json::accept(line)) << "not a dump line: " << line;
+}
+
 TEST_F(HanvelTest, ScriptFileRunsToItsEnd) {
     std::string file = (dir / "script.txt").string();
     testing_support::WriteFile(file, "wait 0.5\r\n  dump  \n# the end\n");
-    RunResult r = RunHanvel(
-        {"--headless", "--data-dir", (dir / "d").string(), "--seed", "1", "--script", file}, "");
+    RunResult r = RunHanvel({"--headless", "--offline", "--data-dir", (dir / "d").string(),
+                             "--seed", "1", "--script", file},
+                            "");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Dumps(r).size(), 1u);
 }
@@ -234,13 +246,30 @@ TEST_F(HanvelTest, StandardInputIsAnsweredLineByLine) {
 
 // ---- Seeds ------------------------------------------------------------------------------
 
+TEST_F(HanvelTest, ARecordedMatchReplaysTheSameWayEveryTime) {
+    const std::string script = std::string(HANVEL_TEST_DATA) + "/client/match_seed6.txt";
+    auto run = [&] {
+        testing_support::TempDir data;
+        return RunHanvel({"--headless", "--offline", "--data-dir", data.Path().string(), "--seed",
+                          "6", "--script", script},
+                         "");
+    };
+    RunResult a = run(), b = run();
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(a.OutLines().size(), 1u);
+    EXPECT_EQ(a.out, b.out);
+    json end = json::parse(a.OutLines()[0]);
+    EXPECT_EQ(end["isEnd"], true) << "the recorded match ends";
+    EXPECT_EQ(end["isPlaying"], false);
+}
+
 TEST_F(HanvelTest, TheSameSeedGivesTheSameGame) {
     const std::string script = "tap BtnLocalPlay\nwait 0.2\ndump\n";
     auto run = [&](const char* seed) {
         testing_support::TempDir data;
-        return RunHanvel(
-            {"--headless", "--data-dir", data.Path().string(), "--seed", seed, "--script", "-"},
-            script);
+        return RunHanvel({"--headless", "--offline", "--data-dir", data.Path().string(), "--seed",
+                          seed, "--script", "-"},
+                         script);
     };
     RunResult a = run("11"), b = run("11"), c = run("12");
     ASSERT_EQ(a.exitCode, 0) << a.err;

@@ -29,7 +29,7 @@ ScriptRun RunScript(const std::string& variant, const std::string& script, int s
     const std::filesystem::path file = dir / "script.txt";
     testing_support::WriteFile(file, script);
     HanvelProcess proc(std::string(HANVEL_BIN_DIR) + "/hanvel",
-                       {"--headless", "--data-dir", (dir / "data").string(), "--seed",
+                       {"--headless", "--offline", "--data-dir", (dir / "data").string(), "--seed",
                         std::to_string(seed), "--variant", variant, "--script", file.string()});
     ScriptRun run;
     if (!proc.Started()) return run;

@@ -249,8 +249,8 @@ int main(int argc, char** argv) {
         int code = 0;
         {
             HanvelProcess proc(binary,
-                               {"--headless", "--data-dir", dir, "--seed", std::to_string(opt.seed),
-                                "--variant", variant, "--script", "-"});
+                               {"--headless", "--offline", "--data-dir", dir, "--seed",
+                                std::to_string(opt.seed), "--variant", variant, "--script", "-"});
             if (!proc.Started()) {
                 std::fprintf(stderr, "cannot start %s\n", binary.c_str());
                 return 2;

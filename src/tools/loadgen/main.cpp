@@ -126,9 +126,10 @@ public:
     }
 
     void StartTicking() {
+        if (stopped_) return;
         timer_.expires_after(std::chrono::milliseconds(1));
         timer_.async_wait([this](asio::error_code ec) {
-            if (ec) return;
+            if (ec || stopped_) return;
             Tick();
             StartTicking();
         });
@@ -136,6 +137,7 @@ public:
 
     void Stop() {
         asio::post(io, [this] {
+            stopped_ = true;  // a tick already queued must not arm the timer again
             timer_.cancel();
             for (Client* c : clients) {
                 asio::error_code ec;
@@ -336,6 +338,7 @@ private:
 
     tcp::resolver::results_type endpoints_;
     asio::steady_timer timer_;
+    bool stopped_ = false;
 };
 
 double Percentile(const std::vector<uint32_t>& sorted, double p) {

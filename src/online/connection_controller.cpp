@@ -1,0 +1,724 @@
+#include "online/connection_controller.h"
+
+#include <sodium.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+#include "online/dialog_no_internet.h"
+#include "online/dialog_server_error.h"
+#include "online/net_server_connection.h"
+#include "platform/application.h"
+#include "shell/android_common_plugins.h"
+#include "shell/dialog_loading.h"
+#include "shell/dialog_message.h"
+#include "shell/gui_main_menu.h"
+#include "shell/prefs_util.h"
+#include "shell/toast_message_controller.h"
+#include "shell/ui_build.h"
+#include "wire/server_constants.h"
+
+namespace online {
+
+using platform::NetEvent;
+using platform::NetEventType;
+using shell::GamePage;
+using shell::GameUtil;
+using shell::PrefsUtil;
+using SC = wire::ServerConstants;
+
+namespace {
+
+// Random bytes of the per-installation secret; 24 bytes are 32 characters of Base64.
+constexpr std::size_t kSecretBytes = 24;
+
+std::string NewInstallationSecret() {
+    if (sodium_init() < 0) return "";
+    unsigned char bytes[kSecretBytes];
+    randombytes_buf(bytes, sizeof bytes);
+    char text[sodium_base64_ENCODED_LEN(kSecretBytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING)];
+    sodium_bin2base64(text, sizeof text, bytes, sizeof bytes,
+                      sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+    sodium_memzero(bytes, sizeof bytes);
+    return text;
+}
+
+std::string Base64(const std::string& in) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        unsigned v = (static_cast<unsigned char>(in[i]) << 16) |
+                     (static_cast<unsigned char>(in[i + 1]) << 8) |
+                     static_cast<unsigned char>(in[i + 2]);
+        for (int s : {18, 12, 6, 0}) out += kAlphabet[(v >> s) & 63];
+    }
+    if (i < in.size()) {
+        unsigned v = static_cast<unsigned char>(in[i]) << 16;
+        if (i + 1 < in.size()) v |= static_cast<unsigned char>(in[i + 1]) << 8;
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += i + 1 < in.size() ? kAlphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::string FromBase64(const std::string& in) {
+    std::string out;
+    unsigned v = 0;
+    int bits = 0;
+    for (char c : in) {
+        int d;
+        if (c >= 'A' && c <= 'Z')
+            d = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            d = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            d = c - '0' + 52;
+        else if (c == '+')
+            d = 62;
+        else if (c == '/')
+            d = 63;
+        else if (c == '=')
+            break;
+        else
+            return "";
+        v = (v << 6) | static_cast<unsigned>(d);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((v >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- Records, balance, scrambling --------------------------------------------------------
+
+void SetGameRecords(shell::Player& player, const wire::Object& reply, bool byId) {
+    std::string key = std::string(SC::GAME_RECORDS) + (byId ? player.id : "");
+    const bool mine = !byId || player.id == GameUtil::GetInstance().myId;
+    if (reply.Contains(key)) {
+        const std::vector<std::int32_t>* gre = reply.GetIntArray(key);
+        if (!gre || gre->size() != 3) return;
+        player.winCount = (*gre)[0];
+        player.drawCount = (*gre)[1];
+        player.loseCount = (*gre)[2];
+        if (mine) {
+            PrefsUtil::SaveValue(PrefsUtil::WinCount, player.winCount, false);
+            PrefsUtil::SaveValue(PrefsUtil::DrawCount, player.drawCount, false);
+            PrefsUtil::SaveValue(PrefsUtil::LoseCount, player.loseCount, false);
+        }
+        return;
+    }
+    if (!mine) {
+        player.winCount = player.drawCount = player.loseCount = 0;
+        return;
+    }
+    player.winCount = PrefsUtil::GetInt(PrefsUtil::WinCount, 0, false);
+    player.drawCount = PrefsUtil::GetInt(PrefsUtil::DrawCount, 0, false);
+    player.loseCount = PrefsUtil::GetInt(PrefsUtil::LoseCount, 0, false);
+}
+
+void SetCoins(shell::Player& player, const wire::Object& reply, bool byId) {
+    std::string key = std::string(SC::COINS) + (byId ? player.id : "");
+    const bool mine = !byId || player.id == GameUtil::GetInstance().myId;
+    if (std::optional<std::int64_t> coins = reply.GetLong(key)) {
+        player.coins = *coins;
+        if (mine) GameUtil::SaveCoins(player.coins);
+        return;
+    }
+    player.coins = mine ? GameUtil::GetCoinsFromSave() : 0;
+}
+
+std::string SimpleEncrypt(const std::string& text, const std::function<int(int)>& randomBelow) {
+    static constexpr char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    auto pick = [&] { return kChars[randomBelow(36)]; };
+    std::string b = Base64(text);
+    std::reverse(b.begin(), b.end());
+    std::string out;
+    out += pick();
+    out += pick();
+    out += b;
+    out += pick();
+    out += '=';
+    return out;
+}
+
+std::string SimpleDecrypt(const std::string& text) {
+    if (text.size() < 5) return "";
+    std::string rest = text.substr(2);
+    std::string body = rest.substr(0, rest.size() - 2);
+    std::reverse(body.begin(), body.end());
+    return FromBase64(body);
+}
+
+// ---- Node --------------------------------------------------------------------------------
+
+ConnectionController::ConnectionController(std::string name) : Node(std::move(name)) {
+    connectionTimeout = ConnectionSettings::Current().connectionTimeout;
+}
+
+void ConnectionController::Start() {
+    GameUtil& util = GameUtil::GetInstance();
+    if (!util.HasInternetConnection()) {
+        showErrorDialog = true;
+        FailConnection(true);
+        return;
+    }
+    serverConnection = NetServerConnection::FromGameUtil();
+    if (serverConnection && serverConnection->IsConnected() && util.isLoggedIn) {
+        AddListeners();  // the login from before (a match, say) goes on
+        return;
+    }
+    StartConnection();
+}
+
+void ConnectionController::Update(float dt) {
+    if (!isConnecting) return;
+    connectionTimeUsed += dt;
+    if (connectionTimeUsed > connectionTimeout) {
+        spdlog::warn("connection: no answer from {}:{} in {} s", ConnectionSettings::Current().host,
+                     ConnectionSettings::Current().port, connectionTimeout);
+        FailConnection(true);
+    }
+}
+
+void ConnectionController::FixedUpdate() {
+    // The match scene's controller pumps the client there; here only this scene's does.
+    // A handler may close the connection: the client lives until its events are done.
+    if (std::shared_ptr<NetServerConnection> keep = serverConnection)
+        keep->Client().ProcessEvents();
+}
+
+void ConnectionController::OnDestroy() {
+    RemoveListeners();
+}
+
+// ---- Connecting --------------------------------------------------------------------------
+
+void ConnectionController::ShowLoading() {
+    if (dialogLoading) dialogLoading->ShowDialog(true);
+}
+
+void ConnectionController::HideLoading() {
+    if (dialogLoading) dialogLoading->HideDialog(true);
+}
+
+void ConnectionController::StartConnection() {
+    ShowLoading();
+    platform::Application* app = App();
+    if (!app) return;
+    app->Tasks().After(Life(), kStartDelay, [this] { Connect(); });
+}
+
+void ConnectionController::Connect() {
+    connectionTimeUsed = 0;
+    isConnecting = true;
+    const ConnectionSettings& cs = ConnectionSettings::Current();
+    platform::NetSettings settings;
+    settings.host = cs.host;
+    settings.port = cs.port;
+    settings.useTls = cs.useTls;
+    settings.caFile = cs.caFile;
+    settings.insecure = cs.insecure;
+    settings.connectTimeoutSeconds = connectionTimeout;
+    settings.retrySeconds = cs.resumeSeconds;
+    RemoveListeners();
+    serverConnection = std::make_shared<NetServerConnection>(settings);
+    GameUtil::GetInstance().serverConnection = serverConnection;
+    AddListeners();
+    spdlog::info("connection: connecting to {}:{}{}", cs.host, cs.port, cs.useTls ? " (TLS)" : "");
+    serverConnection->Client().Connect();
+}
+
+void ConnectionController::FailConnection(bool withMessage) {
+    isConnecting = false;
+    connectionTimeUsed = 0;
+    CloseServerConnection();
+    HideLoading();
+    if (!withMessage) return;
+    showErrorDialog = true;
+    if (showErrorDialog) ShowServerErrorMessage("fail_to_connect", true);
+}
+
+void ConnectionController::OnConnection(const NetEvent& e) {
+    isConnecting = false;
+    if (e.success) {
+        SendLoginRequest();
+        return;
+    }
+    spdlog::warn("Can't connect to server! {}", e.errorMessage);
+    showErrorDialog = true;
+    FailConnection(true);
+}
+
+bool ConnectionController::IsConnectedToServer() {
+    serverConnection = NetServerConnection::FromGameUtil();
+    return serverConnection && serverConnection->IsConnected();
+}
+
+void ConnectionController::CloseServerConnection() {
+    RemoveListeners();
+    GameUtil& util = GameUtil::GetInstance();
+    if (serverConnection && serverConnection->IsConnected()) serverConnection->Disconnect();
+    if (util.serverConnection && util.serverConnection != serverConnection &&
+        util.serverConnection->IsConnected())
+        util.serverConnection->Disconnect();
+    serverConnection.reset();
+    util.serverConnection.reset();
+}
+
+void ConnectionController::RetryConnection(bool forceReconnect, bool startGame, bool gotoRoomPage) {
+    showErrorDialog = true;
+    startGameAfterConnection = startGame;
+    gotoRoomPageAfterLoggedIn = gotoRoomPage;
+    if (!GameUtil::GetInstance().HasInternetConnection()) {
+        ShowNoInternetConnectionMessage();
+        return;
+    }
+    if (!forceReconnect && IsConnectedToServer()) {
+        if (GameUtil::GetInstance().isLoggedIn) return;
+        ShowLoading();
+        SendLoginRequest();
+        return;
+    }
+    CloseServerConnection();
+    ShowLoading();
+    platform::Application* app = App();
+    if (!app) return;
+    app->Tasks().After(Life(), kRetryDelay, [this] { Connect(); });
+}
+
+void ConnectionController::PlayOnline(shell::GameType gameType) {
+    showErrorDialog = true;
+    GameUtil& util = GameUtil::GetInstance();
+    if (!util.HasInternetConnection()) {
+        ShowNoInternetConnectionMessage();
+        return;
+    }
+    util.isOnline = true;
+    if (!IsConnectedToServer()) {
+        RetryConnection(true, true, false);
+        return;
+    }
+    if (!util.isLoggedIn) {
+        startGameAfterConnection = true;
+        ShowServerErrorMessage("login_fail", true);
+        return;
+    }
+    util.gameType = gameType;
+    if (util.CurrentGamePage() == GamePage::Lobby) {
+        if (lobbyPrepareToJoinRoom) lobbyPrepareToJoinRoom();
+        return;
+    }
+    if (guiMainMenu && guiMainMenu->ActiveSelf()) return;
+    if (platform::Node* lobby = guiLobby.Get()) {
+        platform::Node* from =
+            util.CurrentGamePage() == GamePage::Rooms ? util.CurrentGamePageObj() : nullptr;
+        util.GoToPage(from, lobby, GamePage::Lobby);
+        return;
+    }
+    // The lobby comes with a later feature; until then the player hears so.
+    if (toast) toast->Display(shell::ui::Text("coming_soon"));
+}
+
+// ---- Login -------------------------------------------------------------------------------
+
+std::string ConnectionController::LoginSecret() {
+    std::string secret = PrefsUtil::GetString(PrefsUtil::Password, "", true);
+    if (!secret.empty()) return secret;
+    const ConnectionSettings& cs = ConnectionSettings::Current();
+    secret = cs.placeholderPassword.empty() ? NewInstallationSecret() : cs.placeholderPassword;
+    if (secret.empty() || !PrefsUtil::SaveValue(PrefsUtil::Password, secret, true)) {
+        // Never register an account whose secret this installation could not keep.
+        spdlog::error("login: the installation secret could not be made or saved");
+        return "";
+    }
+    return secret;
+}
+
+wire::Object ConnectionController::BuildLoginParams() {
+    GameUtil& util = GameUtil::GetInstance();
+    wire::Object p;
+    p.PutInt(SC::VERSION, kClientVersionCode);
+    if (util.GetMySavedId().empty()) p.PutUtfString(SC::REG_LANG, util.GetCurrentLanguageCode());
+    p.PutUtfString(SC::REG_DEVICE, "A");
+    if (!hasAskedDeviceId) {
+        deviceId = shell::AndroidCommonPlugins::GetInstance().GetDeviceId();
+        hasAskedDeviceId = true;
+    }
+    p.PutUtfString(SC::REG_DEVICE_ID, deviceId);
+    if (!util.availableRoomGroupsHanvel) p.PutBool(SC::ZONE_LIST, false);
+    if (util.isDeveloperVersion) p.PutBool(SC::DEVELOPER_VERSION, true);
+    p.PutUtfString("pwd", LoginSecret());
+    return p;
+}
+
+void ConnectionController::SendLoginRequest() {
+    GameUtil& util = GameUtil::GetInstance();
+    std::string loginId = util.GetMySavedId();
+    if (loginId.empty()) loginId = "guest";
+    std::string validator = PrefsUtil::GetString(PrefsUtil::UserIdValidator, "", true);
+    if (validator.empty()) {
+        PrefsUtil::SaveValue(PrefsUtil::UserIdValidator, loginId, true);
+        validator = loginId;
+    }
+    if (loginId.empty() || loginId != validator) {
+        spdlog::warn("login: the saved player id does not match its validator; not sent");
+        PrefsUtil::SaveValue(PrefsUtil::UserId, validator, false);
+        util.myId = validator;
+        HideLoading();
+        ShowServerErrorMessage("account_wrong", false);
+        return;
+    }
+    if (!serverConnection) return;
+    wire::Object params = BuildLoginParams();
+    if (params.GetUtfStringOr("pwd", "").empty()) {
+        HideLoading();
+        if (showErrorDialog) ShowServerErrorMessage("login_fail", true);
+        return;
+    }
+    AddLoginListeners();
+    spdlog::info("login: as {}", loginId);  // never the secret
+    serverConnection->Client().Login(loginId, ConnectionSettings::Current().loginPasswordField,
+                                     kZone, params);
+}
+
+void ConnectionController::HandleLogin(const std::string& userName, const wire::Object* data) {
+    RemoveLoginListeners();
+    HideLoading();
+    GameUtil& util = GameUtil::GetInstance();
+    if (userName != util.GetMySavedId()) {
+        PrefsUtil::SaveValue(PrefsUtil::UserId, userName, false);
+        PrefsUtil::SaveValue(PrefsUtil::UserIdValidator, userName, true);
+    }
+    util.myId = userName;
+    if (!data) return;
+
+    util.myNickName = data->GetUtfStringOr(SC::PLAYER_NICKNAME, "");
+    std::string gender = data->GetUtfStringOr(SC::PLAYER_GENDER, "N");
+    GameUtil::SaveGender(gender);
+    std::string photoId = data->GetUtfStringOr(SC::PLAYER_PHOTO_ID, GameUtil::DEFAULT_PHOTO);
+    if (const std::string* sv = data->GetUtfString(SC::SERVER_VERSION)) util.serverVersion = *sv;
+    if (util.isDeveloperVersion && guiMainMenu)
+        if (auto cnt = data->GetInt(SC::COUNT)) guiMainMenu->RefreshPlayerCount(*cnt);
+    PrefsUtil::SaveValue(PrefsUtil::BankruptRedeemDate,
+                         data->GetUtfStringOr("bd", PrefsUtil::DefaultDate), false);
+    PrefsUtil::SaveValue(PrefsUtil::BankruptRedeemTimes, data->GetIntOr("bt", 0), false);
+    treasureBoxLastTakeTime = data->GetUtfStringOr("tbt", "");
+
+    util.isLoggedIn = true;
+    util.me = std::make_shared<shell::Player>(0, userName, util.myNickName, photoId, 0, gender);
+    PrefsUtil::SaveValue(PrefsUtil::Nickname, util.myNickName, false);
+    SetGameRecords(*util.me, *data, false);
+    SetCoins(*util.me, *data, false);
+    util.SetChessTypeRatios(data->GetUtfStringOr(SC::BET_RATIO, ""));
+    if (data->Contains(SC::ZONE_LIST))
+        util.UpdateAvailableZones(data->GetUtfStringArray(SC::ZONE_LIST));
+    signInCardCount = data->GetIntOr("sic", 0);
+    util.me->signInCardCount = signInCardCount;
+    if (util.CurrentGamePage() == GamePage::MainMenu && guiMainMenu)
+        guiMainMenu->LoadMyInfoLocally();
+    spdlog::info("login: logged in as {}", userName);
+
+    LoginFollowUp();
+
+    if (platform::Application* app = App())
+        app->Tasks().After(Life(), kLoginEventDelay, [] {
+            GameUtil& u = GameUtil::GetInstance();
+            if (u.me) u.TrackEvent("login", "user_id", u.me->id);
+        });
+    if (!userName.empty() && PrefsUtil::GetString(PrefsUtil::OriginalPID, "", true).empty())
+        PrefsUtil::SaveValue(PrefsUtil::OriginalPID, userName, true);
+}
+
+void ConnectionController::LoginFollowUp() {
+    if (startGameAfterConnection) {
+        PlayOnline(GameUtil::GetInstance().gameType);
+        return;
+    }
+    switch (reconnectType) {
+        case ReconnectionType::GetDailyRewardData:
+            GetDailyRewardData(false);
+            return;
+        case ReconnectionType::SignDailyReward:
+            SignDailyReward(false, false, dailyRewardRewardedVideoBonus, dailyRewardSignData);
+            return;
+        case ReconnectionType::ReSignInDailyReward:
+            SignDailyReward(true, false, dailyRewardRewardedVideoBonus, dailyRewardSignData);
+            return;
+        case ReconnectionType::TreasureBoxTakeCoin:
+            TreasureBoxTakeCoins(false);
+            return;
+        case ReconnectionType::TreasureBoxResetCountDown:
+            TreasureBoxResetCountDown(false);
+            return;
+        case ReconnectionType::None:
+            break;
+    }
+    if (gotoRoomPageAfterLoggedIn) {
+        gotoRoomPageAfterLoggedIn = false;
+        GameUtil& util = GameUtil::GetInstance();
+        if (platform::Node* rooms = guiRooms.Get())
+            util.GoToPage(guiMainMenu, rooms, GamePage::Rooms);
+        else if (toast)
+            toast->Display(shell::ui::Text("coming_soon"));
+    } else if (addFreeCoinsCount > 0) {
+        AddFreeCoins(false, addFreeCoinsType, addFreeCoinsCount);
+    } else if (!friendIdToInvite.empty()) {
+        // The friend list comes with a later feature; the id waits for it.
+        spdlog::info("login: a friend invitation waits for the friend list");
+    }
+}
+
+void ConnectionController::HandleLoginError(const std::string& errorCode,
+                                            const std::string& errorMessage) {
+    RemoveLoginListeners();
+    HideLoading();
+    spdlog::warn("Login error: {}", errorMessage);
+    if (errorCode == "4")
+        ShowServerErrorMessage("user_banned", false);
+    else if (errorCode == "6")
+        ShowServerErrorMessage("already_logged_in", false);
+    else if (errorCode == "7")
+        ShowServerErrorMessage("max_conn", false);
+    else if (errorCode == "8")
+        ShowServerErrorMessage("server_mainten", false);
+    else if (showErrorDialog)
+        ShowServerErrorMessage("login_fail", true);
+}
+
+// ---- Events ------------------------------------------------------------------------------
+
+void ConnectionController::AddListeners() {
+    if (!serverConnection) return;
+    platform::NetClient& c = serverConnection->Client();
+    if (listenedClient == &c && !listeners.empty()) return;
+    RemoveListeners();
+    listenedClient = &c;
+    listeners.push_back(c.AddEventListener(NetEventType::Connection,
+                                           [this](const NetEvent& e) { OnConnection(e); }));
+    listeners.push_back(c.AddEventListener(NetEventType::ConnectionLost,
+                                           [this](const NetEvent& e) { OnConnectionLost(e); }));
+    listeners.push_back(c.AddEventListener(NetEventType::ExtensionResponse,
+                                           [this](const NetEvent& e) { OnExtensionResponse(e); }));
+    listeners.push_back(c.AddEventListener(NetEventType::ModeratorMessage,
+                                           [this](const NetEvent& e) { OnModeratorMessage(e); }));
+}
+
+void ConnectionController::AddLoginListeners() {
+    if (!serverConnection) return;
+    RemoveLoginListeners();
+    platform::NetClient& c = serverConnection->Client();
+    listenedClient = &c;
+    loginListeners.push_back(c.AddEventListener(NetEventType::Login, [this](const NetEvent& e) {
+        HandleLogin(e.user.name, e.data.Empty() ? nullptr : &e.data);
+    }));
+    loginListeners.push_back(c.AddEventListener(
+        NetEventType::LoginError,
+        [this](const NetEvent& e) { HandleLoginError(e.errorCode, e.errorMessage); }));
+}
+
+void ConnectionController::RemoveLoginListeners() {
+    if (listenedClient && serverConnection && &serverConnection->Client() == listenedClient)
+        for (auto id : loginListeners) listenedClient->RemoveEventListener(id);
+    loginListeners.clear();
+}
+
+void ConnectionController::RemoveListeners() {
+    RemoveLoginListeners();
+    if (listenedClient && serverConnection && &serverConnection->Client() == listenedClient)
+        for (auto id : listeners) listenedClient->RemoveEventListener(id);
+    listeners.clear();
+    listenedClient = nullptr;
+}
+
+void ConnectionController::OnConnectionLost(const NetEvent& e) {
+    spdlog::warn("Connection lost; reason: {}", e.reason);
+    GameUtil& util = GameUtil::GetInstance();
+    util.TrackEvent("connection_lost", "reason", e.reason);
+    isConnecting = false;
+    util.isLoggedIn = false;
+    // A login that was waiting for its answer gets none: the busy indicator must not
+    // turn for ever.
+    if (!loginListeners.empty()) {
+        RemoveLoginListeners();
+        HideLoading();
+        if (showErrorDialog) ShowServerErrorMessage("login_fail", true);
+    }
+}
+
+void ConnectionController::OnExtensionResponse(const NetEvent& e) {
+    if (e.cmd == SC::COUNT_Z) {
+        if (guiMainMenu && GameUtil::GetInstance().CurrentGamePage() == GamePage::MainMenu)
+            guiMainMenu->RefreshPlayerCount(e.params.GetIntOr(SC::COUNT, 0));
+        return;
+    }
+    for (auto& [cmd, handler] : replyHandlers)
+        if (cmd == e.cmd) {
+            if (handler) handler(e.cmd, e.params);
+            return;
+        }
+    if (lobbyExtensionResponse && GameUtil::GetInstance().CurrentGamePage() == GamePage::Lobby)
+        lobbyExtensionResponse(e.cmd, e.params);
+}
+
+void ConnectionController::OnModeratorMessage(const NetEvent& e) {
+    if (!dialogMessage) {
+        spdlog::info("moderator message: {}", e.message);
+        return;
+    }
+    dialogMessage->SetMessage(shell::DialogMessageType::GeneralMessage, e.message);
+    dialogMessage->ShowDialog();
+}
+
+void ConnectionController::SetReplyHandler(const std::string& cmd, ReplyHandler handler) {
+    for (auto& [c, h] : replyHandlers)
+        if (c == cmd) {
+            h = std::move(handler);
+            return;
+        }
+    replyHandlers.emplace_back(cmd, std::move(handler));
+}
+
+// ---- Dialogs -----------------------------------------------------------------------------
+
+void ConnectionController::ShowServerErrorMessage(const std::string& messageKey, bool reconnect) {
+    HideLoading();
+    spdlog::info("server error dialog: {}", messageKey);
+    if (!dialogServerError) return;
+    dialogServerError->SetMessage(messageKey, reconnect);
+    dialogServerError->ShowDialog();
+}
+
+void ConnectionController::ShowNoInternetConnectionMessage() {
+    GameUtil& util = GameUtil::GetInstance();
+    RemoveListeners();
+    serverConnection.reset();
+    util.serverConnection.reset();
+    util.isLoggedIn = false;
+    HideLoading();
+    if (dialogNoInternet) dialogNoInternet->ShowDialog();
+}
+
+void ConnectionController::RefreshPlayerCount() {
+    if (GameUtil::GetInstance().isDeveloperVersion && IsConnectedToServer())
+        serverConnection->Client().SendExtensionRequest(std::string(SC::COUNT_Z), wire::Object());
+}
+
+void ConnectionController::OnPausedEvent(float secondsPaused) {
+    if (isConnecting) {
+        if (secondsPaused > kMaxPauseWhileConnecting)
+            FailConnection(false);
+        else
+            connectionTimeUsed += secondsPaused;
+        return;
+    }
+    // The lobby's matching clock comes with the lobby.
+}
+
+// ---- Account requests --------------------------------------------------------------------
+
+bool ConnectionController::IsReady() {
+    return IsConnectedToServer() && GameUtil::GetInstance().isLoggedIn;
+}
+
+bool ConnectionController::SendZoneRequest(const std::string& cmd, const wire::Object& params) {
+    if (!IsReady()) return false;
+    serverConnection->Client().SendExtensionRequest(cmd, params);
+    return true;
+}
+
+void ConnectionController::GetDailyRewardData(bool needReconnect) {
+    reconnectType = ReconnectionType::None;
+    if (SendZoneRequest(std::string(SC::ACT_DAILY_REWARD) + std::string(SC::GET_DAILY_REWARD_DATA),
+                        wire::Object()))
+        return;
+    if (needReconnect) {
+        reconnectType = ReconnectionType::GetDailyRewardData;
+        RetryConnection(false, false, false);
+    }
+}
+
+void ConnectionController::SignDailyReward(bool isReSignIn, bool needReconnect,
+                                           int rewardedVideoBonus,
+                                           const DailyRewardSignData& data) {
+    reconnectType = ReconnectionType::None;
+    dailyRewardRewardedVideoBonus = rewardedVideoBonus;
+    dailyRewardSignData = data;
+    if (IsReady()) {
+        wire::Object p;
+        p.PutUtfString("ds", data.targetAwardDataStr);
+        if (isReSignIn) {
+            p.PutBool("ir", true);
+            if (data.consecutiveSignGiftToTakeForReSignIn >= 0 &&
+                data.consecutiveSignGiftToTakeForReSignIn <= 3)
+                p.PutShort("cd",
+                           static_cast<std::int16_t>(data.consecutiveSignGiftToTakeForReSignIn));
+        } else {
+            if (data.todayConsecutiveSignDayID >= 0 && data.todayConsecutiveSignDayID <= 3)
+                p.PutShort("cd", static_cast<std::int16_t>(data.todayConsecutiveSignDayID));
+            p.PutUtfString("kt", GetDailyRewardRewardedVideoString());
+        }
+        SendZoneRequest(std::string(SC::ACT_DAILY_REWARD) + std::string(SC::DAILY_REWARD_SIGN), p);
+        return;
+    }
+    if (needReconnect) {
+        reconnectType =
+            isReSignIn ? ReconnectionType::ReSignInDailyReward : ReconnectionType::SignDailyReward;
+        RetryConnection(false, false, false);
+    }
+}
+
+void ConnectionController::TreasureBoxTakeCoins(bool needReconnect) {
+    reconnectType = ReconnectionType::None;
+    if (SendZoneRequest(std::string(SC::ACT_TREASURE_BOX) + std::string(SC::TREASURE_BOX_TAKE),
+                        wire::Object()))
+        return;
+    if (needReconnect) {
+        reconnectType = ReconnectionType::TreasureBoxTakeCoin;
+        RetryConnection(false, false, false);
+    }
+}
+
+void ConnectionController::TreasureBoxResetCountDown(bool needReconnect) {
+    reconnectType = ReconnectionType::None;
+    if (SendZoneRequest(std::string(SC::ACT_TREASURE_BOX) + std::string(SC::TREASURE_BOX_RESET),
+                        wire::Object()))
+        return;
+    if (needReconnect) {
+        reconnectType = ReconnectionType::TreasureBoxResetCountDown;
+        RetryConnection(false, false, false);
+    }
+}
+
+void ConnectionController::AddFreeCoins(bool reconnectIfNeeded, const std::string& type,
+                                        int coins) {
+    addFreeCoinsType.clear();
+    addFreeCoinsCount = 0;
+    if (IsReady()) {
+        std::string sent = type == "rwf2" ? "rwf" : type;
+        wire::Object p;
+        p.PutUtfString(SC::GAME_TYPE, sent);
+        p.PutInt(SC::COINS, coins);
+        SendZoneRequest(std::string(SC::ADD_FREE_COINS), p);
+        return;
+    }
+    if (reconnectIfNeeded) {
+        addFreeCoinsType = type;
+        addFreeCoinsCount = coins;
+        RetryConnection(false, false, false);
+    }
+}
+
+std::string ConnectionController::GetDailyRewardRewardedVideoString() const {
+    return SimpleEncrypt(std::to_string(dailyRewardRewardedVideoBonus),
+                         [](int n) { return GameUtil::GetInstance().RandomRange(0, n); });
+}
+
+}  // namespace online

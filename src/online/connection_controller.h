@@ -1,0 +1,183 @@
+#pragma once
+// ConnectionController: the connection to the game server outside a match. It connects,
+// logs in with the saved identity, turns the login reply into the player's profile,
+// records, coins, zone list and bet ratios (GameUtil), keeps GameUtil's login flags,
+// dispatches zone replies, and after a login repeats the request that needed it.
+// One object of the main-menu scene, named "ConnectionController"; the client itself is
+// kept in GameUtil.serverConnection so that it outlives the scene.
+//
+// States: disconnected -> connecting -> connected -> logged in.
+//   - A failed or timed-out attempt (connectionTimeout, 10 s of the clock), a closed
+//     connection and the no-internet message go back to disconnected.
+//   - A lost connection keeps the client object but clears GameUtil.isLoggedIn; the next
+//     action that needs the server reconnects.
+// Dialogs: DialogLoading while connecting or logging in; DialogServerError for a failed
+// connection ("fail_to_connect", reconnect on), a login error ("user_banned",
+// "already_logged_in", "max_conn", "server_mainten": reconnect off; anything else
+// "login_fail", reconnect on) and a wrong saved identity ("account_wrong", off);
+// DialogNoInternet when the device has no internet connection.
+//
+// Events are queued by the client and delivered in the fixed step (FixedUpdate), so every
+// handler runs on the main thread. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "online/connection_settings.h"
+#include "platform/net_client.h"
+#include "platform/node.h"
+#include "shell/game_util.h"
+#include "shell/main_controller.h"
+
+namespace shell {
+class DialogLoading;
+class DialogMessage;
+class GUIMainMenu;
+class ToastMessageController;
+}  // namespace shell
+
+namespace online {
+
+class DialogNoInternet;
+class DialogServerError;
+class NetServerConnection;
+
+// The account request to repeat after the next login.
+enum class ReconnectionType : int {
+    None = -1,
+    GetDailyRewardData = 0,
+    SignDailyReward = 1,
+    ReSignInDailyReward = 3,
+    TreasureBoxTakeCoin = 4,
+    TreasureBoxResetCountDown = 5,
+};
+
+// What a signing sends, read from the daily-reward dialog when it signs.
+struct DailyRewardSignData {
+    std::string targetAwardDataStr;                 // the month's data as it will be after signing
+    int todayConsecutiveSignDayID = -1;             // sent as "cd" when 0..3 (today)
+    int consecutiveSignGiftToTakeForReSignIn = -1;  // sent as "cd" when 0..3 (a missed day)
+};
+
+class ConnectionController : public platform::Node, public shell::PausedEventReceiver {
+public:
+    static constexpr const char* kZone = "Hanvel";
+    static constexpr double kStartDelay = 0.5;  // StartConnection
+    static constexpr double kRetryDelay = 0.3;  // RetryConnection
+    static constexpr float kMaxPauseWhileConnecting = 60;
+    static constexpr double kLoginEventDelay = 0.8;
+    static constexpr std::int32_t kClientVersionCode = 1;
+
+    explicit ConnectionController(std::string name = "ConnectionController");
+
+    // ---- Scene wiring (absent pages and dialogs come with later features) --------------
+    shell::GUIMainMenu* guiMainMenu = nullptr;
+    shell::DialogLoading* dialogLoading = nullptr;
+    DialogServerError* dialogServerError = nullptr;
+    DialogNoInternet* dialogNoInternet = nullptr;
+    shell::DialogMessage* dialogMessage = nullptr;
+    shell::ToastMessageController* toast = nullptr;
+    platform::NodeRef guiRooms, guiLobby;
+
+    // ---- State ---------------------------------------------------------------------------
+    std::shared_ptr<NetServerConnection> serverConnection;
+    bool isConnecting = false;
+    float connectionTimeout = 10;
+    float connectionTimeUsed = 0;
+    bool startGameAfterConnection = false;
+    bool gotoRoomPageAfterLoggedIn = false;
+    std::string friendIdToInvite;
+    bool showErrorDialog = true;
+    int dailyRewardRewardedVideoBonus = 0;
+    std::string addFreeCoinsType;
+    int addFreeCoinsCount = 0;
+    std::string deviceId;
+    bool hasAskedDeviceId = false;
+    ReconnectionType reconnectType = ReconnectionType::None;
+    DailyRewardSignData dailyRewardSignData;  // kept for a signing repeated after a login
+    std::string treasureBoxLastTakeTime;      // "tbt" of the last login reply ("" when none)
+    std::int32_t signInCardCount = 0;         // "sic" of the last login reply
+
+    // ---- Connection ----------------------------------------------------------------------
+    void StartConnection();  // loading dialog, connect 0.5 s later
+    void RetryConnection(bool forceReconnect, bool startGameAfterConnection,
+                         bool gotoRoomPageAfterLoggedIn);
+    void PlayOnline(shell::GameType gameType);
+    bool IsConnectedToServer();
+    void CloseServerConnection();
+    void ShowServerErrorMessage(const std::string& messageKey, bool reconnect);
+    void ShowNoInternetConnectionMessage();
+    void RefreshPlayerCount();  // developer build: "ctz"
+    void OnPausedEvent(float secondsPaused) override;
+    void FriendIdToInvite(std::string id) { friendIdToInvite = std::move(id); }
+    void StartGameAfterConnection(bool value) { startGameAfterConnection = value; }
+
+    // ---- Account requests (zone commands; reconnect first when not ready) ------------------
+    void GetDailyRewardData(bool needReconnect);
+    void SignDailyReward(bool isReSignIn, bool needReconnect, int rewardedVideoBonus,
+                         const DailyRewardSignData& data);
+    void TreasureBoxTakeCoins(bool needReconnect);
+    void TreasureBoxResetCountDown(bool needReconnect);
+    void AddFreeCoins(bool reconnectIfNeeded, const std::string& type, int coins);
+    std::string GetDailyRewardRewardedVideoString() const;  // the scrambled bonus "kt"
+
+    // Handlers of zone replies by "cmd" ("gdr", "drs", "drr", "tt", "tr", "afc"), set by the
+    // pages that own them; a reply without a handler is dropped. The lobby's handler takes
+    // every other "cmd" while the lobby is the current page.
+    using ReplyHandler = std::function<void(const std::string& cmd, const wire::Object& params)>;
+    void SetReplyHandler(const std::string& cmd, ReplyHandler handler);
+    ReplyHandler lobbyExtensionResponse;
+    std::function<void()> lobbyPrepareToJoinRoom;  // the lobby's PrepareToJoinRoom
+
+    // The login request as it would go out now (tests and logs; "pwd" included).
+    wire::Object BuildLoginParams();
+    // A login reply: userName is the player id, data the reply's parameter object (none
+    // when the reply carries none).
+    void HandleLogin(const std::string& userName, const wire::Object* data);
+    void HandleLoginError(const std::string& errorCode, const std::string& errorMessage);
+
+    // ---- Node ----------------------------------------------------------------------------
+    void Start() override;
+    void Update(float dt) override;
+    void FixedUpdate() override;  // pumps the client's queued events
+    void OnDestroy() override;
+
+private:
+    void Connect();  // step 2 of connecting
+    void FailConnection(bool withMessage);
+    void SendLoginRequest();
+    void AddListeners();
+    void AddLoginListeners();
+    void RemoveLoginListeners();
+    void RemoveListeners();
+    void OnConnection(const platform::NetEvent& e);
+    void OnConnectionLost(const platform::NetEvent& e);
+    void OnExtensionResponse(const platform::NetEvent& e);
+    void OnModeratorMessage(const platform::NetEvent& e);
+    void LoginFollowUp();
+    bool IsReady();
+    bool SendZoneRequest(const std::string& cmd, const wire::Object& params);
+    void ShowLoading();
+    void HideLoading();
+    std::string LoginSecret();
+
+    std::vector<platform::NetClient::ListenerId> listeners;
+    std::vector<platform::NetClient::ListenerId> loginListeners;
+    platform::NetClient* listenedClient = nullptr;  // the client the ids belong to
+    std::vector<std::pair<std::string, ReplyHandler>> replyHandlers;
+};
+
+// Records and balance from a reply: the login reply applies them to `me`
+// (byId false: the bare keys "gre" and "con"; byId true: the keys followed by the id).
+void SetGameRecords(shell::Player& player, const wire::Object& reply, bool byId);
+void SetCoins(shell::Player& player, const wire::Object& reply, bool byId);
+
+// GameUtil.SimpleEncrypt and SimpleDecrypt: Base64 of the text, reversed, between two
+// random characters in front and one random character and "=" behind; no key.
+std::string SimpleEncrypt(const std::string& text, const std::function<int(int)>& randomBelow);
+std::string SimpleDecrypt(const std::string& text);
+
+}  // namespace online

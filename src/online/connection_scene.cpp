@@ -1,0 +1,72 @@
+#include "online/connection_scene.h"
+
+#include "online/connection_controller.h"
+#include "online/dialog_no_internet.h"
+#include "online/dialog_server_error.h"
+#include "shell/dialog_loading.h"
+#include "shell/dialog_message.h"
+#include "shell/game_util.h"
+#include "shell/gui_main_menu.h"
+#include "shell/main_menu_scene.h"
+#include "shell/toast_message_controller.h"
+#include "shell/ui_build.h"
+
+namespace online {
+
+namespace {
+
+template <class D>
+D* AddDialog(platform::Node& root, const char* name) {
+    platform::Button* bg = shell::ui::AddDialogBackground(root, std::string(name) + "Background",
+                                                          shell::kDialogBackgroundDepth);
+    D* dialog = root.Add<D>(name, name);
+    dialog->depth = shell::kDialogDepth;
+    dialog->imgBackground = platform::NodeRef(bg);
+    dialog->SetActive(false);
+    return dialog;
+}
+
+template <class T>
+T* FindChild(platform::Node& root, const char* name) {
+    for (auto& child : root.Children())
+        if (child->name == name)
+            if (auto* t = dynamic_cast<T*>(child.get())) return t;
+    return nullptr;
+}
+
+}  // namespace
+
+void AddConnectionNodes(platform::Node& root) {
+    auto* controller = root.Add<ConnectionController>("ConnectionController");
+    auto* menu = FindChild<shell::GUIMainMenu>(root, "GUIMainMenu");
+    controller->guiMainMenu = menu;
+    controller->dialogLoading = FindChild<shell::DialogLoading>(root, "DialogLoading");
+    controller->toast = FindChild<shell::ToastMessageController>(root, "ToastMessageController");
+
+    controller->dialogServerError = AddDialog<DialogServerError>(root, "DialogServerError");
+    controller->dialogServerError->connectionController = controller;
+    controller->dialogServerError->guiMainMenu = platform::NodeRef(menu);
+    controller->dialogNoInternet = AddDialog<DialogNoInternet>(root, "DialogNoInternet");
+    controller->dialogNoInternet->guiMainMenu = platform::NodeRef(menu);
+    // Until the zone-list page is part of the scene, the online-play button asks for a
+    // logged-in connection and then says the zones are coming soon.
+    if (menu && !menu->guiRooms.Get())
+        if (auto* online = FindChild<platform::Button>(*menu, "BtnOnlinePlay")) {
+            online->RemoveClickListeners();
+            online->AddClickWithSound([controller] {
+                shell::GameUtil& util = shell::GameUtil::GetInstance();
+                util.isChineseChess = false;
+                if (controller->IsConnectedToServer() && util.isLoggedIn) {
+                    if (controller->toast)
+                        controller->toast->Display(shell::ui::Text("coming_soon"));
+                    return;
+                }
+                controller->RetryConnection(false, false, true);
+            });
+        }
+    controller->dialogMessage = FindChild<shell::DialogMessage>(root, "DialogMessage");
+    if (!controller->dialogMessage)
+        controller->dialogMessage = AddDialog<shell::DialogMessage>(root, "DialogMessage");
+}
+
+}  // namespace online

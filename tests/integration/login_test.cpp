@@ -1,0 +1,341 @@
+// Connection and login of the game: real hanvel-server processes on loopback with their
+// own SQLite files, driven by real headless hanvel clients.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "integration/headless_client.h"
+#include "support/test_server.h"
+
+namespace {
+
+using testing_support::HeadlessClient;
+using testing_support::MakeTempDir;
+using testing_support::ReadFile;
+using testing_support::RunTool;
+using testing_support::TestServer;
+
+// The English text of a localization key, from the table the client shows.
+std::string EnglishText(const std::string& key) {
+    std::ifstream in(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + "\t", 0) != 0) continue;
+        return line.substr(line.rfind('\t') + 1);
+    }
+    return "<no key " + key + ">";
+}
+
+// A fresh installation folder, removed at the end.
+struct Installation {
+    std::string dir = MakeTempDir("client");
+    ~Installation() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string Get(const std::string& tag, bool encrypted = false) const {
+        std::string out;
+        std::vector<std::string> args = {"--data-dir", dir, "get", tag};
+        if (encrypted) args.push_back("--encrypted");
+        RunTool("hanvel-save", args, &out);
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+    int Set(const std::string& tag, const std::string& type, const std::string& value,
+            bool encrypted) const {
+        std::vector<std::string> args = {"--data-dir", dir, "set", tag, type, value};
+        if (encrypted) args.push_back("--encrypted");
+        return RunTool("hanvel-save", args);
+    }
+};
+
+std::string Address(const TestServer& server) {
+    return "127.0.0.1:" + std::to_string(server.Port());
+}
+
+int CountAccounts(const TestServer& server) {
+    sqlite3* db = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(server.DbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM accounts", -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+bool HasDialog(const nlohmann::json& dump, const std::string& name) {
+    for (const auto& d : dump["dialogs"])
+        if (d == name) return true;
+    return false;
+}
+
+std::string Label(const nlohmann::json& dump, const std::string& name) {
+    return dump["labels"].contains(name) ? dump["labels"][name].get<std::string>() : "";
+}
+
+// Logs a fresh installation in once (registering it) and returns its player id.
+std::string Register(const TestServer& server, const Installation& inst) {
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("loggedIn", "true");
+    client.Quit();
+    return dump && (*dump)["loggedIn"] == true ? (*dump)["myId"].get<std::string>() : "";
+}
+
+TEST(GameLoginTest, FirstRunRegistersAsGuestAndTheSecondLogsInWithTheSavedIdentity) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+
+    HeadlessClient first(inst.dir, Address(server));
+    auto dump = first.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump) << first.Stderr();
+    ASSERT_EQ((*dump)["loggedIn"], true) << first.Stderr() << server.Log();
+    std::string id = (*dump)["myId"];
+    EXPECT_NE(id, "");
+    EXPECT_NE(id, "guest");
+    EXPECT_EQ((*dump)["coins"], 1000);  // the server's start balance, saved as "cns"
+    EXPECT_EQ(Label(*dump, "lblPlayerName"), "Player" + id);
+    EXPECT_FALSE(HasDialog(*dump, "DialogLoading"));
+    EXPECT_EQ(first.Quit(), 0);
+
+    // The reply's player id became the saved id and its enciphered validator.
+    EXPECT_EQ(inst.Get("id"), id);
+    EXPECT_EQ(inst.Get("ivo", true), id);
+    EXPECT_EQ(inst.Get("opd", true), id);
+    EXPECT_EQ(CountAccounts(server), 1);
+
+    // The installation's secret: long, random, and never in the clear anywhere.
+    std::string secret = inst.Get("pwd", true);
+    EXPECT_GE(secret.size(), 20u);
+    std::string saveFile = ReadFile(inst.dir + "/savedata1.txt");
+    EXPECT_EQ(saveFile.find(secret), std::string::npos);
+    EXPECT_EQ(first.Stderr().find(secret), std::string::npos);
+    EXPECT_EQ(server.Log().find(secret), std::string::npos);
+    EXPECT_EQ(ReadFile(server.DbPath()).find(secret), std::string::npos);
+
+    // The second run logs in with the saved id and secret: no new account.
+    HeadlessClient second(inst.dir, Address(server));
+    dump = second.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)["loggedIn"], true) << second.Stderr();
+    EXPECT_EQ((*dump)["myId"], id);
+    EXPECT_EQ(second.Quit(), 0);
+    EXPECT_EQ(CountAccounts(server), 1);
+    EXPECT_EQ(inst.Get("pwd", true), secret);
+}
+
+TEST(GameLoginTest, TwoInstallationsGetTwoAccountsWithTheirOwnSecrets) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation a, b;
+    std::string idA = Register(server, a), idB = Register(server, b);
+    ASSERT_NE(idA, "");
+    ASSERT_NE(idB, "");
+    EXPECT_NE(idA, idB);
+    EXPECT_NE(a.Get("pwd", true), b.Get("pwd", true));
+}
+
+TEST(GameLoginTest, AKnownIdWithAnotherSecretIsRefused) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation owner, thief;
+    std::string id = Register(server, owner);
+    ASSERT_NE(id, "");
+    // Another installation that knows the id but not the secret.
+    ASSERT_EQ(thief.Set("id", "text", id, false), 0);
+    ASSERT_EQ(thief.Set("ivo", "text", id, true), 0);
+    ASSERT_EQ(thief.Set("pwd", "text", "a-guessed-secret-of-some-length", true), 0);
+
+    HeadlessClient client(thief.dir, Address(server));
+    auto dump = client.WaitUntil("dialogs", "DialogServerError");
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)["loggedIn"], false);
+    EXPECT_TRUE(HasDialog(*dump, "DialogServerError")) << client.Stderr();
+    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText("login_fail"));
+    EXPECT_NE(client.Stderr().find("Login error: "), std::string::npos);
+    client.Quit();
+    EXPECT_EQ(CountAccounts(server), 1);
+}
+
+TEST(GameLoginTest, ASavedIdThatDiffersFromItsValidatorIsNotSent) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    std::string id = Register(server, inst);
+    ASSERT_NE(id, "");
+    ASSERT_EQ(inst.Set("id", "text", "999999", false), 0);  // edited by hand
+
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("dialogs", "DialogServerError");
+    ASSERT_TRUE(dump);
+    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText("account_wrong"));
+    EXPECT_EQ((*dump)["loggedIn"], false);
+    EXPECT_EQ((*dump)["myId"], id);  // the validator won
+    client.Quit();
+    EXPECT_EQ(inst.Get("id"), id);
+    EXPECT_EQ(server.Log().find("999999"), std::string::npos);  // no login was sent
+}
+
+// Each login error code of the server reaches its own text, without a reconnect.
+struct LoginErrorCase {
+    const char* name;
+    const char* textKey;
+    nlohmann::json config;
+    // Runs after the installation registered; may keep a blocker alive in *keep.
+    std::function<void(TestServer&, const Installation&, const std::string& id,
+                       std::unique_ptr<HeadlessClient>* keep)>
+        cause;
+};
+
+void PrintTo(const LoginErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginErrorTest : public ::testing::TestWithParam<LoginErrorCase> {};
+
+TEST_P(LoginErrorTest, ReachesTheDialogWithItsText) {
+    const LoginErrorCase& c = GetParam();
+    TestServer server(c.config);
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    std::string id = Register(server, inst);
+    ASSERT_NE(id, "");
+    std::unique_ptr<HeadlessClient> keep;
+    c.cause(server, inst, id, &keep);
+
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("dialogs", "DialogServerError");
+    ASSERT_TRUE(dump);
+    EXPECT_TRUE(HasDialog(*dump, "DialogServerError")) << client.Stderr() << server.Log();
+    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText(c.textKey));
+    EXPECT_EQ((*dump)["loggedIn"], false);
+    EXPECT_FALSE(HasDialog(*dump, "DialogLoading"));
+
+    // Reconnect is off for these codes: Yes only closes the dialog.
+    client.Send("wait 1\ntap BtnServerErrorYes\nwait 1.5");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_FALSE(HasDialog(*dump, "DialogServerError"));
+    EXPECT_FALSE(HasDialog(*dump, "DialogLoading"));
+    EXPECT_EQ((*dump)["loggedIn"], false);
+    client.Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LoginErrorTest,
+    ::testing::Values(
+        LoginErrorCase{"Banned4", "user_banned", nlohmann::json::object(),
+                       [](TestServer& s, const Installation&, const std::string& id, auto*) {
+                           ASSERT_EQ(s.Admin({"ban", id}), 0);
+                       }},
+        LoginErrorCase{"AlreadyLoggedIn6", "already_logged_in", nlohmann::json::object(),
+                       [](TestServer& s, const Installation& inst, const std::string&,
+                          std::unique_ptr<HeadlessClient>* keep) {
+                           // The same installation, copied, is logged in and stays.
+                           static Installation copy;
+                           std::filesystem::copy(
+                               inst.dir, copy.dir,
+                               std::filesystem::copy_options::recursive |
+                                   std::filesystem::copy_options::overwrite_existing);
+                           *keep = std::make_unique<HeadlessClient>(copy.dir, Address(s));
+                           auto d = (*keep)->WaitUntil("loggedIn", "true");
+                           ASSERT_TRUE(d && (*d)["loggedIn"] == true);
+                       }},
+        LoginErrorCase{
+            "TooManyConnections7", "max_conn",
+            // No resume window, so that a run that quit gives its place up.
+            nlohmann::json::parse(R"({"limits": {"maxUsers": 1, "reconnectSeconds": 0}})"),
+            [](TestServer& s, const Installation&, const std::string&,
+               std::unique_ptr<HeadlessClient>* keep) {
+                // Another installation takes the zone's only place.
+                static Installation other;
+                *keep = std::make_unique<HeadlessClient>(other.dir, Address(s));
+                auto d = (*keep)->WaitUntil("loggedIn", "true");
+                ASSERT_TRUE(d && (*d)["loggedIn"] == true);
+            }},
+        LoginErrorCase{"Maintenance8", "server_mainten", nlohmann::json::object(),
+                       [](TestServer& s, const Installation&, const std::string&, auto*) {
+                           ASSERT_EQ(s.Admin({"maintenance", "on"}), 0);
+                       }}),
+    [](const ::testing::TestParamInfo<LoginErrorCase>& info) { return info.param.name; });
+
+TEST(GameConnectionTest, AKilledServerIsALostConnectionAndALaterReconnectLogsInAgain) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    std::ofstream(inst.dir + "/settings.json") << R"({"resumeSeconds": 1})";
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump && (*dump)["loggedIn"] == true) << client.Stderr();
+    std::string id = (*dump)["myId"];
+
+    server.Kill();
+    dump = client.WaitUntil("loggedIn", "false", 20);
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)["loggedIn"], false);
+    EXPECT_NE(client.Stderr().find("Connection lost; reason: "), std::string::npos);
+    EXPECT_FALSE(HasDialog(*dump, "DialogServerError"));  // nothing is shown
+
+    ASSERT_TRUE(server.Restart()) << server.Log();
+    // The next action that needs the server reconnects: here the online-play button.
+    client.Send("tap BtnOnlinePlay");
+    dump = client.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)["loggedIn"], true) << client.Stderr();
+    EXPECT_EQ((*dump)["myId"], id);
+    EXPECT_EQ(client.Quit(), 0);
+}
+
+TEST(GameConnectionTest, NoServerShowsFailToConnectAndThenNoInternet) {
+    // A port where nothing listens: the probe finds no way out either.
+    TestServer server;
+    ASSERT_TRUE(server.Start());
+    std::string address = Address(server);
+    server.Stop();
+    Installation inst;
+    HeadlessClient client(inst.dir, address);
+    auto dump = client.WaitUntil("dialogs", "DialogServerError");
+    ASSERT_TRUE(dump);
+    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText("fail_to_connect"));
+    EXPECT_FALSE(HasDialog(*dump, "DialogLoading"));
+
+    // Yes reconnects, and now the probe has found no internet.
+    client.Send("wait 1\ntap BtnServerErrorYes");
+    dump = client.WaitUntil("dialogs", "DialogNoInternet");
+    ASSERT_TRUE(dump);
+    EXPECT_TRUE(HasDialog(*dump, "DialogNoInternet")) << client.Stderr();
+    EXPECT_EQ(Label(*dump, "lblNoInternet"), EnglishText("no_internet"));
+    client.Send("wait 1\ntap BtnNoInternetOk\nwait 1.5");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_FALSE(HasDialog(*dump, "DialogNoInternet"));
+    EXPECT_EQ(client.Quit(), 0);
+}
+
+TEST(GameConnectionTest, TheSettingsFileChoosesTheServerAndABadOneIsReported) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    std::ofstream(inst.dir + "/settings.json") << R"({"server": ")" << Address(server) << R"("})";
+    HeadlessClient client(inst.dir, "");
+    auto dump = client.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)["loggedIn"], true) << client.Stderr();
+    client.Quit();
+
+    std::ofstream(inst.dir + "/settings.json") << R"({"server": "localhost:99999"})";
+    HeadlessClient bad(inst.dir, "");
+    EXPECT_FALSE(bad.Dump(5000));
+    EXPECT_EQ(bad.Quit(), 1);
+    EXPECT_NE(bad.Stderr().find("settings.json"), std::string::npos);
+    EXPECT_NE(bad.Stderr().find("1 to 65535"), std::string::npos);
+}
+
+}  // namespace
