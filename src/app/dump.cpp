@@ -6,6 +6,7 @@
 
 #include "platform/application.h"
 #include "platform/label.h"
+#include "platform/message_box.h"
 #include "shell/dialog_base.h"
 #include "shell/game_util.h"
 #include "shell/script_hooks.h"
@@ -20,7 +21,7 @@ struct Walk {
 };
 
 bool IsMessageBox(const platform::Node& n) {
-    return n.modal && n.name == "MessageBox";
+    return dynamic_cast<const platform::MessageBox*>(&n) != nullptr;
 }
 
 void Visit(const platform::Node& n, float opacity, Walk& out) {

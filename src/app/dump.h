@@ -2,10 +2,11 @@
 // The `dump` of the headless script: one JSON object describing what the player sees.
 //   scene    the active scene ("MainMenu", "Game")
 //   page     GameUtil.currentGamePage by name ("MainMenu", "InGame", ...)
-//   dialogs  names of the open dialogs (active dialog objects, native message boxes)
+//   dialogs  names of the open dialogs (active dialog objects; "NativeMessageBox")
 //   labels   name -> shown text of every visible label (active, visible, not fully
-//            transparent); a name that several visible labels share is replaced by each
-//            one's path ("BtnLocalPlay/Label")
+//            transparent); where several visible labels share a name, each is keyed by
+//            its parent's name and its own ("BtnLocalPlay/Label"), or by its whole path
+//            when even that is shared
 //   coins    the saved coin balance
 // followed by the match's keys when the match layer provides them (pieces, markers, turn,
 // isPlaying, isEnd).

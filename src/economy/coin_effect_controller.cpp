@@ -42,8 +42,8 @@ CoinEffectController& CoinEffectController::Create(platform::Node& parent) {
     auto* fx = static_cast<CoinEffectController*>(parent.AddChild(std::move(made)));
     fx->fallingCoins = fx->Add<CoinParticles>("fallingCoins", "coin", 24, 1400.f, 1.6);
     fx->fallingCoins->position = {0, 700, 0};
-    fx->sparks = fx->Add<CoinParticles>("sparks", "spark", 12, 200.f, 0.8);
-    fx->imgCoinsAdded = fx->Add<platform::Sprite>("imgCoinsAdded", "panel_coins_added");
+    fx->sparks = fx->Add<CoinParticles>("sparks", "chess_moved_star", 12, 200.f, 0.8);
+    fx->imgCoinsAdded = fx->Add<platform::Sprite>("imgCoinsAdded", "coins_bar");
     fx->imgCoinsAdded->size = {360, 90};
     fx->imgCoinsAdded->opacity = 0;
     fx->lblCoins = fx->imgCoinsAdded->Add<platform::Label>("lblCoins", std::string{}, 44);

@@ -6,9 +6,10 @@
 #include "match/dialog_ended_local.h"
 #include "match/game_option_bar.h"
 #include "match/match_services.h"
-#include "match/restart_question.h"
 #include "platform/application.h"
+#include "platform/message_box.h"
 #include "rules/move_rules.h"
+#include "shell/ads_hooks.h"
 #include "shell/audio_util.h"
 #include "shell/game_util.h"
 
@@ -78,7 +79,21 @@ void GameController::OnPointClicked(int x, int y) {
 }
 
 void GameController::OnMenuClicked() {
-    if (restartQuestion) restartQuestion->Ask([this] { ExitGame(); });
+    platform::Application* app = Application();
+    if (!app) return;
+    platform::MessageBoxRequest request;
+    request.caption = "Restart";
+    request.message = "Do you want Restart?";
+    request.buttons = {"Restart", "Cancel"};
+    platform::MessageBox::Show(*app, std::move(request),
+                               [this](const std::string& pressed, const std::string&) {
+                                   if (pressed == "Restart") ExitGame();
+                               });
+}
+
+bool GameController::OnBack() {
+    OnMenuClicked();
+    return true;
 }
 
 void GameController::OnRestartClicked() {
@@ -392,7 +407,13 @@ void GameController::OnChessUIClicked() {
 }
 
 void GameController::HideBannerAdsNow() {
-    if (bannerAds && bannerAds->DisplayAds() && !bannerAds->IsNoAdsRoom()) bannerAds->HideBanner();
+    if (bannerAds) {
+        if (bannerAds->DisplayAds() && !bannerAds->IsNoAdsRoom()) bannerAds->HideBanner();
+        return;
+    }
+    // Without the advert service's banner here, the shell's hook (logged when absent).
+    if (shell::AdsHooks::Get().DisplayAds())
+        shell::AdsHooks::Call(shell::AdsHooks::Get().hideBannerAds, "hide the match banner");
 }
 
 void GameController::DisplayBannerAdsNow() {

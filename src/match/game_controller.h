@@ -27,7 +27,6 @@ namespace match {
 
 class DialogEndedLocal;
 class GameOptionBarController;
-class RestartQuestion;
 
 // What an online match adds; the online controller implements it. A local match has none.
 class OnlineMatchLink {
@@ -90,7 +89,6 @@ public:
     platform::Node* tipsParent = nullptr;
     platform::Sprite* imgBackground = nullptr;
     DialogEndedLocal* dialogEndedLocal = nullptr;
-    RestartQuestion* restartQuestion = nullptr;  // the menu's modal question
     GameOptionBarController* gameOptionBar = nullptr;
     PlayerInfoController* playerInfo = nullptr;
     OnlineMatchLink* online = nullptr;
@@ -116,7 +114,10 @@ public:
     void Start() override;  // the match page is shown
     void OnChessClicked(rules::ChessId id);
     void OnPointClicked(int x, int y);
+    // The native message box "Restart" / "Do you want Restart?"; "Restart" leaves.
     void OnMenuClicked();
+    // The back key on the match page asks the menu's question.
+    bool OnBack() override;
     void OnRestartClicked();
     void ExitGame();
     void TuneScreenDisplay();

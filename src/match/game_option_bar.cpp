@@ -1,52 +1,10 @@
 #include "match/game_option_bar.h"
 
-#include <algorithm>
-
 #include "match/game_controller.h"
 #include "match/match_services.h"
 #include "platform/application.h"
 
 namespace match {
-
-// ---- Slider -----------------------------------------------------------------------------
-
-Slider::Slider() : Sprite("slider_track") {
-    tappable = true;
-    size = {300, 40};
-    thumb = Add<platform::Sprite>("Thumb", "slider_thumb");
-    thumb->size = {40, 40};
-    Place();
-}
-
-void Slider::SetValueWithoutNotify(float v) {
-    value = std::clamp(v, 0.f, 1.f);
-    Place();
-}
-
-void Slider::SetValue(float v) {
-    SetValueWithoutNotify(v);
-    if (onValueChanged) onValueChanged(value);
-}
-
-float Slider::ValueAt(platform::Vec2 world) const {
-    platform::Affine inverse;
-    if (!WorldTransform().Invert(inverse) || size.x <= 0) return value;
-    const platform::Vec2 local = inverse.Apply(world);
-    return (local.x + size.x * pivot.x) / size.x;
-}
-
-void Slider::Place() {
-    if (thumb) thumb->position.x = (value - pivot.x) * size.x;
-}
-
-void Slider::OnPointerDown(platform::Vec2 world) {
-    SetValue(ValueAt(world));
-}
-
-bool Slider::OnDrag(platform::Vec2 world, platform::Vec2) {
-    SetValue(ValueAt(world));
-    return true;
-}
 
 // ---- Option bar -------------------------------------------------------------------------
 
@@ -58,8 +16,8 @@ void GameOptionBarController::Start() {
 
 void GameOptionBarController::RefreshSettings() {
     if (sliderMusic)
-        sliderMusic->SetValueWithoutNotify(services::IsMusicOff() ? 0 : services::VolumeMusic());
-    if (sliderFX) sliderFX->SetValueWithoutNotify(services::IsFXOff() ? 0 : services::VolumeFX());
+        sliderMusic->SetValue(services::IsMusicOff() ? 0 : services::VolumeMusic(), false);
+    if (sliderFX) sliderFX->SetValue(services::IsFXOff() ? 0 : services::VolumeFX(), false);
     isTargetVibrationOn = services::HasVibration();
     SetVibrationButtons(isTargetVibrationOn);
 }

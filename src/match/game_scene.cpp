@@ -7,8 +7,8 @@
 #include "match/dialog_ended_local.h"
 #include "match/game_controller.h"
 #include "match/game_option_bar.h"
-#include "match/restart_question.h"
 #include "platform/application.h"
+#include "platform/slider.h"
 
 namespace match {
 
@@ -73,7 +73,7 @@ void BuildPlayerPanel(PlayerInfoController& info, int n, float y) {
         AddSprite(*panel, "emoPlayer" + k, "", {-160, n == 1 ? 90.f : -90.f, 0}, {90, 90});
     info.emoPlayer[i]->SetActive(false);
     info.chatMsg[i] =
-        AddSprite(*panel, "chatMsg" + k, "bubble_chat", {60, n == 1 ? 90.f : -90.f, 0}, {320, 70});
+        AddSprite(*panel, "chatMsg" + k, "bubble", {60, n == 1 ? 90.f : -90.f, 0}, {320, 70});
     info.lblChatMsg[i] = AddLabel(*info.chatMsg[i], "lblChatMsg" + k, {}, 24, {300, 60});
     info.chatMsg[i]->SetActive(false);
     info.imgChopBeFirst[i] =
@@ -120,6 +120,16 @@ TipsController* BuildTips(Node& parent, const std::string& name, bool red) {
     return tips;
 }
 
+platform::Slider* AddSlider(Node& parent, const std::string& name, Vec3 pos) {
+    auto* s = parent.Add<platform::Slider>(name);
+    s->position = pos;
+    s->size = {300, 28};
+    s->trackSprite = "slider_track";
+    s->fillSprite = "slider_fill";
+    s->thumbSprite = "slider_knob";
+    return s;
+}
+
 void BuildOptionBar(GameController& gc, Node& page) {
     auto* bar = page.Add<GameOptionBarController>("GameOptionBarController");
     gc.gameOptionBar = bar;
@@ -127,15 +137,13 @@ void BuildOptionBar(GameController& gc, Node& page) {
     bar->position = {GameOptionBarController::kClosedX, 150, 0};
     bar->size = {560, 300};
     bar->depth = 20;
-    AddSprite(*bar, "imgOptionBG", "panel_option", {}, {560, 300});
+    AddSprite(*bar, "imgOptionBG", "panel_small", {}, {560, 300});
     AddLabel(*bar, "lblMusic", {-200, 70, 0}, 24, {120, 40})->SetText("♪");
-    bar->sliderMusic = bar->Add<Slider>("sliderMusic");
-    bar->sliderMusic->position = {40, 70, 0};
-    bar->sliderMusic->onValueChanged = [bar](float) { bar->ChangeVolumeMusic(); };
+    bar->sliderMusic = AddSlider(*bar, "sliderMusic", {40, 70, 0});
+    bar->sliderMusic->AddValueListener([bar](float) { bar->ChangeVolumeMusic(); });
     AddLabel(*bar, "lblFX", {-200, 0, 0}, 24, {120, 40})->SetText("FX");
-    bar->sliderFX = bar->Add<Slider>("sliderFX");
-    bar->sliderFX->position = {40, 0, 0};
-    bar->sliderFX->onValueChanged = [bar](float) { bar->ChangeVolumeFX(); };
+    bar->sliderFX = AddSlider(*bar, "sliderFX", {40, 0, 0});
+    bar->sliderFX->AddValueListener([bar](float) { bar->ChangeVolumeFX(); });
     bar->btnVibrationOn = AddButton(*bar, "btnVibrationOn", GameOptionBarController::kSpriteActive,
                                     {-80, -90, 0}, {140, 60}, "ON");
     bar->btnVibrationOn->AddClickListener([bar] { bar->BtnVibrationOnClicked(); });
@@ -144,9 +152,9 @@ void BuildOptionBar(GameController& gc, Node& page) {
                   {140, 60}, "OFF");
     bar->btnVibrationOff->AddClickListener([bar] { bar->BtnVibrationOffClicked(); });
     // The arrow stays on the page's edge while the bar slides.
-    bar->btnArrow = AddButton(page, "btnArrow", "btn_arrow_bg", {320, 150, 0}, {60, 120});
+    bar->btnArrow = AddButton(page, "btnArrow", "btn_icon_arrow", {320, 150, 0}, {72, 72});
     bar->btnArrow->depth = 21;
-    bar->imgArrow = AddSprite(*bar->btnArrow, "imgArrow", "icon_arrow", {}, {40, 40});
+    bar->imgArrow = bar->btnArrow;  // the arrow button turns itself
     bar->imgArrow->rotation = 180;
     bar->btnArrow->AddClickListener([bar] { bar->OnArrowClicked(); });
     bar->bgAudio = gc.bgAudio.get();
@@ -155,12 +163,12 @@ void BuildOptionBar(GameController& gc, Node& page) {
 void BuildCheckEffect(GameController& gc, Node& page) {
     auto* effect = AddInactive<KingKilledEffect>(page, "kingKilledEffect");
     effect->depth = 30;
-    effect->imgBG = AddSprite(*effect, "imgBG", "effect_check_bg", {}, {420, 220});
+    effect->imgBG = AddSprite(*effect, "imgBG", "check_bg", {}, {420, 240});
     effect->imgBG->scale = {0, 0, 1};
-    effect->spearLeft = AddSprite(*effect, "spearLeft", "effect_spear",
-                                  KingKilledEffect::kSpearLeftRest, {60, 300});
-    effect->spearRight = AddSprite(*effect, "spearRight", "effect_spear",
-                                   KingKilledEffect::kSpearRightRest, {60, 300});
+    effect->spearLeft = AddSprite(*effect, "spearLeft", "check_spear_left",
+                                  KingKilledEffect::kSpearLeftRest, {260, 260});
+    effect->spearRight = AddSprite(*effect, "spearRight", "check_spear_right",
+                                   KingKilledEffect::kSpearRightRest, {260, 260});
     gc.kingKilledEffect = effect;
 }
 
@@ -170,10 +178,10 @@ void BuildResultDialog(GameController& gc, Node& page) {
     dialog->size = {platform::kCanvasWidth, platform::kCanvasHeight};
     dialog->panel = dialog->Add<platform::ColorRect>("panel", platform::Color{0, 0, 0, 0.6f});
     dialog->panel->size = dialog->size;
-    dialog->ImgResult = AddSprite(*dialog, "ImgResult", "char_win", {0, 150, 0}, {420, 220});
-    dialog->btnClose = AddButton(*dialog, "btnClose", "btn_close", {210, -120, 0}, {180, 80}, "OK");
+    dialog->ImgResult = AddSprite(*dialog, "ImgResult", "char_win", {0, 150, 0}, {360, 300});
+    dialog->btnClose = AddButton(*dialog, "btnClose", "btn_red_m", {210, -120, 0}, {180, 80}, "OK");
     dialog->btnSuggest =
-        AddButton(*dialog, "btnSuggest", "btn_suggest", {-150, -300, 0}, {220, 80}, "Suggest");
+        AddButton(*dialog, "btnSuggest", "btn_gold_m", {-150, -300, 0}, {220, 80}, "Suggest");
     dialog->onRestart = [&gc] { gc.OnRestartClicked(); };
     dialog->btnClose->AddClickWithSound([&gc] { gc.OnRestartClicked(); });
     dialog->btnSuggest->AddClickWithSound([dialog] { dialog->OnSuggestClicked(); });
@@ -207,7 +215,7 @@ GameController& BuildGameScene(Node& sceneRoot) {
 
     // Status, menu and the turn clock.
     gc->lblMessage = AddLabel(*gc, "lblMessage", {0, 605, 0}, 36);
-    AddButton(*gc, "BtnMenu", "btn_menu", {-300, 605, 0}, {80, 60})->AddClickWithSound([gc] {
+    AddButton(*gc, "BtnMenu", "btn_icon_home", {-300, 605, 0}, {80, 60})->AddClickWithSound([gc] {
         gc->OnMenuClicked();
     });
 
@@ -234,23 +242,20 @@ GameController& BuildGameScene(Node& sceneRoot) {
     gc->tips[0] = BuildTips(*gc->tipsParent, "TipsRed", true);
     gc->tips[1] = BuildTips(*gc->tipsParent, "TipsBlack", false);
     gc->tips[0]->SetActive(true);  // the hints show when their panel first becomes active
-    AddButton(*gc, "BtnTips", "btn_tips", {300, -470, 0}, {64, 64})->AddClickWithSound([gc] {
+    AddButton(*gc, "BtnTips", "btn_icon_hint", {300, -470, 0}, {64, 64})->AddClickWithSound([gc] {
         gc->BtnTipsClicked();
     });
 
     // Start banner (online) and first-move hint.
-    gc->imgGameStart =
-        AddSprite(*gc, "imgGameStart", "banner_game_start", {-850, 150, 0}, {600, 160});
+    gc->imgGameStart = AddSprite(*gc, "imgGameStart", "game_start", {-850, 150, 0}, {480, 150});
     gc->imgGameStart->SetActive(false);
     gc->imgActFirst =
-        AddSprite<ImgActFirst>(*gc, "imgActFirst", "hint_act_first", {0, -250, 0}, {360, 90});
+        AddSprite<ImgActFirst>(*gc, "imgActFirst", "chop_be_first", {0, -250, 0}, {130, 130});
     gc->imgActFirst->SetActive(false);
 
     BuildCheckEffect(*gc, *gc);
     BuildOptionBar(*gc, *gc);
     BuildResultDialog(*gc, *gc);
-    gc->restartQuestion = &RestartQuestion::Create(*gc);
-    gc->restartQuestion->depth = 110;
     return *gc;
 }
 

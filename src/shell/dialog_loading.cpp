@@ -7,7 +7,7 @@ namespace shell {
 
 DialogLoading::DialogLoading(std::string name, bool withLabel) : DialogBase(std::move(name)) {
     size = {300, 300};
-    imgLoading = ui::AddSprite(*this, "imgLoading", "icon_loading", {0, 40}, {120, 120});
+    imgLoading = ui::AddSprite(*this, "imgLoading", "loading", {0, 40}, {120, 120});
     if (withLabel) lblMessage = ui::AddLabel(*this, "lblMessage", "", 30, {0, -80}, {300, 50});
 }
 

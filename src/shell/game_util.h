@@ -189,6 +189,10 @@ public:
     platform::Node* GetConnectionController() const {
         return FindSceneObject("ConnectionController");
     }
+    platform::Node* GetConnectAccountController() const {
+        return FindSceneObject("ConnectAccountController");
+    }
+    platform::Node* GetDialogFreeCoins() const { return FindSceneObject("DialogFreeCoins"); }
 
     // ---- Services -------------------------------------------------------------------
     bool HasInternetConnection() const;

@@ -3,7 +3,9 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/application.h"
+#include "platform/message_box.h"
 #include "shell/audio_util.h"
+#include "shell/dialog_base.h"
 #include "shell/dialog_exit.h"
 #include "shell/dialog_message2.h"
 #include "shell/game_util.h"
@@ -16,8 +18,8 @@ namespace shell {
 
 GUIMainMenu::GUIMainMenu(std::string name) : Node(std::move(name)) {
     size = {platform::kCanvasWidth, platform::kCanvasHeight};
-    imgBackground = ui::AddSprite(*this, "imgBackground", "bg_main_menu", {0, 0}, size);
-    ImgDragon = ui::AddSprite(*this, "ImgDragon", "img_dragon", {0, 330}, {420, 420});
+    imgBackground = ui::AddSprite(*this, "imgBackground", "bg_menu", {0, 0}, size);
+    ImgDragon = ui::AddSprite(*this, "ImgDragon", "dragon", {0, 330}, {420, 420});
     lblPlayerName = ui::AddLabel(*this, "lblPlayerName", "", 32, {-120, 570}, {360, 50});
     lblPlayerCoins = ui::AddLabel(*this, "lblPlayerCoins", "", 30, {-120, 520}, {360, 44});
     lblPlayerCount = ui::AddLabel(*this, "lblPlayerCount", "", 24, {220, 570}, {260, 40});
@@ -97,7 +99,11 @@ void GUIMainMenu::Start() {
     hasStarted = true;
     lblPlayerCount->SetText(gameUtil->playerCountStr);
     RedirectPage();
-    if (!isToRedirect) gameUtil->TuneBackGroundImage(*imgBackground);
+    if (!isToRedirect) {
+        gameUtil->TuneBackGroundImage(*imgBackground);
+        platform::Node* box = treasureBox.Get();
+        if (gameUtil->isLoggedIn && box && !box->ActiveSelf()) box->SetActive(true);
+    }
 }
 
 void GUIMainMenu::OnEnable() {
@@ -186,6 +192,47 @@ bool GUIMainMenu::RedirectPage() {
     return true;
 }
 
+bool GUIMainMenu::NeedsToChooseName(const Player& player) {
+    if (PrefsUtil::GetBool(PrefsUtil::UpdatedName, false, false)) return false;
+    std::string nickname = PrefsUtil::GetString(PrefsUtil::Nickname, "", false);
+    if (!nickname.empty() && nickname != player.id) return false;
+    // Draws do not count.
+    return PrefsUtil::GetInt(PrefsUtil::WinCount, 0, false) +
+               PrefsUtil::GetInt(PrefsUtil::LoseCount, 0, false) >
+           2;
+}
+
+void GUIMainMenu::AfterLoggedIn(const std::shared_ptr<Player>& player) {
+    if (!player) return;
+    lblPlayerName->SetText("");
+    LoadCoinsFromSave();
+    if (RedirectPage()) return;
+    if (NeedsToChooseName(*player)) {
+        if (auto* dialog = dynamic_cast<DialogBase*>(dialogUpdateName.Get()))
+            dialog->ShowDialog();
+        else
+            spdlog::info("main menu: the name dialog is not in this scene");
+        return;
+    }
+    lblPlayerName->SetText(player->NickName());
+    if (platform::Node* box = treasureBox.Get()) box->SetActive(true);
+    ShowDailyRewardReminder();
+}
+
+void GUIMainMenu::ShowDailyRewardReminder() {
+    GameUtil& util = GameUtil::GetInstance();
+    auto* newVersion = dynamic_cast<DialogBase*>(dialogNewVersionFound.Get());
+    if (newVersion && newVersion->IsDisplaying()) return;
+    if (!util.HasDailyReward() || util.hasDisplayedDailyAwardReminder) return;
+    util.hasDisplayedDailyAwardReminder = true;
+    platform::Node* lobby = guiLobby.Get();
+    if (lobby && lobby->ActiveInHierarchy()) return;
+    if (auto* dialog = dynamic_cast<DialogBase*>(dialogDailyReward.Get()))
+        dialog->ShowDialog(true);
+    else
+        spdlog::info("main menu: the daily-reward dialog is not in this scene");
+}
+
 void GUIMainMenu::ShowComingSoon() {
     if (toast) toast->Display(ui::Text("coming_soon"));
 }
@@ -254,18 +301,21 @@ void GUIMainMenu::BtnNewsClicked() {
 }
 
 void GUIMainMenu::BtnSubmitAdviceClicked() {
-    // The native message box: a top-most two-button dialog over the page.
-    if (!dialogMessage) return;
-    dialogMessage->ShowDialog(
-        ui::Text("submit_advise"), ui::Text("email_alert"),
-        {ui::Text("submit_advise"), ui::Text("cancel")},
-        [](const std::string&) {
+    platform::Application* app = App();
+    if (!app) return;
+    std::string submit = ui::Text("submit_advise");
+    platform::MessageBoxRequest request;
+    request.caption = submit;
+    request.message = ui::Text("email_alert");
+    request.buttons = {submit, ui::Text("cancel")};
+    request.cancellable = true;
+    platform::MessageBox::Show(
+        *app, std::move(request), [submit](const std::string& pressed, const std::string&) {
+            if (pressed != submit) return;  // cancel does nothing
             GameUtil& util = GameUtil::GetInstance();
             util.SendEmail();
             util.TrackEvent("main_menu_btn", "type", std::string("sub_advise"));
-        },
-        true);
-    dialogMessage->SetBtn2HideDialog();
+        });
 }
 
 }  // namespace shell

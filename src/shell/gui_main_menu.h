@@ -26,6 +26,7 @@ class DialogMessage2;
 class DialogBase;
 class ToastMessageController;
 class GameUtil;
+struct Player;
 
 class GUIMainMenu : public platform::Node {
 public:
@@ -38,6 +39,7 @@ public:
     // ---- Scene wiring (absent pages and dialogs come with later features) ------------
     platform::NodeRef guiRooms, guiSettings, guiRanking, guiLobby;
     platform::NodeRef dialogFreeCoins, dialogWatchRewardedVideo, panNews;
+    platform::NodeRef dialogUpdateName, dialogDailyReward, dialogNewVersionFound, treasureBox;
     DialogExit* dialogExit = nullptr;
     DialogLoading* dialogLoading = nullptr;
     DialogMessage2* dialogMessage = nullptr;
@@ -64,6 +66,12 @@ public:
     void RefreshPlayerCount(int playerCount);
     void CancelExitDialog() { isDisplayingExitDialog = false; }
     bool RedirectPage();  // to the page named by GameUtil.targetMainMenuScenePage
+    // After a login reply on this page: the summary, the redirect, then the name prompt
+    // or the player's name, the treasure box and the daily-reward reminder.
+    void AfterLoggedIn(const std::shared_ptr<Player>& player);
+    // A player who has played more than twice under the id as name must choose one.
+    static bool NeedsToChooseName(const Player& player);
+    void ShowDailyRewardReminder();
     void ShowComingSoon();
 
     // Button handlers (0.1 s after the click)

@@ -125,6 +125,16 @@ TEST_F(HanvelTest, NewsPanelOpensAndCloses) {
     EXPECT_EQ(dumps[1]["labels"]["BtnNews/Label"], English("news"));
 }
 
+TEST_F(HanvelTest, SubmitAdviceShowsTheNativeMessageBox) {
+    RunResult r = Run("tap BtnSubmitAdvice\nwait 0.2\ndump\ntap Button2\nwait 0.1\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = Dumps(r);
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["dialogs"], json::array({"NativeMessageBox"}));
+    EXPECT_EQ(dumps[0]["labels"]["Message"], English("email_alert"));
+    EXPECT_EQ(dumps[1]["dialogs"], json::array());
+}
+
 // ---- Bad input --------------------------------------------------------------------------
 
 struct BadLine {
@@ -182,6 +192,16 @@ TEST_F(HanvelTest, CommandLineMistakesAreReported) {
 
     RunResult seed = RunHanvel({"--headless", "--seed", "x1", "--script", "-"}, "");
     EXPECT_NE(seed.exitCode, 0);
+}
+
+TEST_F(HanvelTest, LogLinesStayOffTheDumpStream) {
+    // Without a mail program the support mail is logged; standard output stays JSON lines.
+    RunResult r =
+        Run("tap BtnSubmitAdvice\nwait 0.2\ntap Button1\nwait 0.1\ndump\nwait 0.1\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("mailto:"), std::string::npos) << "the log went to standard error";
+    EXPECT_EQ(Dumps(r).size(), 2u);
+    for (auto& line : r.OutLines()) EXPECT_TRUE(json::accept(line)) << "not a dump line: " << line;
 }
 
 TEST_F(HanvelTest, ScriptFileRunsToItsEnd) {

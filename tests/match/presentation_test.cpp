@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "match/game_option_bar.h"
-#include "match/restart_question.h"
 #include "match_fixture.h"
 #include "platform/device.h"
+#include "platform/message_box.h"
 #include "shell/android_common_plugins.h"
 
 namespace match::test {
@@ -171,14 +172,16 @@ TEST_F(OptionBarTest, SavedVibrationOffShowsOnTheButtons) {
 
 TEST_F(OptionBarTest, SliderTakesTheTappedValue) {
     StartMatch(true);
-    Slider& s = *gc->gameOptionBar->sliderFX;
-    float seen = -1;
-    s.onValueChanged = [&](float v) { seen = v; };
-    s.SetValue(1.5f);
-    EXPECT_FLOAT_EQ(seen, 1.f);
-    s.SetValueWithoutNotify(0.25f);
-    EXPECT_FLOAT_EQ(seen, 1.f);
-    EXPECT_FLOAT_EQ(s.Value(), 0.25f);
+    platform::Slider& s = *gc->gameOptionBar->sliderFX;
+    // On the open bar, a tap at three quarters of the effects slider sets the effects volume.
+    gc->gameOptionBar->ShowOption();
+    app.Advance(0.5);
+    const platform::Vec2 c = s.WorldCentre();
+    app.Input().Tap(platform::WorldToCanvas({c.x + s.size.x / 4, c.y}));
+    EXPECT_NEAR(s.Value(), 0.75f, 0.02f);
+    EXPECT_NEAR(shell::AudioUtil::GetInstance().VolumeFX(), 0.75f, 0.02f);
+    s.SetValue(0.25f, false);  // shown, not applied
+    EXPECT_NEAR(shell::AudioUtil::GetInstance().VolumeFX(), 0.75f, 0.02f);
 }
 
 }  // namespace match::test
@@ -188,28 +191,33 @@ namespace match::test {
 TEST_F(MatchTest, MenuAsksBeforeRestartingAndCancelKeepsTheMatch) {
     StartMatch(true);
     auto tap = [&](platform::Node& n) {
-        app.Input().Tap(platform::WorldToCanvas(n.WorldPosition()));
+        app.Input().Tap(platform::WorldToCanvas(n.WorldCentre()));
         app.Advance(0.2);
     };
+    auto box = [&]() -> platform::MessageBox* {
+        return dynamic_cast<platform::MessageBox*>(app.World().Find("NativeMessageBox", false));
+    };
     tap(*gc->Find("BtnMenu"));
-    RestartQuestion& q = *gc->restartQuestion;
-    ASSERT_TRUE(q.ActiveSelf());
-    EXPECT_EQ(q.lblTitle->Text(), "Restart");
-    EXPECT_EQ(q.lblText->Text(), "Do you want Restart?");
+    ASSERT_NE(box(), nullptr);
+    EXPECT_EQ(box()->Request().caption, "Restart");
+    EXPECT_EQ(box()->Request().message, "Do you want Restart?");
+    EXPECT_EQ(box()->Request().buttons, (std::vector<std::string>{"Restart", "Cancel"}));
     TapGrid({0, 3});  // the board is behind a modal
     EXPECT_TRUE(VisibleMarkers().empty());
-    tap(*q.btnCancel);
-    EXPECT_FALSE(q.ActiveSelf());
+    tap(*box()->Find("Button2"));  // Cancel
+    EXPECT_EQ(box(), nullptr);
     EXPECT_EQ(app.Scenes().ActiveScene(), "Game");
 
     tap(*gc->Find("BtnMenu"));
-    app.Input().BackKey();
+    app.Input().BackKey();  // cancels the box
     app.Advance(0.1);
-    EXPECT_FALSE(q.ActiveSelf());
+    EXPECT_EQ(box(), nullptr);
     EXPECT_EQ(app.Scenes().ActiveScene(), "Game");
 
-    tap(*gc->Find("BtnMenu"));
-    tap(*q.btnRestart);
+    app.Input().BackKey();  // on the page itself: the same question
+    app.Advance(0.1);
+    ASSERT_NE(box(), nullptr);
+    tap(*box()->Find("Button1"));  // Restart
     EXPECT_EQ(app.Scenes().ActiveScene(), "MainMenu");
 }
 
@@ -245,6 +253,42 @@ TEST_F(MatchTest, LastPlayedVolumesAreKeptWhenTheMatchStarts) {
     EXPECT_FLOAT_EQ(shell::PrefsUtil::GetFloat(shell::PrefsUtil::LastPlayVolumeMusic, 0, false),
                     0.7f);
     EXPECT_FLOAT_EQ(shell::PrefsUtil::GetFloat(shell::PrefsUtil::LastPlayVolumeFX, 0, false), 1.f);
+}
+
+}  // namespace match::test
+
+namespace match::test {
+
+std::vector<std::string> CatalogueNames();  // catalogue_names.cpp
+
+namespace {
+void CollectSprites(const platform::Node& n, std::vector<std::string>& out) {
+    if (auto* s = dynamic_cast<const platform::Sprite*>(&n))
+        if (!s->spriteName.empty()) out.push_back(n.Path() + " " + s->spriteName);
+    for (const auto& c : n.Children()) CollectSprites(*c, out);
+}
+}  // namespace
+
+// Every image the match page shows, at rest and after a capture and an ending, is one the
+// code-drawn catalogue has.
+TEST_F(MatchTest, EverySpriteOfThePageIsInTheCatalogue) {
+    std::set<std::string> known;
+    for (const std::string& name : CatalogueNames()) known.insert(name);
+    StartMatch(true);
+    PlayAll({{{1, 2}, {1, 9}}, {{2, 9}, {4, 7}}, {{1, 9}, {4, 9}}});
+    app.Advance(1);
+    gc->playerInfo->SetBeFirstChop(true, false);
+    for (std::string s : {"signal_green", "signal_yellow", "signal_red", "signal_black"})
+        EXPECT_TRUE(known.count(s)) << s;
+    for (std::string s : {"char_win", "char_lose", "char_draw", "chop_be_first", "btn_2_active",
+                          "btn_2_inactive", "marker_move", "marker_capture"})
+        EXPECT_TRUE(known.count(s)) << s;
+    std::vector<std::string> shown;
+    CollectSprites(*gc, shown);
+    for (const std::string& entry : shown) {
+        const std::string name = entry.substr(entry.rfind(' ') + 1);
+        EXPECT_TRUE(known.count(name)) << entry;
+    }
 }
 
 }  // namespace match::test

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_box.h"
 #include "shell/dialog_exit.h"
 #include "shell/dialog_message2.h"
 #include "shell/gui_main_menu.h"
@@ -174,25 +175,35 @@ TEST_F(MainMenuTest, ExitAdvertMovesTheContentOnATablet) {
     EXPECT_FLOAT_EQ(menu->dialogExit->transContainer->position.y, -280);
 }
 
-TEST_F(MainMenuTest, SubmitAdviceOpensTheSupportMail) {
+TEST_F(MainMenuTest, SubmitAdviceAsksInTheNativeMessageBox) {
     std::string opened;
     GameUtil::GetInstance().openUrl = [&](const std::string& url) { opened = url; };
     Open();
-    ButtonNamed("BtnSubmitAdvice")->Click();
-    app.Advance(0.8);
-    DialogMessage2* box = menu->dialogMessage;
-    ASSERT_TRUE(box->IsActive());
-    EXPECT_TRUE(box->IsMostTopDialog());
-    EXPECT_EQ(box->lblButton1->Text(), "submit_advise");
-    EXPECT_EQ(box->lblButton2->Text(), "cancel");
-    box->button2->Click();
-    app.Advance(0.8);
+    auto openBox = [&] {
+        ButtonNamed("BtnSubmitAdvice")->Click();
+        app.Advance(0.12);
+        return dynamic_cast<platform::MessageBox*>(app.World().FindChild("NativeMessageBox"));
+    };
+    platform::MessageBox* box = openBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Request().caption, "submit_advise");
+    EXPECT_EQ(box->Request().message, "email_alert");
+    EXPECT_EQ(box->Request().buttons, (std::vector<std::string>{"submit_advise", "cancel"}));
+    EXPECT_TRUE(box->Request().cancellable);
+    box->Press(1);
+    app.Step();
     EXPECT_TRUE(opened.empty()) << "cancel does nothing more";
-    ButtonNamed("BtnSubmitAdvice")->Click();
-    app.Advance(0.8);
-    box->button1->Click();
-    app.Advance(0.2);
-    EXPECT_EQ(opened.rfind("mailto:", 0), 0u);
+
+    box = openBox();
+    ASSERT_NE(box, nullptr);
+    box->Cancel();  // the back key
+    app.Step();
+    EXPECT_TRUE(opened.empty());
+
+    box = openBox();
+    ASSERT_NE(box, nullptr);
+    box->Press(0);
+    EXPECT_EQ(opened.rfind("mailto:", 0), 0u) << opened;
 }
 
 TEST_F(MainMenuTest, RedirectsAfterAMatchWhenConnected) {
@@ -326,6 +337,138 @@ TEST_F(NewsPanelTest, AutomaticNewsWaitsForThePageToStayShown) {
     app.Advance(2.5);
     EXPECT_FALSE(News()->ActiveSelf());
     NewsInfo::Get() = {};
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+struct NameCase {
+    const char* what;
+    bool updatedName;
+    const char* nickname;
+    int wins, draws, losses;
+    bool needsName;
+};
+
+class ChooseNameTest : public test::ShellTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ChooseNameTest, OnlyPlayersStillNamedByTheirIdWithMoreThanTwoGames) {
+    const NameCase& c = GetParam();
+    PrefsUtil::SaveValue(PrefsUtil::UpdatedName, c.updatedName, false);
+    PrefsUtil::SaveValue(PrefsUtil::Nickname, c.nickname, false);
+    PrefsUtil::SaveValue(PrefsUtil::WinCount, c.wins, false);
+    PrefsUtil::SaveValue(PrefsUtil::DrawCount, c.draws, false);
+    PrefsUtil::SaveValue(PrefsUtil::LoseCount, c.losses, false);
+    Player player(0, "u42", "", "avatar_red", 0, "N");
+    EXPECT_EQ(GUIMainMenu::NeedsToChooseName(player), c.needsName) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Players, ChooseNameTest,
+    ::testing::Values(NameCase{"name is the id, 2 wins 1 loss", false, "u42", 2, 0, 1, true},
+                      NameCase{"2 wins and 5 draws", false, "u42", 2, 5, 0, false},
+                      NameCase{"no name yet, 3 wins", false, "", 3, 0, 0, true},
+                      NameCase{"a chosen name", false, "Mia", 5, 0, 5, false},
+                      NameCase{"named by the player", true, "u42", 5, 0, 5, false},
+                      NameCase{"exactly 2 games", false, "u42", 1, 0, 1, false}));
+
+class AfterLoginTest : public MainMenuTest {
+protected:
+    AfterLoginTest() {
+        beforeStart = [this] {
+            auto* root = app.Scenes().SceneRoot();
+            nameDialog = root->Add<DialogBase>("DialogUpdateName");
+            dailyDialog = root->Add<DialogBase>("DialogDailyReward");
+            newVersion = root->Add<DialogBase>("DialogNewVersionFound");
+            box = root->Add("TreasureBox");
+            lobby = root->Add("GUILobby");
+            for (platform::Node* n : std::initializer_list<platform::Node*>{nameDialog, dailyDialog,
+                                                                            newVersion, box, lobby})
+                n->SetActive(false);
+            menu->dialogUpdateName = platform::NodeRef(nameDialog);
+            menu->dialogDailyReward = platform::NodeRef(dailyDialog);
+            menu->dialogNewVersionFound = platform::NodeRef(newVersion);
+            menu->treasureBox = platform::NodeRef(box);
+            menu->guiLobby = platform::NodeRef(lobby);
+        };
+        player = std::make_shared<Player>(0, "u42", "Mia", "avatar_red", 0, "F");
+    }
+    DialogBase *nameDialog = nullptr, *dailyDialog = nullptr, *newVersion = nullptr;
+    platform::Node *box = nullptr, *lobby = nullptr;
+    std::shared_ptr<Player> player;
+};
+
+TEST_F(AfterLoginTest, ShowsTheNameTheBoxAndTheReminderOnce) {
+    Open();
+    GameUtil::SaveCoins(900);
+    menu->AfterLoggedIn(player);
+    EXPECT_EQ(menu->lblPlayerName->Text(), "Mia");
+    EXPECT_EQ(menu->lblPlayerCoins->Text(), "coin_e900");
+    EXPECT_TRUE(box->ActiveSelf());
+    EXPECT_TRUE(dailyDialog->ActiveSelf()) << "a fresh install has a reward due";
+    EXPECT_TRUE(GameUtil::GetInstance().hasDisplayedDailyAwardReminder);
+    dailyDialog->HideDialog(true);
+    menu->AfterLoggedIn(player);
+    EXPECT_FALSE(dailyDialog->ActiveSelf()) << "once per run";
+    EXPECT_FALSE(nameDialog->ActiveSelf());
+}
+
+TEST_F(AfterLoginTest, NoReminderWhileTheNewVersionDialogIsDisplayed) {
+    Open();
+    newVersion->ShowDialog(true);
+    app.Step();
+    menu->AfterLoggedIn(player);
+    EXPECT_FALSE(dailyDialog->ActiveSelf());
+    EXPECT_FALSE(GameUtil::GetInstance().hasDisplayedDailyAwardReminder);
+}
+
+TEST_F(AfterLoginTest, NoReminderOverTheLobbyButItCountsAsShown) {
+    Open();
+    lobby->SetActive(true);
+    menu->AfterLoggedIn(player);
+    EXPECT_FALSE(dailyDialog->ActiveSelf());
+    EXPECT_TRUE(GameUtil::GetInstance().hasDisplayedDailyAwardReminder);
+}
+
+TEST_F(AfterLoginTest, NoReminderWhenTheRewardWasTakenToday) {
+    UseFixedLocalTime({2026, 5, 6, 12, 0, 0});
+    PrefsUtil::SaveValue(PrefsUtil::DailyAwardRedeemDate, "2026-05-06", false);
+    Open();
+    menu->AfterLoggedIn(player);
+    EXPECT_FALSE(dailyDialog->ActiveSelf());
+}
+
+TEST_F(AfterLoginTest, ANewPlayerIsAskedForANameFirst) {
+    PrefsUtil::SaveValue(PrefsUtil::WinCount, 3, false);
+    Open();
+    menu->AfterLoggedIn(std::make_shared<Player>(0, "u42", "", "avatar_red", 0, "N"));
+    EXPECT_TRUE(nameDialog->ActiveSelf());
+    EXPECT_FALSE(box->ActiveSelf());
+    EXPECT_FALSE(dailyDialog->ActiveSelf());
+}
+
+TEST_F(AfterLoginTest, APendingRedirectHappensAtTheLogin) {
+    GameUtil& util = GameUtil::GetInstance();
+    util.targetMainMenuScenePage = GamePage::Lobby;
+    Open();
+    EXPECT_TRUE(menu->isToRedirect) << "no connection yet";
+    util.serverConnection = std::make_shared<Connection>();
+    menu->AfterLoggedIn(player);
+    EXPECT_TRUE(lobby->ActiveSelf());
+    EXPECT_FALSE(menu->ActiveSelf());
+    EXPECT_FALSE(dailyDialog->ActiveSelf());
+    EXPECT_EQ(util.CurrentGamePage(), GamePage::Lobby);
+}
+
+TEST_F(AfterLoginTest, NoPlayerNoChange) {
+    PrefsUtil::SaveValue(PrefsUtil::Nickname, "Kept", false);
+    Open();
+    menu->AfterLoggedIn(nullptr);
+    EXPECT_EQ(menu->lblPlayerName->Text(), "Kept");
+    EXPECT_FALSE(box->ActiveSelf());
 }
 
 }  // namespace
