@@ -1,23 +1,27 @@
 #include "app/client.h"
 
-#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
 
+#include "app/presentation.h"
 #include "app/scenes.h"
 #include "app/script_driver.h"
+#include "app/window_mode.h"
 #include "online/connection_settings.h"
 #include "platform/application.h"
 #include "platform/data_dir.h"
 #include "platform/device_desktop.h"
 #include "platform/localization.h"
+#include "platform/mixer_audio.h"
 #include "platform/save_file.h"
+#include "platform/sdl_window.h"
 #include "shell/android_common_plugins.h"
 #include "shell/audio_util.h"
 #include "shell/game_util.h"
@@ -49,9 +53,7 @@ std::filesystem::path FindAssetsDir(const ClientOptions& options, const char* ar
     return ExecutableDir(argv0) / ".." / "assets";
 }
 
-int RunHeadless(const ClientOptions& options, const std::filesystem::path& assetsDir) {
-    // Standard output carries the script's dumps; the log goes to standard error.
-    spdlog::set_default_logger(spdlog::stderr_color_mt("hanvel"));
+int RunClient(const ClientOptions& options, const std::filesystem::path& assetsDir) {
     std::string error;
     std::filesystem::path dataDir = platform::ResolveDataDir(options.dataDir, &error);
     if (dataDir.empty() || !platform::EnsureDataDir(dataDir, &error)) {
@@ -61,8 +63,8 @@ int RunHeadless(const ClientOptions& options, const std::filesystem::path& asset
 
     // Script first, so that a missing file is reported before anything is set up.
     std::ifstream file;
-    std::istream* script = &std::cin;
-    if (options.script != "-") {
+    std::istream* script = options.script.empty() ? nullptr : &std::cin;
+    if (!options.script.empty() && options.script != "-") {
         file.open(options.script);
         if (!file) {
             std::cerr << "hanvel: cannot read the script " << options.script << "\n";
@@ -102,14 +104,40 @@ int RunHeadless(const ClientOptions& options, const std::filesystem::path& asset
     platform::SaveStore store(dataDir);
     shell::PrefsUtil::Bind(&store);
 
-    platform::VirtualClock clock;
-    platform::Application application(clock);
+    // Headless time moves only when the script says; the window's is the wall clock.
+    platform::VirtualClock virtualClock;
+    platform::RealClock realClock;
+    std::unique_ptr<platform::Application> owned =
+        options.headless ? std::make_unique<platform::Application>(virtualClock)
+                         : std::make_unique<platform::Application>(realClock);
+    platform::Application& application = *owned;
+    Presentation presentation(application, assetsDir);
+    if (options.headless) {
+        presentation.InstallOffscreenScreenshots();
+    } else {
+        platform::WindowOptions windowOptions;
+        windowOptions.width = options.windowWidth;
+        windowOptions.height = options.windowHeight;
+        if (!presentation.OpenWindow(windowOptions, &error)) {
+            std::cerr << "hanvel: " << error << " (--headless runs without a window)\n";
+            shell::PrefsUtil::Bind(nullptr);
+            return 1;
+        }
+        application.SetAudioDevice(platform::OpenAudioOutput((assetsDir).string()));
+        auto started = options.started;
+        presentation.Window()->OnFirstFrame([started] {
+            auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                started)
+                          .count();
+            spdlog::info("First frame shown {:.0f} ms after start", ms);
+        });
+    }
 
     platform::DesktopDeviceConfig deviceConfig;
     deviceConfig.dataDir = dataDir;
+    deviceConfig.probeAtStart = false;  // a scripted run asks nothing of the network
     deviceConfig.serverHost = connection.host;  // the internet probe asks the game server
     deviceConfig.serverPort = connection.port;
-    deviceConfig.probeAtStart = false;  // a scripted run asks nothing of the network
     auto device = std::make_shared<platform::DesktopDevice>(deviceConfig);
     shell::AndroidCommonPlugins::SetPlatformBackend(device);
 
@@ -128,8 +156,13 @@ int RunHeadless(const ClientOptions& options, const std::filesystem::path& asset
     application.Scenes().LoadNow(shell::GameUtil::SCENE_MAIN_MENU);
     application.Step();  // the first frame: every object of the scene starts
 
-    ScriptDriver driver(application, std::cout);
-    int code = driver.Run(*script, std::cerr);
+    int code = 0;
+    if (options.headless) {
+        ScriptDriver driver(application, std::cout);
+        code = driver.Run(*script, std::cerr);
+    } else {
+        code = RunInWindow(application, *presentation.Window(), script);
+    }
 
     // Leaving by script, by the exit dialog or at the end of the input: the quit handling.
     if (shell::MainController* controller = gameUtil.GetMainController())

@@ -1,8 +1,10 @@
 #pragma once
 // Start-up of the client: options, the data folder, the save store, the localization
 // table, the shared services and the first scene. The headless run drives the result with
-// a script; the window run (a later backend) drives it with a real clock.
+// a script on a virtual clock; the window run shows it on a real clock, with or without a
+// script.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,12 +21,15 @@ struct ClientOptions {
     std::optional<std::filesystem::path> assetsDir;
     std::optional<std::string> server;  // HOST:PORT of the game server; overrides the settings file
     bool offline = false;               // no game server: the main menu does not connect
+    int windowWidth = 540;  // the window's size at start; it can be resized
+    int windowHeight = 960;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
 // Where the assets are: the option, else ../assets beside the executable.
 std::filesystem::path FindAssetsDir(const ClientOptions& options, const char* argv0);
 
-// The headless run; returns the process exit code.
-int RunHeadless(const ClientOptions& options, const std::filesystem::path& assetsDir);
+// The headless run (options.headless) or the window run; returns the process exit code.
+int RunClient(const ClientOptions& options, const std::filesystem::path& assetsDir);
 
 }  // namespace app

@@ -1,13 +1,21 @@
 // hanvel: the game client.
+//   hanvel [--window-size WxH]                        the window
 //   hanvel [--headless] --data-dir DIR --seed N [--variant standard|hidden]
 //          --script FILE|- [--assets DIR] [--server HOST:PORT | --offline]
+// Without --headless the window opens; a script then plays in the window in real time.
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <iostream>
 
 #include "app/client.h"
 
 int main(int argc, char** argv) {
+    // Standard output carries the script's dump lines; the log goes to standard error.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("hanvel"));
     app::ClientOptions options;
     CLI::App cli{"hanvel: Xiangqi with a hidden-piece variant"};
     cli.add_flag("--headless", options.headless, "no window: a virtual clock driven by a script");
@@ -22,15 +30,25 @@ int main(int argc, char** argv) {
                    "the game server, HOST:PORT (default: the settings file, else localhost:9933)");
     cli.add_flag("--offline", options.offline,
                  "no game server: the main menu does not connect (local play only)");
+    std::string windowSize;
+    cli.add_option("--window-size", windowSize, "the window's size at start (default 540x960)");
     CLI11_PARSE(cli, argc, argv);
 
-    if (!options.headless) {
-        std::cerr << "hanvel: the window is not built yet; run with --headless --script FILE\n";
-        return 1;
+    if (!windowSize.empty()) {
+        int w = 0, h = 0;
+        char tail = 0;
+        if (std::sscanf(windowSize.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 90 || h < 160 ||
+            w > 8192 || h > 8192) {
+            std::cerr << "hanvel: --window-size wants WIDTHxHEIGHT, e.g. 540x960 (90x160 to "
+                         "8192x8192)\n";
+            return 1;
+        }
+        options.windowWidth = w;
+        options.windowHeight = h;
     }
-    if (options.script.empty()) {
+    if (options.headless && options.script.empty()) {
         std::cerr << "hanvel: --headless needs --script FILE (or - for standard input)\n";
         return 1;
     }
-    return app::RunHeadless(options, app::FindAssetsDir(options, argv[0]));
+    return app::RunClient(options, app::FindAssetsDir(options, argv[0]));
 }

@@ -77,8 +77,16 @@ platform::Node* FindActive(platform::Node& n, std::string_view name) {
 
 }  // namespace
 
-ScriptDriver::ScriptDriver(platform::Application& application, std::ostream& output)
-    : app(application), out(output) {}
+ScriptDriver::ScriptDriver(platform::Application& application, std::ostream& output,
+                           ScriptTarget* scriptTarget)
+    : app(application), out(output), target(scriptTarget) {}
+
+void ScriptDriver::TapAt(platform::Vec2 canvas) {
+    if (target)
+        target->Tap(canvas);
+    else
+        app.Input().Tap(canvas);
+}
 
 int ScriptDriver::Run(std::istream& in, std::ostream& err) {
     std::string line;
@@ -135,7 +143,10 @@ ScriptDriver::Outcome ScriptDriver::Wait(std::string_view args, std::string* err
     if (!seconds) return Fail(error, "malformed number \"" + std::string(words[0]) + "\"");
     if (*seconds < 0 || *seconds > kMaxWait)
         return Fail(error, "wait of " + std::string(words[0]) + " s is out of range (0 to 86400)");
-    app.Advance(*seconds);
+    if (target)
+        target->Wait(*seconds);
+    else
+        app.Advance(*seconds);
     return Outcome::Continue;
 }
 
@@ -197,7 +208,7 @@ ScriptDriver::Outcome ScriptDriver::Tap(std::string_view args, std::string* erro
         if (!y) return Fail(error, "malformed number \"" + std::string(words[1]) + "\"");
         if (*x < 0 || *x > platform::kCanvasWidth || *y < 0 || *y > platform::kCanvasHeight)
             return Fail(error, "point outside the 720 x 1280 canvas");
-        app.Input().Tap({static_cast<float>(*x), static_cast<float>(*y)});
+        TapAt({static_cast<float>(*x), static_cast<float>(*y)});
         return AfterInput();
     }
     if (words.size() != 1) return Fail(error, "tap takes one node name or two numbers");
@@ -205,7 +216,7 @@ ScriptDriver::Outcome ScriptDriver::Tap(std::string_view args, std::string* erro
     if (!node) return Fail(error, "no active node named \"" + std::string(words[0]) + "\"");
     platform::Rect r = node->LocalRect();
     platform::Vec2 centre = node->WorldTransform().Apply({r.x + r.w / 2, r.y + r.h / 2});
-    app.Input().Tap(platform::WorldToCanvas(centre));
+    TapAt(platform::WorldToCanvas(centre));
     return AfterInput();
 }
 
@@ -221,13 +232,16 @@ ScriptDriver::Outcome ScriptDriver::TapGrid(std::string_view args, std::string* 
     auto& hook = shell::ScriptHooks::Get().boardPointToCanvas;
     std::optional<platform::Vec2> point = hook ? hook(*x, *y) : std::nullopt;
     if (!point) return Fail(error, "there is no board in this scene");
-    app.Input().Tap(*point);
+    TapAt(*point);
     return AfterInput();
 }
 
 ScriptDriver::Outcome ScriptDriver::Key(std::string_view args, std::string* error) {
     if (args != "back") return Fail(error, "unknown key \"" + std::string(args) + "\" (only back)");
-    app.Input().BackKey();
+    if (target)
+        target->BackKey();
+    else
+        app.Input().BackKey();
     return AfterInput();
 }
 

@@ -24,17 +24,31 @@
 #include <string>
 #include <string_view>
 
+#include "platform/geometry.h"
+
 namespace platform {
 class Application;
 }
 
 namespace app {
 
+// Where the script's time and input go. Headless (no target): the virtual clock and the
+// input router directly. The window gives its own: real frames, and taps and the back key
+// as events through the window system's queue.
+class ScriptTarget {
+public:
+    virtual ~ScriptTarget() = default;
+    virtual void Wait(double seconds) = 0;
+    virtual void Tap(platform::Vec2 canvas) = 0;
+    virtual void BackKey() = 0;
+};
+
 class ScriptDriver {
 public:
     enum class Outcome { Continue, Quit, Error };
 
-    ScriptDriver(platform::Application& application, std::ostream& out);
+    ScriptDriver(platform::Application& application, std::ostream& out,
+                 ScriptTarget* target = nullptr);
 
     // One line of the script; on Error, *error says why (without the line number).
     Outcome RunLine(std::string_view line, std::string* error);
@@ -55,9 +69,11 @@ private:
     Outcome Dump();
     Outcome Screenshot(std::string_view args, std::string* error);
     Outcome AfterInput();
+    void TapAt(platform::Vec2 canvas);
 
     platform::Application& app;
     std::ostream& out;
+    ScriptTarget* target;
     int lineNumber = 0;
 };
 

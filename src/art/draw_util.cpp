@@ -28,16 +28,16 @@ void DrawWithShadow(Image& dst, const Image& shape, int x, int y, int dx, int dy
 
 void EngravedText(Image& dst, FontSet& fonts, const std::string& text, Point c, int px, Color color,
                   FontStyle style, float s, Color highlight, Color shade) {
-    Image glyphs = fonts.Render(text, px, color, style, platform::TextAlign::Centre);
+    Image glyphs = fonts.Render(text, px, color, style, platform::TextAlign::Center);
     int x = static_cast<int>(std::lround(c.x - glyphs.width / 2.f));
     int y = static_cast<int>(std::lround(c.y - glyphs.height / 2.f));
     int o = static_cast<int>(std::lround(s));
     if (highlight.a > 0) {
-        Image hi = fonts.Render(text, px, highlight, style, platform::TextAlign::Centre);
+        Image hi = fonts.Render(text, px, highlight, style, platform::TextAlign::Center);
         raster::Draw(dst, hi, x + o, y + o);
     }
     if (shade.a > 0) {
-        Image sh = fonts.Render(text, px, shade, style, platform::TextAlign::Centre);
+        Image sh = fonts.Render(text, px, shade, style, platform::TextAlign::Center);
         raster::Draw(dst, sh, x - o / 2, y - o);
     }
     raster::Draw(dst, glyphs, x, y);

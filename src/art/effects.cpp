@@ -19,13 +19,13 @@ constexpr float kPi = 3.14159265f;
 // Text with a dark outline: the text drawn shifted around a circle, then on top.
 void OutlinedText(Image& img, FontSet& fonts, const std::string& text, Point c, int px, Color fill,
                   Color outline, float width, FontStyle style) {
-    Image o = fonts.Render(text, px, outline, style, platform::TextAlign::Centre);
+    Image o = fonts.Render(text, px, outline, style, platform::TextAlign::Center);
     for (int i = 0; i < 16; ++i) {
         float a = i * 2 * kPi / 16;
         raster::DrawCentred(img, o, c.x + width * std::cos(a), c.y + width * std::sin(a));
     }
     // A vertical gradient on the fill: light above, full colour below.
-    Image f = fonts.Render(text, px, fill, style, platform::TextAlign::Centre);
+    Image f = fonts.Render(text, px, fill, style, platform::TextAlign::Center);
     for (int y = 0; y < f.height; ++y) {
         float t = static_cast<float>(y) / f.height;
         Color c2 = raster::Mix(raster::Lighten(fill, 0.55f), fill, std::min(1.f, t * 1.6f));

@@ -213,7 +213,9 @@ GameController& BuildGameScene(Node& sceneRoot) {
     gc->chessMovedStarTransform->depth = 5;
     gc->SetGridPosition();
 
-    // Status, menu and the turn clock.
+    // Status, menu and the turn clock. The status is written in the side's colour, black
+    // included, so it sits on a light plate to be read on the dark wood.
+    AddSprite(*gc, "lblMessageBG", "input_bg", {0, 605, 0}, {360, 58});
     gc->lblMessage = AddLabel(*gc, "lblMessage", {0, 605, 0}, 36);
     AddButton(*gc, "BtnMenu", "btn_icon_home", {-300, 605, 0}, {80, 60})->AddClickWithSound([gc] {
         gc->OnMenuClicked();

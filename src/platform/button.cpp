@@ -38,6 +38,7 @@ Label& Button::TextLabel() {
     if (auto* label = dynamic_cast<Label*>(FindChild("Label"))) return *label;
     Label* label = Add<Label>("Label");
     label->size = size;
+    label->valign = TextVAlign::Middle;  // a caption sits in the middle of its button
     return *label;
 }
 

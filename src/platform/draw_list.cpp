@@ -39,6 +39,12 @@ bool Misses(float b, float bw, float c, float cw) {
 
 }  // namespace
 
+float TextBlockTop(const Rect& r, int lines, float fontSize, float lineHeight, TextVAlign valign) {
+    float block = fontSize * lineHeight * static_cast<float>(lines < 1 ? 1 : lines);
+    if (r.h < block || valign == TextVAlign::Middle) return r.y + r.h / 2 + block / 2;
+    return valign == TextVAlign::Bottom ? r.y + block : r.y + r.h;
+}
+
 void DrawList::Add(DrawItem item) {
     Rect b = WorldBounds(item.transform, item.rect);
     const Rect& c = item.clip;

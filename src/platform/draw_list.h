@@ -14,6 +14,13 @@ namespace platform {
 class Node;
 
 enum class TextAlign { Left = 0, Center = 1, Right = 2 };
+enum class TextVAlign { Top = 0, Middle = 1, Bottom = 2 };
+
+// Where the first of `lines` lines of text begins (its top, local y up) inside `rect`, the
+// lines being lineHeight em apart. A rectangle lower than the text has it centred on the
+// rectangle, whatever the alignment (a label given no size shows its text on its position).
+float TextBlockTop(const Rect& rect, int lines, float fontSize, float lineHeight,
+                   TextVAlign valign);
 
 struct DrawItem {
     enum class Kind { Rect, Sprite, Texture, Text };
@@ -28,6 +35,8 @@ struct DrawItem {
     std::string text;                   // Text: shown text, markup removed
     float fontSize = 0;                 // Text
     TextAlign align = TextAlign::Left;  // Text
+    TextVAlign valign = TextVAlign::Top;  // Text
+    float lineHeight = 1.2f;              // Text: distance of the lines, in em
 };
 
 // What a node's Draw receives: where it is and what it inherits.

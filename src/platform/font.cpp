@@ -399,7 +399,7 @@ Image FontSet::Render(std::string_view utf8, int pixelSize, raster::Color color,
     for (const auto& p : laid.glyphs) {
         int lineWidth = laid.lineWidths[p.line];
         int shift = align == TextAlign::Left     ? 0
-                    : align == TextAlign::Centre ? (laid.layout.width - lineWidth) / 2
+                    : align == TextAlign::Center ? (laid.layout.width - lineWidth) / 2
                                                  : laid.layout.width - lineWidth;
         const Glyph& g = *p.glyph;
         for (int y = 0; y < g.height; ++y) {
@@ -420,7 +420,7 @@ Image FontSet::Render(std::string_view utf8, int pixelSize, raster::Color color,
 
 void FontSet::DrawCentred(Image& dst, std::string_view utf8, float cx, float cy, int pixelSize,
                           raster::Color color, FontStyle style) {
-    Image text = Render(utf8, pixelSize, color, style, TextAlign::Centre);
+    Image text = Render(utf8, pixelSize, color, style, TextAlign::Center);
     raster::DrawCentred(dst, text, cx, cy);
 }
 

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/draw_list.h"  // TextAlign, shared with labels
 #include "platform/image.h"
 #include "platform/raster.h"
 
@@ -29,8 +30,6 @@ enum class FontStyle {
     SerifBold,  // serif bold: piece characters, calligraphic titles
     Count
 };
-
-enum class TextAlign { Left, Centre, Right };
 
 struct TextLayout {
     int width = 0;       // of the widest line

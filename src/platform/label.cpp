@@ -1,5 +1,7 @@
 #include "platform/label.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -76,8 +78,11 @@ const TextLink* Label::LinkAt(Vec2 world) const {
     Vec2 p = inverse.Apply(world);
     Rect r = LocalRect();
     float lh = fontSize * lineHeight;
-    int line = static_cast<int>((r.y + r.h - p.y) / lh);
-    if (p.y > r.y + r.h || line < 0) return nullptr;
+    int lines = 1 + static_cast<int>(std::count(shown.begin(), shown.end(), '\n'));
+    float top = TextBlockTop(r, lines, fontSize, lineHeight, valign);
+    if (p.y > top) return nullptr;
+    int line = static_cast<int>((top - p.y) / lh);
+    if (line >= lines) return nullptr;
     // Find the byte range of that line.
     std::size_t lineBegin = 0;
     for (int l = 0; l < line; ++l) {
@@ -118,6 +123,8 @@ void Label::Draw(DrawList& list, const DrawContext& context) const {
     item.text = shown;
     item.fontSize = fontSize;
     item.align = align;
+    item.valign = valign;
+    item.lineHeight = lineHeight;
     list.Add(std::move(item));
 }
 

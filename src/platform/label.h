@@ -1,7 +1,8 @@
 #pragma once
 // A text label. Links are written in the text as [url=TARGET]shown text[/url]; the label
 // shows the text without the markup, and a tap on a link's text reports its target to the
-// link listener. Lines are separated by '\n' and laid out from the top of the rectangle.
+// link listener. Lines are separated by '\n' and laid out from the top of the rectangle
+// (or its middle or bottom, by `valign`; see TextBlockTop).
 //
 // Text is measured by the installed TextMeasurer (the renderer installs one that knows its
 // font); until then an estimate is used: 0.55 em for ASCII, 1 em for other characters.
@@ -36,7 +37,8 @@ public:
 
     float fontSize;
     TextAlign align = TextAlign::Center;
-    float lineHeight = 1.2f;  // in em
+    TextVAlign valign = TextVAlign::Top;  // where the lines sit in the rectangle
+    float lineHeight = 1.2f;              // in em
 
     // A tap on a link calls the listener with its target; a label with a listener and at
     // least one link takes taps.

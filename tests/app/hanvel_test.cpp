@@ -1,6 +1,7 @@
 // The real client binary, driven by scripts.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -156,26 +157,34 @@ TEST_P(BadScriptTest, StopsWithTheLineNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, BadScriptTest,
-    ::testing::Values(
-        BadLine{"jump 3", "unknown command \"jump\""},
-        BadLine{"tap NoSuchButton", "no active node named \"NoSuchButton\""},
-        BadLine{"tap btnYes", "no active node named \"btnYes\""},  // dialog closed
-        BadLine{"wait abc", "malformed number \"abc\""},
-        BadLine{"wait 1.5s", "malformed number \"1.5s\""}, BadLine{"wait", "wait takes one number"},
-        BadLine{"wait -1", "out of range"}, BadLine{"wait nan", "malformed number"},
-        BadLine{"tap 100 2x", "malformed number \"2x\""},
-        BadLine{"tap 800 100", "outside the 720 x 1280 canvas"},
-        BadLine{"tap-grid 1 y", "malformed number \"y\""},
-        BadLine{"tap-grid 1.5 2", "malformed number \"1.5\""},
-        BadLine{"tap-grid 9 0", "off the board"}, BadLine{"tap-grid 4 0", "no board in this scene"},
-        BadLine{"key home", "unknown key \"home\""},
-        BadLine{"type hello", "no input has the focus"}, BadLine{"screenshot shot.png", "renderer"},
-        BadLine{"dump now", "dump takes no arguments"}));
+    ::testing::Values(BadLine{"jump 3", "unknown command \"jump\""},
+                      BadLine{"tap NoSuchButton", "no active node named \"NoSuchButton\""},
+                      BadLine{"tap btnYes", "no active node named \"btnYes\""},  // dialog closed
+                      BadLine{"wait abc", "malformed number \"abc\""},
+                      BadLine{"wait 1.5s", "malformed number \"1.5s\""},
+                      BadLine{"wait", "wait takes one number"}, BadLine{"wait -1", "out of range"},
+                      BadLine{"wait nan", "malformed number"},
+                      BadLine{"tap 100 2x", "malformed number \"2x\""},
+                      BadLine{"tap 800 100", "outside the 720 x 1280 canvas"},
+                      BadLine{"tap-grid 1 y", "malformed number \"y\""},
+                      BadLine{"tap-grid 1.5 2", "malformed number \"1.5\""},
+                      BadLine{"tap-grid 9 0", "off the board"},
+                      BadLine{"tap-grid 4 0", "no board in this scene"},
+                      BadLine{"key home", "unknown key \"home\""},
+                      BadLine{"type hello", "no input has the focus"},
+                      BadLine{"screenshot /nonexistent-folder/shot.png", "screenshot failed"},
+                      BadLine{"dump now", "dump takes no arguments"}));
 
 TEST_F(HanvelTest, CommandLineMistakesAreReported) {
+    // The window without a display to show it on.
+    std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     RunResult windowed = RunHanvel({"--data-dir", (dir / "d").string(), "--script", "-"}, "");
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     EXPECT_EQ(windowed.exitCode, 1);
-    EXPECT_NE(windowed.err.find("window is not built yet"), std::string::npos) << windowed.err;
+    EXPECT_NE(windowed.err.find("no display"), std::string::npos) << windowed.err;
+    EXPECT_NE(windowed.err.find("--headless"), std::string::npos) << windowed.err;
 
     RunResult noScript = RunHanvel({"--headless", "--data-dir", (dir / "d").string()}, "");
     EXPECT_EQ(noScript.exitCode, 1);

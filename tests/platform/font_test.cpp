@@ -201,7 +201,7 @@ TEST_P(WrapTest, EveryLineFitsTheWidth) {
     // Nothing is lost: the wrapped text holds as much ink as the unwrapped one.
     int inkFree = Ink(Fonts().Render(GetParam().text, 26, {1, 1, 1, 1}));
     int inkWrapped = Ink(Fonts().Render(GetParam().text, 26, {1, 1, 1, 1}, FontStyle::Regular,
-                                        platform::TextAlign::Centre, width));
+                                        platform::TextAlign::Center, width));
     EXPECT_NEAR(inkWrapped, inkFree, inkFree * 0.03);
 }
 

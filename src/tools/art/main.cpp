@@ -96,7 +96,7 @@ platform::Image Dialog(const platform::SpriteCatalogue& cat, platform::FontSet& 
         "xu.\nSign in every day for more coins.";
     platform::Image text =
         fonts.Render(body, 26, raster::Hex(0x4A2C14), platform::FontStyle::Regular,
-                     platform::TextAlign::Centre, 520);
+                     platform::TextAlign::Center, 520);
     raster::DrawCentred(img, text, 360, 330);
     put("btn_green_m", 220, 560);
     put("btn_red_m", 500, 560);

@@ -1,0 +1,58 @@
+#pragma once
+// What the client needs to be seen and heard: the fonts, the code-drawn sprites, the
+// renderer behind `screenshot`, and in window mode the window and the sound output.
+//
+// Headless runs draw nothing until a script asks for a screenshot: the fonts and the
+// sprites are prepared then, once, so scripted runs without screenshots start fast.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/geometry.h"
+
+namespace platform {
+class Application;
+class OffscreenRenderer;
+class SdlWindow;
+class TextRasterizer;
+struct WindowOptions;
+}  // namespace platform
+
+namespace app {
+
+class Presentation {
+public:
+    Presentation(platform::Application& application, std::filesystem::path assetsDir);
+    ~Presentation();
+    Presentation(const Presentation&) = delete;
+    Presentation& operator=(const Presentation&) = delete;
+
+    // Opens the fonts, draws every sprite into the catalogue and makes labels measure with
+    // the fonts. Once; later calls return the first result.
+    bool PrepareArt(std::string* error);
+
+    // ---- Headless -----------------------------------------------------------------------
+    // `screenshot FILE` through the off-screen renderer.
+    void InstallOffscreenScreenshots();
+    // Prepares on first use; false with a reason.
+    bool OffscreenScreenshot(const std::string& file, std::string* error);
+
+    // ---- Window -------------------------------------------------------------------------
+    // Opens the window (art first); `screenshot FILE` then captures the window.
+    bool OpenWindow(const platform::WindowOptions& options, std::string* error);
+    platform::SdlWindow* Window() { return window.get(); }
+
+private:
+    bool OpenFonts(std::string* error);
+
+    platform::Application& app;
+    std::filesystem::path assets;
+    std::unique_ptr<platform::TextRasterizer> text;
+    std::unique_ptr<platform::OffscreenRenderer> offscreen;
+    std::unique_ptr<platform::SdlWindow> window;
+    bool prepared = false;
+    std::string prepareError;
+};
+
+}  // namespace app

@@ -1,0 +1,319 @@
+#include "platform/sdl_window.h"
+
+#include <SDL.h>
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/application.h"
+#include "platform/png.h"
+#include "platform/raster.h"
+#include "platform/render_sdl.h"
+
+namespace platform {
+
+namespace {
+constexpr int kMinimizedWaitMs = 100;
+constexpr std::uint32_t kVideoSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+}  // namespace
+
+struct SdlWindow::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<SdlRenderer> renderer;
+    DrawList list;  // refilled every frame, so its storage is reused
+    bool videoStarted = false;
+    bool leftDown = false;
+    SDL_FingerID finger = 0;
+    bool fingerDown = false;
+
+    ~Impl() {
+        renderer.reset();
+        if (sdl) SDL_DestroyRenderer(sdl);
+        if (window) SDL_DestroyWindow(window);
+        if (videoStarted) SDL_QuitSubSystem(kVideoSystems);
+    }
+};
+
+std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, TextRasterizer* text,
+                                           std::string* error) {
+    auto fail = [error](const char* what) {
+        if (error) *error = std::string(what) + ": " + SDL_GetError();
+        return nullptr;
+    };
+    auto impl = std::make_unique<Impl>();
+    if (SDL_InitSubSystem(kVideoSystems) != 0) return fail("cannot start SDL video");
+    impl->videoStarted = true;
+    // Without a display SDL falls back to drivers that show nothing; a person asking for
+    // the window should hear that instead of getting an invisible game.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!asked || !*asked) &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+         std::strcmp(driver, "evdev") == 0)) {
+        if (error) *error = "no display to open the window on (DISPLAY is not set)";
+        return nullptr;
+    }
+    // A touch screen reports fingers; we read them ourselves, not as a second mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                    SDL_WINDOWPOS_CENTERED, options.width, options.height,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!impl->window) return fail("cannot open the window");
+    SDL_SetWindowMinimumSize(impl->window, 180, 320);
+    std::uint32_t flags =
+        SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    impl->sdl = SDL_CreateRenderer(impl->window, -1, flags);
+    if (!impl->sdl) {
+        spdlog::info("No accelerated renderer ({}); drawing in software", SDL_GetError());
+        impl->sdl = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!impl->sdl) return fail("cannot make a renderer for the window");
+    impl->renderer = std::make_unique<SdlRenderer>(impl->sdl, text);
+    auto window = std::unique_ptr<SdlWindow>(new SdlWindow(std::move(impl)));
+    spdlog::info("Window {}x{}, renderer {}", options.width, options.height,
+                 window->RendererName());
+    return window;
+}
+
+SdlWindow::SdlWindow(std::unique_ptr<Impl> i) : impl(std::move(i)) {}
+SdlWindow::~SdlWindow() = default;
+
+std::string SdlWindow::RendererName() const {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(impl->sdl, &info) != 0) return "unknown";
+    return info.name;
+}
+
+int SdlWindow::Width() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(impl->window, &w, &h);
+    return w;
+}
+
+int SdlWindow::Height() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(impl->window, &w, &h);
+    return h;
+}
+
+Viewport SdlWindow::WindowViewport() const {
+    return Viewport::Fit(Width(), Height());
+}
+
+Viewport SdlWindow::OutputViewport() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(impl->sdl, &w, &h);
+    return Viewport::Fit(w, h);
+}
+
+Vec2 SdlWindow::CanvasToWindow(Vec2 canvas) const {
+    return WindowViewport().CanvasToOutput(canvas);
+}
+
+Vec2 SdlWindow::WindowToCanvas(Vec2 window) const {
+    return WindowViewport().OutputToCanvas(window);
+}
+
+// ---- Events -----------------------------------------------------------------------------
+
+bool SdlWindow::PumpEvents(Application& app) {
+    InputRouter& input = app.Input();
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                open = false;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimized) {
+                    minimized = true;
+                    app.NotifyPause(true);
+                }
+                if ((e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                     e.window.event == SDL_WINDOWEVENT_SHOWN) &&
+                    minimized) {
+                    minimized = false;
+                    app.NotifyPause(false);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                impl->leftDown = true;
+                input.PointerDown(WindowToCanvas({float(e.button.x), float(e.button.y)}));
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID || !impl->leftDown) break;
+                input.PointerMove(WindowToCanvas({float(e.motion.x), float(e.motion.y)}));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+                    !impl->leftDown)
+                    break;
+                impl->leftDown = false;
+                input.PointerUp(WindowToCanvas({float(e.button.x), float(e.button.y)}));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // One finger at a time, the first one down, as on the phone.
+                if (e.type == SDL_FINGERDOWN && !impl->fingerDown) {
+                    impl->fingerDown = true;
+                    impl->finger = e.tfinger.fingerId;
+                } else if (!impl->fingerDown || e.tfinger.fingerId != impl->finger) {
+                    break;
+                }
+                Vec2 p = WindowToCanvas({e.tfinger.x * Width(), e.tfinger.y * Height()});
+                if (e.type == SDL_FINGERDOWN) input.PointerDown(p);
+                if (e.type == SDL_FINGERMOTION) input.PointerMove(p);
+                if (e.type == SDL_FINGERUP) {
+                    impl->fingerDown = false;
+                    input.PointerUp(p);
+                }
+                break;
+            }
+            case SDL_KEYUP:
+                if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)
+                    input.BackKey();
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_BACKSPACE) input.PressTextKey(TextKey::Backspace);
+                if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+                    input.PressTextKey(TextKey::Enter);
+                break;
+            case SDL_TEXTINPUT:
+                input.TypeText(e.text.text);
+                break;
+            default:
+                break;
+        }
+    }
+    return open;
+}
+
+void SdlWindow::PushClick(Vec2 canvas) {
+    Vec2 w = CanvasToWindow(canvas);
+    std::uint32_t id = SDL_GetWindowID(impl->window);
+    for (std::uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = id;
+        e.button.which = 0;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = static_cast<int>(std::lround(w.x));
+        e.button.y = static_cast<int>(std::lround(w.y));
+        SDL_PushEvent(&e);
+    }
+}
+
+void SdlWindow::PushBackKey() {
+    std::uint32_t id = SDL_GetWindowID(impl->window);
+    for (std::uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = id;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = SDLK_ESCAPE;
+        e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        SDL_PushEvent(&e);
+    }
+}
+
+void SdlWindow::PushQuit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
+// ---- Frames -----------------------------------------------------------------------------
+
+void SdlWindow::Draw(Application& app) {
+    BuildDrawList(app.World(), &app.Sprites(), impl->list);
+    impl->renderer->Draw(impl->list, OutputViewport());
+}
+
+void SdlWindow::PresentNow() {
+    SDL_RenderPresent(impl->sdl);
+    if (++framesPresented == 1 && firstFrame) firstFrame();
+}
+
+void SdlWindow::Present(Application& app) {
+    Draw(app);
+    PresentNow();
+}
+
+bool SdlWindow::Frame(Application& app, const std::function<void()>& afterStep) {
+    if (!PumpEvents(app)) return false;
+    app.Step();
+    if (afterStep) afterStep();
+    if (!minimized && !app.QuitRequested()) Present(app);
+    return true;
+}
+
+void SdlWindow::Run(Application& app, const std::function<void()>& afterStep) {
+    RunFor(app, -1, afterStep);
+}
+
+bool SdlWindow::RunFor(Application& app, double seconds, const std::function<void()>& afterStep) {
+    using clock = std::chrono::steady_clock;
+    auto start = clock::now();
+    auto end = start + std::chrono::duration_cast<clock::duration>(
+                           std::chrono::duration<double>(seconds < 0 ? 0 : seconds));
+    auto next = start;
+    while (!app.QuitRequested() && (seconds < 0 || clock::now() < end)) {
+        if (!Frame(app, afterStep)) {
+            app.Quit();
+            return false;
+        }
+        if (minimized) {
+            SDL_WaitEventTimeout(nullptr, kMinimizedWaitMs);  // wakes early for any event
+            next = clock::now();
+            continue;
+        }
+        int fps = app.targetFrameRate > 0 ? app.targetFrameRate : 60;
+        next +=
+            std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
+        auto now = clock::now();
+        if (next < now) next = now;  // late: start again from now rather than catch up
+        if (seconds >= 0 && next > end) next = end;
+        std::this_thread::sleep_until(next);
+    }
+    return true;
+}
+
+// ---- Pixels -----------------------------------------------------------------------------
+
+Image SdlWindow::Capture(Application& app) {
+    Draw(app);
+    Viewport vp = OutputViewport();
+    SDL_Rect r;
+    r.x = static_cast<int>(std::lround(vp.offsetX));
+    r.y = static_cast<int>(std::lround(vp.offsetY));
+    r.w = static_cast<int>(std::lround(kCanvasWidth * vp.scale));
+    r.h = static_cast<int>(std::lround(kCanvasHeight * vp.scale));
+    Image img(r.w, r.h);
+    if (SDL_RenderReadPixels(impl->sdl, &r, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), r.w * 4) !=
+        0) {
+        spdlog::warn("Cannot read the window's pixels: {}", SDL_GetError());
+        img = Image(r.w, r.h);
+    }
+    PresentNow();
+    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+    int cw = static_cast<int>(kCanvasWidth), ch = static_cast<int>(kCanvasHeight);
+    if (img.width != cw || img.height != ch) img = raster::ScaleBilinear(img, cw, ch);
+    return img;
+}
+
+bool SdlWindow::Screenshot(Application& app, const std::string& path, std::string* error) {
+    return WritePngFile(path, Capture(app), error);
+}
+
+}  // namespace platform

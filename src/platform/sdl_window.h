@@ -1,0 +1,100 @@
+#pragma once
+// The desktop window: SDL2 backend of the platform.
+//
+//   auto window = SdlWindow::Open(options, text, &error);
+//   window->Run(app);                 // frames at app.targetFrameRate until quit
+//
+// - A resizable window (default 540 x 960) showing the 720 x 1280 canvas, scaled to fit
+//   and letterboxed; the canvas keeps its proportions at every window size.
+// - Mouse buttons and touches become canvas pointer presses, moves and releases; Escape
+//   (and the Android back key) is the back key; typed text and Backspace/Enter go to the
+//   focused input; closing the window quits; minimizing pauses the game.
+// - vsync when the driver offers it, and a frame cap at app.targetFrameRate: between
+//   frames the loop sleeps, it never spins. While minimized it draws nothing and wakes ten
+//   times a second.
+// - Scripted input goes through SDL's own event queue (PushClick, PushBackKey), so a test
+//   exercises the same path as a person with a mouse.
+//
+// The header includes no SDL header; the layers above use only this class.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/draw_list.h"
+#include "platform/geometry.h"
+#include "platform/image.h"
+
+namespace platform {
+
+class Application;
+class TextRasterizer;
+struct Viewport;
+
+struct WindowOptions {
+    int width = 540;
+    int height = 960;
+    std::string title = "Hanvel";
+    bool vsync = true;
+};
+
+class SdlWindow {
+public:
+    // Null with a reason in *error when there is no display or SDL cannot open a window.
+    static std::unique_ptr<SdlWindow> Open(const WindowOptions& options, TextRasterizer* text,
+                                           std::string* error);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // ---- Main loop ----------------------------------------------------------------------
+    // Frames until the app quits or the window is closed: events, app.Step(), `afterStep`
+    // (may be empty), drawing, present, sleep to the next frame time.
+    void Run(Application& app, const std::function<void()>& afterStep = {});
+    // The same loop for `seconds` of real time at most; false once the window was closed
+    // (the app is then told to quit).
+    bool RunFor(Application& app, double seconds, const std::function<void()>& afterStep = {});
+    // One frame of the loop above without the sleep; false once the window was closed.
+    bool Frame(Application& app, const std::function<void()>& afterStep = {});
+    // Moves SDL's pending events into the app's input; false when the window was closed.
+    bool PumpEvents(Application& app);
+    // Draws the app's tree and presents it.
+    void Present(Application& app);
+
+    // ---- Pixels -------------------------------------------------------------------------
+    // Draws the tree and reads the canvas part of the window back, scaled to 720 x 1280 when
+    // the window shows it at another size; the frame is then presented.
+    Image Capture(Application& app);
+    bool Screenshot(Application& app, const std::string& path, std::string* error);
+
+    // ---- Scripted input through SDL's event queue ---------------------------------------
+    void PushClick(Vec2 canvas);  // left button down and up at a canvas point
+    void PushBackKey();           // Escape pressed and released
+    void PushQuit();              // as if the window were closed
+
+    // ---- Geometry -----------------------------------------------------------------------
+    Vec2 CanvasToWindow(Vec2 canvas) const;  // window coordinates (what mouse events use)
+    Vec2 WindowToCanvas(Vec2 window) const;
+    int Width() const;  // window size in window coordinates
+    int Height() const;
+    std::string RendererName() const;
+    std::uint64_t FramesPresented() const { return framesPresented; }
+    // Called once, right after the first frame was presented.
+    void OnFirstFrame(std::function<void()> callback) { firstFrame = std::move(callback); }
+
+private:
+    struct Impl;
+    explicit SdlWindow(std::unique_ptr<Impl> impl);
+    Viewport WindowViewport() const;
+    Viewport OutputViewport() const;
+    void Draw(Application& app);
+    void PresentNow();
+
+    std::unique_ptr<Impl> impl;
+    std::uint64_t framesPresented = 0;
+    std::function<void()> firstFrame;
+    bool minimized = false;
+};
+
+}  // namespace platform
