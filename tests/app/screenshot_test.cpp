@@ -105,7 +105,8 @@ protected:
     // the dump lines.
     std::vector<json> Run(const std::string& script, std::vector<std::string> extra = {}) {
         std::vector<std::string> args{
-            "--headless", "--data-dir", (dir / "data").string(), "--seed", "11", "--script", "-"};
+            "--headless", "--offline", "--data-dir", (dir / "data").string(),
+            "--seed",     "11",        "--script",   "-"};
         args.insert(args.end(), extra.begin(), extra.end());
         RunResult r = RunHanvel(args, script);
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -237,9 +238,10 @@ TEST_F(ScreenshotTest, LocalResultDialog) {
 }
 
 TEST_F(ScreenshotTest, AScreenshotThatCannotBeWrittenStopsTheScriptAndLeavesNoFile) {
-    RunResult r = RunHanvel({"--headless", "--data-dir", (dir / "data").string(), "--script", "-"},
-                            "screenshot " + (dir / "no-such-folder" / "x.png").string() +
-                                "\nscreenshot " + Shot("never") + "\n");
+    RunResult r = RunHanvel(
+        {"--headless", "--offline", "--data-dir", (dir / "data").string(), "--script", "-"},
+        "screenshot " + (dir / "no-such-folder" / "x.png").string() + "\nscreenshot " +
+            Shot("never") + "\n");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("script line 1: screenshot failed"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));

@@ -59,7 +59,7 @@ protected:
     }
     RunResult Run(const std::string& script, std::vector<std::string> extra) {
         std::vector<std::string> args{
-            "--data-dir", (dir / "data").string(), "--seed", "21", "--script", "-"};
+            "--offline", "--data-dir", (dir / "data").string(), "--seed", "21", "--script", "-"};
         args.insert(args.end(), extra.begin(), extra.end());
         return RunHanvel(args, script);
     }
