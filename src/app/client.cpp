@@ -1,6 +1,5 @@
 #include "app/client.h"
 
-#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
@@ -55,8 +54,6 @@ std::filesystem::path FindAssetsDir(const ClientOptions& options, const char* ar
 }
 
 int RunClient(const ClientOptions& options, const std::filesystem::path& assetsDir) {
-    // Standard output carries the script's dumps; the log goes to standard error.
-    spdlog::set_default_logger(spdlog::stderr_color_mt("hanvel"));
     std::string error;
     std::filesystem::path dataDir = platform::ResolveDataDir(options.dataDir, &error);
     if (dataDir.empty() || !platform::EnsureDataDir(dataDir, &error)) {
@@ -138,9 +135,9 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
 
     platform::DesktopDeviceConfig deviceConfig;
     deviceConfig.dataDir = dataDir;
+    deviceConfig.probeAtStart = false;          // a scripted run asks nothing of the network
     deviceConfig.serverHost = connection.host;  // the internet probe asks the game server
     deviceConfig.serverPort = connection.port;
-    deviceConfig.probeAtStart = false;  // a scripted run asks nothing of the network
     auto device = std::make_shared<platform::DesktopDevice>(deviceConfig);
     shell::AndroidCommonPlugins::SetPlatformBackend(device);
 

@@ -19,11 +19,11 @@ struct ClientOptions {
     std::string variant = "hidden";  // "standard" or "hidden"
     std::string script;              // file, or "-" for standard input
     std::optional<std::filesystem::path> assetsDir;
+    std::optional<std::string> server;  // HOST:PORT of the game server; overrides the settings file
+    bool offline = false;               // no game server: the main menu does not connect
     int windowWidth = 540;  // the window's size at start; it can be resized
     int windowHeight = 960;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    std::optional<std::string> server;  // HOST:PORT of the game server; overrides the settings file
-    bool offline = false;               // no game server: the main menu does not connect
 };
 
 // Where the assets are: the option, else ../assets beside the executable.

@@ -4,6 +4,9 @@
 //          --script FILE|- [--assets DIR] [--server HOST:PORT | --offline]
 // Without --headless the window opens; a script then plays in the window in real time.
 
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
@@ -11,6 +14,8 @@
 #include "app/client.h"
 
 int main(int argc, char** argv) {
+    // Standard output carries the script's dump lines; the log goes to standard error.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("hanvel"));
     app::ClientOptions options;
     CLI::App cli{"hanvel: Xiangqi with a hidden-piece variant"};
     cli.add_flag("--headless", options.headless, "no window: a virtual clock driven by a script");
@@ -21,12 +26,12 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"standard", "hidden"}));
     cli.add_option("--script", options.script, "the script file, or - for standard input");
     cli.add_option("--assets", options.assetsDir, "the assets folder (default ../assets)");
-    std::string windowSize;
-    cli.add_option("--window-size", windowSize, "the window's size at start (default 540x960)");
     cli.add_option("--server", options.server,
                    "the game server, HOST:PORT (default: the settings file, else localhost:9933)");
     cli.add_flag("--offline", options.offline,
                  "no game server: the main menu does not connect (local play only)");
+    std::string windowSize;
+    cli.add_option("--window-size", windowSize, "the window's size at start (default 540x960)");
     CLI11_PARSE(cli, argc, argv);
 
     if (!windowSize.empty()) {

@@ -238,10 +238,10 @@ TEST_F(ScreenshotTest, LocalResultDialog) {
 }
 
 TEST_F(ScreenshotTest, AScreenshotThatCannotBeWrittenStopsTheScriptAndLeavesNoFile) {
-    RunResult r = RunHanvel({"--headless", "--offline", "--offline", "--data-dir",
-                             (dir / "data").string(), "--script", "-"},
-                            "screenshot " + (dir / "no-such-folder" / "x.png").string() +
-                                "\nscreenshot " + Shot("never") + "\n");
+    RunResult r = RunHanvel(
+        {"--headless", "--offline", "--data-dir", (dir / "data").string(), "--script", "-"},
+        "screenshot " + (dir / "no-such-folder" / "x.png").string() + "\nscreenshot " +
+            Shot("never") + "\n");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("script line 1: screenshot failed"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));
