@@ -246,6 +246,23 @@ TEST_F(HanvelTest, StandardInputIsAnsweredLineByLine) {
 
 // ---- Seeds ------------------------------------------------------------------------------
 
+TEST_F(HanvelTest, ARecordedMatchReplaysTheSameWayEveryTime) {
+    const std::string script = std::string(HANVEL_TEST_DATA) + "/client/match_seed6.txt";
+    auto run = [&] {
+        testing_support::TempDir data;
+        return RunHanvel({"--headless", "--offline", "--data-dir", data.Path().string(), "--seed",
+                          "6", "--script", script},
+                         "");
+    };
+    RunResult a = run(), b = run();
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(a.OutLines().size(), 1u);
+    EXPECT_EQ(a.out, b.out);
+    json end = json::parse(a.OutLines()[0]);
+    EXPECT_EQ(end["isEnd"], true) << "the recorded match ends";
+    EXPECT_EQ(end["isPlaying"], false);
+}
+
 TEST_F(HanvelTest, TheSameSeedGivesTheSameGame) {
     const std::string script = "tap BtnLocalPlay\nwait 0.2\ndump\n";
     auto run = [&](const char* seed) {
