@@ -128,7 +128,9 @@ public:
     void StartTicking() {
         timer_.expires_after(std::chrono::milliseconds(1));
         timer_.async_wait([this](asio::error_code ec) {
-            if (ec) return;
+            // A wait that expired before Stop() cancelled it still runs with no error:
+            // re-arming then would keep io.run() from ever returning.
+            if (ec || gStopSending) return;
             Tick();
             StartTicking();
         });
