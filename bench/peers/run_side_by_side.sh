@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Relay side by side: hanvel-server driven by hanvel-loadgen, then the minimal Colyseus
-# relay room (bench/peers/colyseus) driven by its load script, each server pinned with
-# taskset to the same cores and each generator to the same other cores, under the same
-# load shapes, in one run. Prints throughput and latency of each and their ratios, with
-# the checks that the generators are not the bottleneck.
+# Relay side by side, in one run: hanvel-server driven by hanvel-loadgen and the minimal
+# Colyseus relay room (bench/peers/colyseus) driven by its load script. Both servers are
+# pinned with taskset to the same cores, both generators to the same other cores; every
+# load shape runs against one server and then the other (the order alternating between
+# repeats). Prints throughput and latency of each and their ratios, with the checks that
+# the generators are not the bottleneck (side_by_side_report.js).
 #
 #   bench/peers/run_side_by_side.sh [BUILD_DIR]
 #
 # Settings (environment): SERVER_CORES (default 2: one core, one server thread),
 # GEN_CORES (3-5), CHECK_CORES (3-8, the generator rerun on more cores), CLIENTS (200,
 # closed loop), WINDOW (4), OPEN_CLIENTS (2000), RATES ("5000 20000" moves a second),
-# DURATION (5 s measured per run), WARMUP (1 s), OUT (directory for the raw reports).
+# DURATION (5 s measured per run), WARMUP (1 s), REPEAT (1: runs of every shape, the table
+# shows their medians), OUT (directory for the raw reports).
 # Traffic stays on 127.0.0.1; every run is bounded by `timeout`.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,6 +27,7 @@ open_clients=${OPEN_CLIENTS:-2000}
 rates=${RATES:-5000 20000}
 duration=${DURATION:-5}
 warmup=${WARMUP:-1}
+repeat=${REPEAT:-1}
 out=${OUT:-$(mktemp -d /tmp/hanvel-side-by-side.XXXXXX)}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -55,11 +58,9 @@ wait_listening() {  # port pid
     done
     return 1
 }
-field() {  # file expression-on-r
-    node -e "const r=require('$1'); const v=($2); console.log(typeof v==='number'?+v.toFixed(3):v)"
-}
-# Server CPU: samples of utime+stime (clock ticks) every 0.25 s; the busiest 1 s window
-# tells whether the server core was saturated (1.0 = one core busy).
+# Server CPU: samples of utime+stime (clock ticks) every 0.25 s; the busiest 1 s window of
+# a generator's run tells whether the server core was saturated (1.0 = one core busy). The
+# busiest second is the relay phase: set-up (a few hundred or thousand logins) is lighter.
 sample_cpu() {  # pid file
     while kill -0 "$1" 2>/dev/null; do
         read -r -a st <"/proc/$1/stat" || break
@@ -85,7 +86,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_server() {  # name -> sets server_pid, port
+declare -A server_pid server_port
+start_server() {  # name
+    local port pid
     port=$(free_port)
     if [[ $1 == hanvel ]]; then
         taskset -c "$server_cores" "$build/bin/hanvel-server" --port "$port" \
@@ -95,101 +98,62 @@ start_server() {  # name -> sets server_pid, port
         taskset -c "$server_cores" node "$peer/server.js" --port "$port" \
             >"$out/colyseus-server.log" 2>&1 &
     fi
-    server_pid=$!
-    pids+=("$server_pid")
-    wait_listening "$port" "$server_pid" || { echo "$1 server did not start" >&2; exit 1; }
-    sample_cpu "$server_pid" "$out/$1-cpu.txt" &
+    pid=$!
+    pids+=("$pid")
+    wait_listening "$port" "$pid" || { echo "$1 server did not start" >&2; exit 1; }
+    sample_cpu "$pid" "$out/$1-cpu.txt" &
     pids+=($!)
+    server_pid[$1]=$pid
+    server_port[$1]=$port
+    echo "== $1 server pid $pid on cores $server_cores, port $port" >&2
 }
 
-# run name tag cores threads args... -> writes $out/name-tag.json
+# run_load name run cores threads args... -> $out/name-run.json, .err, .servercpu
 run_load() {
-    local name=$1 tag=$2 cores=$3 threads=$4
+    local name=$1 run=$2 cores=$3 threads=$4
     shift 4
-    local report="$out/$name-$tag.json" limit
+    local report="$out/$name-$run.json" limit t0 t1 port=${server_port[$name]}
     limit=$(awk -v d="$duration" -v w="$warmup" 'BEGIN { printf "%d", d + w + 150 }')
-    local t0 t1
     t0=$(date +%s.%N)
     if [[ $name == hanvel ]]; then
         timeout "$limit" taskset -c "$cores" "$build/bin/hanvel-loadgen" --port "$port" \
             --threads "$threads" --duration "$duration" --warmup "$warmup" "$@" \
-            >"$report" 2>"$out/$name-$tag.err" || true
+            >"$report" 2>"$out/$name-$run.err" || true
     else
         timeout "$limit" taskset -c "$cores" node "$peer/load.js" --port "$port" \
             --threads "$threads" --duration "$duration" --warmup "$warmup" "$@" \
-            >"$report" 2>"$out/$name-$tag.err" || true
+            >"$report" 2>"$out/$name-$run.err" || true
     fi
     t1=$(date +%s.%N)
     if ! node -e "require('$report')" 2>/dev/null; then
-        echo "$name $tag: no report (see $out/$name-$tag.err)" >&2
-        echo '{"errors": -1, "relayed_per_second": 0, "requests_per_second": 0, "loadgen_cpu_share": 0, "rtt_ms": {"p50": 0, "p99": 0, "p999": 0}}' >"$report"
+        echo "$name $run: no report (see $out/$name-$run.err)" >&2
+        echo '{"errors": -1}' >"$report"
     fi
-    # The measured window is the last duration+0.2 s before the generator printed.
-    echo "$(awk -v t="$t1" -v d="$duration" 'BEGIN { printf "%.3f", t - d - 0.4 }') $t1" >"$out/$name-$tag.window"
-    sleep 1  # let the server drop the closed connections before the next run
+    sleep 0.6  # one more CPU sample, and the server drops the closed connections
+    peak_cpu "$out/$name-cpu.txt" "$t0" "$t1" >"$out/$name-$run.servercpu"
+    sleep 0.4
 }
 
-shapes=("closed" "closed-check")
+start_server hanvel
+start_server colyseus
+shapes=(closed closed-check)
 for r in $rates; do shapes+=("open-$r"); done
-
-for name in hanvel colyseus; do
-    start_server "$name"
-    echo "== $name server pid $server_pid on cores $server_cores, port $port" >&2
-    run_load "$name" closed "$gen_cores" "$gen_threads" --clients "$clients" --rate 0 --window "$window"
-    run_load "$name" closed-check "$check_cores" "$check_threads" --clients "$clients" --rate 0 --window "$window"
-    for r in $rates; do
-        run_load "$name" "open-$r" "$gen_cores" "$gen_threads" --clients "$open_clients" --rate "$r"
+for i in $(seq "$repeat"); do
+    order=(hanvel colyseus)
+    ((i % 2)) || order=(colyseus hanvel)  # alternate, so a drift in machine load evens out
+    for shape in "${shapes[@]}"; do
+        for name in "${order[@]}"; do
+            case $shape in
+                closed) run_load "$name" "$shape-$i" "$gen_cores" "$gen_threads" \
+                    --clients "$clients" --rate 0 --window "$window" ;;
+                closed-check) run_load "$name" "$shape-$i" "$check_cores" "$check_threads" \
+                    --clients "$clients" --rate 0 --window "$window" ;;
+                open-*) run_load "$name" "$shape-$i" "$gen_cores" "$gen_threads" \
+                    --clients "$open_clients" --rate "${shape#open-}" ;;
+            esac
+        done
     done
-    for tag in "${shapes[@]}"; do
-        read -r a b <"$out/$name-$tag.window"
-        peak_cpu "$out/$name-cpu.txt" "$a" "$b" >"$out/$name-$tag.servercpu"
-    done
-    kill "$server_pid"
-    wait "$server_pid" 2>/dev/null || true
 done
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "n/a" }'; }
-row() {  # tag label
-    local h="$out/hanvel-$1.json" c="$out/colyseus-$1.json"
-    local ht hp ct cp
-    ht=$(field "$h" "r.relayed_per_second")
-    ct=$(field "$c" "r.relayed_per_second")
-    hp=$(field "$h" "r.rtt_ms.p99")
-    cp=$(field "$c" "r.rtt_ms.p99")
-    printf '%-34s | %10.0f %8.3f %8.3f %8.3f | %10.0f %8.3f %8.3f %8.3f | %6sx %7sx\n' "$2" \
-        "$ht" "$(field "$h" "r.rtt_ms.p50")" "$hp" "$(field "$h" "r.rtt_ms.p999")" \
-        "$ct" "$(field "$c" "r.rtt_ms.p50")" "$cp" "$(field "$c" "r.rtt_ms.p999")" \
-        "$(ratio "$ht" "$ct")" "$(ratio "$cp" "$hp")"
-}
-check() {  # name tag threads
-    local f="$out/$1-$2.json"
-    printf '  %-9s %-13s generator CPU %5s of %s cores, server CPU peak %s, sent %s/s of %s/s asked, errors %s\n' \
-        "$1" "$2" "$(field "$f" "r.loadgen_cpu_share")" "$3" "$(cat "$out/$1-$2.servercpu")" \
-        "$(field "$f" "Math.round(r.requests_per_second)")" \
-        "$(field "$f" "r.rate_requested > 0 ? 2 * r.rate_requested : 'as fast as possible'")" \
-        "$(field "$f" "r.errors")"
-}
-
-echo
-echo "Relay side by side, $(date -u +%Y-%m-%dT%H:%MZ), servers on cores $server_cores ($server_threads thread(s)), generators on cores $gen_cores ($gen_threads threads)"
-echo "relayed/s: relayed messages received by the clients a second (every move and every ack goes to both players)"
-echo "rtt: move sent to opponent's ack received, milliseconds"
-echo
-printf '%-34s | %-37s | %-37s | %s\n' "load shape" "hanvel-server" "colyseus" "ratios"
-printf '%-34s | %10s %8s %8s %8s | %10s %8s %8s %8s | %s\n' "" relayed/s p50 p99 p99.9 relayed/s p50 p99 p99.9 "thru, p99 (theirs/ours)"
-row closed "closed loop, $clients cl, window $window"
-row closed-check "  same, generator on $check_threads cores"
-for r in $rates; do row "open-$r" "open loop, $open_clients cl, $r moves/s"; done
-echo
-echo "Bottleneck checks (generator CPU share: 1.0 = one core busy; server CPU peak over the busiest second):"
-for name in hanvel colyseus; do
-    check "$name" closed "$gen_threads"
-    check "$name" closed-check "$check_threads"
-    for r in $rates; do check "$name" "open-$r" "$gen_threads"; done
-done
-for name in hanvel colyseus; do
-    a=$(field "$out/$name-closed.json" "r.relayed_per_second")
-    b=$(field "$out/$name-closed-check.json" "r.relayed_per_second")
-    echo "  $name closed-loop throughput with $check_threads generator cores / with $gen_threads: $(ratio "$b" "$a")"
-done
-echo "Raw reports in $out"
+node "$here/side_by_side_report.js" "$out" "$repeat" "$server_cores" "$server_threads" \
+    "$gen_cores" "$gen_threads" "$check_threads" "$clients" "$window" "$open_clients" $rates

@@ -101,7 +101,8 @@ function runWorker() {
     p.room.onMessage('mc', (m) => {
       if (measuring()) counters[2]++;
       if (m.si === p.side || stopped()) return;
-      p.room.send('ak', { mi: m.mi, si: p.side });
+      // The ack names the move it answers, which also keeps it within 32 to 64 bytes.
+      p.room.send('ak', { gx: m.gx, gy: m.gy, tgx: m.tgx, tgy: m.tgy, si: p.side, mi: m.mi });
       counters[1]++;
     });
     p.room.onMessage('ak', (m) => {
