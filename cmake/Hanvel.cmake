@@ -3,7 +3,8 @@
 set(HANVEL_WARNINGS -Wall -Wextra -Wpedantic -Werror)
 
 if(HANVEL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1 -g1 keeps the run quick and the reports readable (line tables only).
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1 -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
   xvfb xauth xdotool
   # fonts covering traditional and simplified Chinese, Vietnamese and Latin
-  fonts-noto-cjk fontconfig
+  fonts-noto-cjk fonts-dejavu-core fontconfig
 )
 
 missing=()

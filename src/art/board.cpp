@@ -21,8 +21,11 @@ Point P(int x, int y) {
     return BoardPointPixel(x, y);
 }
 
+// Square ends, so that lines meeting at a corner leave no notch.
 void Line(Image& img, Point a, Point b, float width = kLine) {
-    raster::DrawLineButt(img, a, b, width, palette::kInk);
+    float dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
+    float ex = dx / len * width / 2, ey = dy / len * width / 2;
+    raster::DrawLineButt(img, {a.x - ex, a.y - ey}, {b.x + ex, b.y + ey}, width, palette::kInk);
 }
 
 // The L-shaped marks around a point, left out on the board's side edges.

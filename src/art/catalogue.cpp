@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <memory>
+#include <thread>
 
 #include "art/art.h"
 #include "art/recipes.h"
@@ -7,6 +10,8 @@
 namespace art {
 
 namespace {
+
+constexpr unsigned kMaxDrawingThreads = 4;
 
 const detail::Recipes& AllRecipes() {
     static const detail::Recipes recipes = [] {
@@ -16,6 +21,7 @@ const detail::Recipes& AllRecipes() {
         detail::AddWidgetRecipes(r);
         detail::AddIconRecipes(r);
         detail::AddEffectRecipes(r);
+        detail::AddEmotionRecipes(r);
         return r;
     }();
     return recipes;
@@ -39,8 +45,22 @@ const std::vector<SpriteSpec>& SpriteSpecs() {
 }
 
 void FillCatalogue(platform::SpriteCatalogue& catalogue, platform::FontSet& fonts) {
-    for (const auto& r : AllRecipes())
-        catalogue.Add(r.name, std::make_shared<const platform::Image>(Cook(r, fonts)));
+    // The sprites are independent: a few threads take them in turn, and the catalogue is
+    // filled in one place afterwards.
+    const auto& recipes = AllRecipes();
+    std::vector<platform::Image> images(recipes.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < recipes.size(); i = next++) images[i] = Cook(recipes[i], fonts);
+    };
+    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDrawingThreads);
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    for (size_t i = 0; i < recipes.size(); ++i)
+        catalogue.Add(recipes[i].name,
+                      std::make_shared<const platform::Image>(std::move(images[i])));
 }
 
 platform::Image DrawSprite(const std::string& name, platform::FontSet& fonts) {

@@ -69,18 +69,25 @@ Image PieceFace(FontSet& fonts, int kind, bool red) {
 
 // A four-petal flower in gold, the emblem of the backs.
 void Flower(Image& img, Point c, float r, Color gold, Color hole) {
-    float pr = 0.19f * r, pd = 0.2f * r;
+    // Four petals on the diagonals, a bud between each pair, a ring around them.
+    const float quarter = static_cast<float>(M_PI) / 2;
     for (int i = 0; i < 4; ++i) {
-        float a = static_cast<float>(M_PI) / 4 + i * static_cast<float>(M_PI) / 2;
-        raster::FillCircle(img, {c.x + pd * std::cos(a), c.y + pd * std::sin(a)}, pr, gold);
+        float a = quarter / 2 + i * quarter;
+        Point p{c.x + 0.2f * r * std::cos(a), c.y + 0.2f * r * std::sin(a)};
+        raster::FillSdf(img, {p.x - 0.2f * r, p.y - 0.2f * r, 0.4f * r, 0.4f * r},
+                        [&](Point q) {
+                            // A petal: an ellipse along its diagonal.
+                            float dx = q.x - p.x, dy = q.y - p.y;
+                            float u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
+                            return raster::SdEllipse({u, v}, {0, 0}, 0.17f * r, 0.1f * r);
+                        },
+                        raster::Solid{gold});
+        float b = i * quarter;
+        raster::FillCircle(img, {c.x + 0.3f * r * std::cos(b), c.y + 0.3f * r * std::sin(b)}, 0.045f * r, gold);
     }
-    for (int i = 0; i < 4; ++i) {
-        float a = i * static_cast<float>(M_PI) / 2;
-        raster::FillCircle(img, {c.x + 0.33f * r * std::cos(a), c.y + 0.33f * r * std::sin(a)},
-                           0.045f * r, gold);
-    }
-    raster::FillCircle(img, c, 0.13f * r, hole);
-    raster::FillCircle(img, c, 0.06f * r, gold);
+    raster::StrokeCircle(img, c, 0.44f * r, 0.035f * r, raster::WithAlpha(gold, 0.8f));
+    raster::FillCircle(img, c, 0.1f * r, gold);
+    raster::FillCircle(img, c, 0.05f * r, hole);
 }
 
 Image PieceBack(bool red) {

@@ -33,6 +33,7 @@ void AddPieceRecipes(Recipes& out);
 void AddWidgetRecipes(Recipes& out);
 void AddIconRecipes(Recipes& out);
 void AddEffectRecipes(Recipes& out);
+void AddEmotionRecipes(Recipes& out);
 
 // ---- Palette ----
 namespace palette {
@@ -42,15 +43,6 @@ inline constexpr Color kIvory = Hex(0xF7E6BE);
 inline constexpr Color kIvoryEdge = Hex(0xD6AE72);
 inline constexpr Color kInk = Hex(0x4A2C14);  // board lines, dark text on wood
 inline constexpr Color kGold = Hex(0xF2C565);
-inline constexpr Color kGoldDark = Hex(0xB07A25);
-inline constexpr Color kLacquer = Hex(0x9E1F16);  // red lacquer
-inline constexpr Color kLacquerDark = Hex(0x5E0E09);
-inline constexpr Color kJade = Hex(0x3E9B6B);
-inline constexpr Color kCream = Hex(0xFBF1DA);
-inline constexpr Color kParchment = Hex(0xF3E2BC);
-inline constexpr Color kWoodFrame = Hex(0x7A4621);
-inline constexpr Color kWhite = Hex(0xFFFFFF);
-inline constexpr Color kShadow = Hex(0x000000, 0.45f);
 }  // namespace palette
 
 // ---- Helpers ----

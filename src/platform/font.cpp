@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <unordered_map>
 
@@ -110,6 +111,7 @@ std::u32string DecodeUtf8(std::string_view s) {
 }
 
 struct FontSet::Impl {
+    std::mutex lock;
     std::vector<FaceFile> faces;                                  // every distinct face
     std::vector<int> chains[static_cast<int>(FontStyle::Count)];  // face ids per style
     std::map<std::pair<int, int>, TTF_Font*> open;                // (face, size)
@@ -354,10 +356,12 @@ std::vector<std::string> FontSet::Files(FontStyle style) const {
 }
 
 bool FontSet::HasGlyph(char32_t cp, FontStyle style) {
+    std::lock_guard guard(impl->lock);
     return impl->FaceFor(cp, style) >= 0;
 }
 
 std::u32string FontSet::MissingGlyphs(std::string_view utf8, FontStyle style) {
+    std::lock_guard guard(impl->lock);
     std::u32string missing;
     for (char32_t cp : DecodeUtf8(utf8)) {
         if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || cp == 0xFEFF) continue;
@@ -369,11 +373,13 @@ std::u32string FontSet::MissingGlyphs(std::string_view utf8, FontStyle style) {
 }
 
 TextLayout FontSet::Measure(std::string_view utf8, int pixelSize, FontStyle style, int wrapWidth) {
+    std::lock_guard guard(impl->lock);
     return impl->Layout(utf8, pixelSize, style, wrapWidth).layout;
 }
 
 Image FontSet::Render(std::string_view utf8, int pixelSize, raster::Color color, FontStyle style,
                       TextAlign align, int wrapWidth) {
+    std::unique_lock guard(impl->lock);
     Impl::Laid laid = impl->Layout(utf8, pixelSize, style, wrapWidth);
     // Glyph bitmaps may reach past the pen on either side (italic, marks): pad for them.
     int left = 0, right = laid.layout.width;
@@ -407,6 +413,7 @@ Image FontSet::Render(std::string_view utf8, int pixelSize, raster::Color color,
             }
         }
     }
+    guard.unlock();
     if (color.a < 1) raster::Opacity(img, std::clamp(color.a, 0.f, 1.f));
     return img;
 }
@@ -418,9 +425,12 @@ void FontSet::DrawCentred(Image& dst, std::string_view utf8, float cx, float cy,
 }
 
 size_t FontSet::CachedGlyphCount() const {
+    std::lock_guard guard(impl->lock);
     return impl->glyphs.size();
 }
+
 void FontSet::ClearCache() {
+    std::lock_guard guard(impl->lock);
     impl->glyphs.clear();
 }
 

@@ -6,7 +6,8 @@
 // fontconfig says that face lacks Vietnamese (Noto CJK has the precomposed letters but not
 // the combining marks) the best Vietnamese face (DejaVu on Debian) is added behind it.
 // Each character is drawn by the first face of the chain that provides it, so a line may
-// mix faces; baselines are shared. Nothing here is thread-safe: one main thread uses it.
+// mix faces; baselines are shared. One lock guards each call, so art drawn on several
+// threads at start-up may share the set.
 //
 // Sizes are pixels per em. Text is white-on-transparent coverage tinted with the colour
 // asked for; Render returns straight-alpha RGBA like every Image.

@@ -51,6 +51,11 @@ void Board::SetBeforeType(ChessId id, ChessType beforeType) {
     SyncCell(id);
 }
 
+void Board::SetBeforeChessType(ChessId id, int startIndex) {
+    if (startIndex < 0 || startIndex >= kChessCount) return;
+    SetBeforeType(id, kSetTypes[startIndex % kSetSize]);
+}
+
 void Board::ReplaceGrid(ChessId id, Point target) {
     Chess& c = chesses_[id];
     assert(!c.isEaten && c.grid.OnBoard() && target.OnBoard());

@@ -46,6 +46,9 @@ public:
     void PlaceChess(ChessId id, Point p, ChessType beforeType = ChessType::None,
                     bool faceUp = true);
     void SetBeforeType(ChessId id, ChessType beforeType);
+    // The before type of the kind start index startIndex has in the standard opening; an index
+    // outside 0-31 changes nothing.
+    void SetBeforeChessType(ChessId id, int startIndex);
     // Moves a piece to an empty point.
     void ReplaceGrid(ChessId id, Point target);
     // Moves a piece onto a point held by another piece, which is marked eaten and keeps its

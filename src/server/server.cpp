@@ -14,13 +14,22 @@ Server::Server(ServerConfig config, std::unique_ptr<Storage> storage)
     : config_(std::move(config)),
       storage_(std::move(storage)),
       services_(*storage_, config_),
+      ios_([n = std::max(1, config_.threads)] {
+          std::vector<std::unique_ptr<asio::io_context>> v;
+          for (int i = 0; i < n; ++i) v.push_back(std::make_unique<asio::io_context>(1));
+          return v;
+      }()),
+      io_(*ios_[0]),
       hashPool_(static_cast<size_t>(config_.hashThreads)),
       acceptor_(io_),
       tickTimer_(io_),
       adminTimer_(io_) {
     RegisterHanvelKordo(extensions_);
-    zone_ = std::make_unique<Zone>(io_.get_executor(), hashPool_, services_, extensions_,
-                                   MakeHanvelKordoZone());
+    for (auto& io : ios_) guards_.push_back(asio::make_work_guard(*io));
+    zone_ = std::make_unique<Zone>(
+        io_.get_executor(),
+        [this] { return asio::any_io_executor(ios_[nextIo_++ % ios_.size()]->get_executor()); },
+        hashPool_, services_, extensions_, MakeHanvelKordoZone());
     handler_.onMessage = [this](const std::shared_ptr<Session>& s, wire::Message&& m) {
         zone_->OnMessage(s, std::move(m));
     };
@@ -70,12 +79,13 @@ bool Server::Start(std::string& error) {
     Accept();
     Tick();
     PollAdmin();
-    for (int i = 0; i < config_.threads; ++i) threads_.emplace_back([this] { io_.run(); });
+    for (auto& io : ios_) threads_.emplace_back([ctx = io.get()] { ctx->run(); });
     return true;
 }
 
 void Server::Accept() {
-    acceptor_.async_accept(io_, [this](asio::error_code ec, asio::ip::tcp::socket socket) {
+    asio::io_context& target = *ios_[nextIo_++ % ios_.size()];
+    acceptor_.async_accept(target, [this](asio::error_code ec, asio::ip::tcp::socket socket) {
         if (ec) {
             if (ec == asio::error::operation_aborted || stopping_) return;
             spdlog::warn("accept failed: {}", ec.message());
@@ -187,7 +197,8 @@ void Server::Stop() {
     while (connections_ > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     hashPool_.join();
-    io_.stop();
+    guards_.clear();
+    for (auto& io : ios_) io->stop();
     for (auto& t : threads_) t.join();
     threads_.clear();
     spdlog::info("hanvel-server stopped");

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "asio/executor_work_guard.hpp"
 #include "asio/io_context.hpp"
 #include "asio/ip/tcp.hpp"
 #include "asio/ssl/context.hpp"
@@ -50,7 +51,12 @@ private:
     std::unique_ptr<Storage> storage_;
     Services services_;
     ExtensionRegistry extensions_;
-    asio::io_context io_;
+    // One event loop per thread: connections and rooms are spread over them, so the
+    // threads do not queue on one scheduler.
+    std::vector<std::unique_ptr<asio::io_context>> ios_;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards_;
+    asio::io_context& io_;  // the first loop: listener, zone, timers
+    std::atomic<size_t> nextIo_{0};
     asio::thread_pool hashPool_;
     std::optional<asio::ssl::context> tls_;
     asio::ip::tcp::acceptor acceptor_;

@@ -63,9 +63,11 @@ wire::Object ErrorBody(std::string_view code, const std::string& message) {
 
 }  // namespace
 
-Zone::Zone(asio::any_io_executor executor, asio::thread_pool& hashPool, Services& services,
-           const ExtensionRegistry& extensions, std::unique_ptr<ZoneExtension> zoneExtension)
+Zone::Zone(asio::any_io_executor executor, std::function<asio::any_io_executor()> roomExecutor,
+           asio::thread_pool& hashPool, Services& services, const ExtensionRegistry& extensions,
+           std::unique_ptr<ZoneExtension> zoneExtension)
     : executor_(executor),
+      roomExecutor_(std::move(roomExecutor)),
       strand_(asio::make_strand(executor)),
       hashPool_(hashPool),
       services_(services),
@@ -475,7 +477,7 @@ void Zone::FinishLogin(const std::shared_ptr<Session>& s, Account account, wire:
     });
 }
 
-void Zone::RemoveUser(const UserPtr& user, const char* why) {
+void Zone::RemoveUser(UserPtr user, const char* why) {
     if (user->removed) return;
     user->removed = true;
     usersById_.erase(user->id);
@@ -543,8 +545,8 @@ void Zone::CreateRoom(const UserPtr& user, RoomSettings rs) {
             return fail(room_error::UnknownExtension,
                         "no room extension \"" + rs.extensionId + "\"");
     }
-    auto room =
-        std::make_shared<Room>(nextRoomId_++, std::move(rs), executor_, std::move(ext), services_);
+    auto room = std::make_shared<Room>(nextRoomId_++, std::move(rs), roomExecutor_(),
+                                       std::move(ext), services_);
     rooms_[room->id] = room;
     roomIdsByName_[room->settings.name] = room->id;
     roomCount_++;

@@ -4,6 +4,7 @@
 // login secrets are hashed and checked on a separate pool so the loop never waits.
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,8 +20,10 @@ namespace server {
 
 class Zone {
 public:
-    Zone(asio::any_io_executor executor, asio::thread_pool& hashPool, Services& services,
-         const ExtensionRegistry& extensions, std::unique_ptr<ZoneExtension> zoneExtension);
+    // executor runs the zone's strand; roomExecutor picks the loop of each new room.
+    Zone(asio::any_io_executor executor, std::function<asio::any_io_executor()> roomExecutor,
+         asio::thread_pool& hashPool, Services& services, const ExtensionRegistry& extensions,
+         std::unique_ptr<ZoneExtension> zoneExtension);
 
     // From a session's strand.
     void OnMessage(const std::shared_ptr<Session>& session, wire::Message&& message);
@@ -50,7 +53,7 @@ private:
 
     // Zone strand.
     void FinishLogin(const std::shared_ptr<Session>& s, Account account, wire::Object params);
-    void RemoveUser(const UserPtr& user, const char* why);
+    void RemoveUser(UserPtr user, const char* why);  // by value: callers pass map entries it erases
     void CreateRoom(const UserPtr& user, RoomSettings settings);
     void JoinRoom(const UserPtr& user, int32_t roomId, const std::string& password);
     void QuickJoin(const UserPtr& user, const std::string& expression,
@@ -74,6 +77,7 @@ private:
     void OnZone(F&& f);
 
     asio::any_io_executor executor_;
+    std::function<asio::any_io_executor()> roomExecutor_;
     asio::strand<asio::any_io_executor> strand_;
     asio::thread_pool& hashPool_;
     Services& services_;

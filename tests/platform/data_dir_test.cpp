@@ -42,6 +42,10 @@ struct DirCase {
     const char* expected;  // empty: no folder
 };
 
+void PrintTo(const DirCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ResolveDataDirTest : public ::testing::TestWithParam<DirCase> {};
 
 TEST_P(ResolveDataDirTest, Resolves) {

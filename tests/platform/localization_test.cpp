@@ -75,6 +75,10 @@ struct BadTable {
     const char* text;
 };
 
+void PrintTo(const BadTable& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LocalizationBadTableTest : public ::testing::TestWithParam<BadTable> {};
 
 TEST_P(LocalizationBadTableTest, RejectedAndTheOldTableKept) {
@@ -106,6 +110,10 @@ struct LocaleCase {
     const char* locale;
     const char* language;
 };
+
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+    *os << c.locale;
+}
 
 class LanguageForLocaleTest : public ::testing::TestWithParam<LocaleCase> {};
 

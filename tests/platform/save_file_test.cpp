@@ -34,6 +34,10 @@ struct PathCase {
     bool encrypt;
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.text;
+}
+
 class SavePathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(SavePathTest, Parses) {
@@ -78,6 +82,10 @@ struct ValueTextCase {
     const char* text;
     bool valid;
 };
+
+void PrintTo(const ValueTextCase& c, std::ostream* os) {
+    *os << SaveTypeName(c.type) << " \"" << c.text << "\"";
+}
 
 class SaveValueTextTest : public ::testing::TestWithParam<ValueTextCase> {};
 
@@ -128,6 +136,10 @@ struct RoundTripCase {
     SaveValue value;
     bool encrypt;
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SaveRoundTripTest : public SaveStoreTest,
                           public ::testing::WithParamInterface<RoundTripCase> {};
@@ -346,6 +358,10 @@ struct GarbageCase {
     const char* name;
     std::string bytes;
 };
+
+void PrintTo(const GarbageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SaveGarbageTest : public SaveStoreTest, public ::testing::WithParamInterface<GarbageCase> {};
 

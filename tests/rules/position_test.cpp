@@ -58,6 +58,12 @@ const HandCase kHandCases[] = {
     {"elephant river", "5k3/9/9/9/9/2B6/9/9/9/3K5 w", 1, 4, 4},
     // Advisor d3: only e2 inside the palace; king f1: e1 and f2.
     {"advisor palace", "3k5/9/9/9/9/9/9/3A5/9/5K3 w", 1, 3, 3},
+    // A placement no game reaches: a black elephant on c3 attacks e1 through d2 for the
+    // check test, so the advisor on d2 may not go to e3 under legality (c3 is outside the
+    // palace); the king has d1, f1 and e2.
+    {"elephant across the river, eye left", "3k5/9/9/9/9/9/9/2b6/3A5/4K4 w", 1, 4, 3},
+    // The same through a horse leg: the horse on c2 attacks e1 once d2 is empty.
+    {"horse leg left", "3k5/9/9/9/9/9/9/9/2nA5/4K4 w", 1, 4, 3},
 };
 
 TEST(Perft, HandCheckedGameAndLegalCounts) {

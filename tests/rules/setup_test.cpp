@@ -42,6 +42,27 @@ TEST(StartTable, PointsAndBeforeTypes) {
         EXPECT_EQ(GetChessBeginGrid(16 + k), GetChessBeginGrid(k).Mirrored());
 }
 
+TEST(Board, SetBeforeChessTypeIgnoresIndexesOutsideTheTable) {
+    Board board(Variant::Hanvel);
+    const ChessId car = MakeChessId(Side::Red, 9);
+    board.PlaceChess(car, {3, 0}, ChessType::None, false);
+    struct Case {
+        int startIndex;
+        ChessType before;
+    };
+    // Applied in order: each row's result is what the piece's before type is afterwards.
+    const Case cases[] = {{7, ChessType::Horse},   {-1, ChessType::Horse},
+                          {21, ChessType::Cannon}, {32, ChessType::Cannon},
+                          {15, ChessType::King},   {13, ChessType::General}};
+    for (const Case& c : cases) {
+        board.SetBeforeChessType(car, c.startIndex);
+        EXPECT_EQ(board.GetChess(car).beforeType, c.before) << c.startIndex;
+        EXPECT_EQ(board.GetChess(car).MovingType(), c.before);  // still face down
+    }
+    // The move rules follow: a face-down chariot with an advisor's before type steps to e2.
+    EXPECT_EQ(CheckCanMove(board, Side::Red, car).destinations, (std::vector<Point>{{4, 1}}));
+}
+
 TEST(InitBoard, ChineseChessIsTheStandardOpeningFaceUp) {
     Board board(Variant::ChineseChess);
     SeededIntSource random(1);

@@ -62,7 +62,7 @@ TEST_F(LoginTest, GuestCreatesAnAccountAndTheReplyCarriesEveryKey) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     RawClient again(server.Port());
     auto second = again.Login(id, kSecret);
-    ASSERT_TRUE(second);
+    ASSERT_TRUE(second) << server.Log();
     ASSERT_EQ(second->kind, MessageKind::LoginOk) << second->body.ToString();
     EXPECT_EQ(*second->body.GetUtfString(k::UserName), id);
     EXPECT_EQ(second->body.GetObject(k::Params)->GetLong("con"), 1250);

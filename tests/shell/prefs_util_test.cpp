@@ -36,6 +36,10 @@ struct PathCase {
     const char* path;
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.path;
+}
+
 class PrefsUtilPathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PrefsUtilPathTest, GetPath) {

@@ -69,6 +69,10 @@ struct TypeCase {
     const char* printed;
 };
 
+void PrintTo(const TypeCase& c, std::ostream* os) {
+    *os << c.type << " " << c.value;
+}
+
 class HanvelSaveTypeTest : public HanvelSaveTest, public ::testing::WithParamInterface<TypeCase> {};
 
 TEST_P(HanvelSaveTypeTest, EveryTypeRoundTrips) {
@@ -121,6 +125,10 @@ struct BadCase {
     int code;
     const char* message;
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HanvelSaveBadInputTest : public HanvelSaveTest,
                                public ::testing::WithParamInterface<BadCase> {};

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Server benchmarks on loopback, bounded in count and time. The server runs on the
+# cores in SERVER_CPUS (default "0,1": two cores), the load generator on LOADGEN_CPUS
+# (default "2-5"), so the generator does not take the server's cores.
+# Usage: bench/server_bench.sh [idle|throughput|latency|all]   (default all)
+# Prints one JSON report per scenario; the server's memory comes from /proc.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+bin="${BIN_DIR:-$here/../build/bin}"
+server_cpus="${SERVER_CPUS:-0,1}"
+loadgen_cpus="${LOADGEN_CPUS:-2-5}"
+what="${1:-all}"
+work="$(mktemp -d /tmp/hanvel-bench-XXXXXX)"
+server_pid=""
+
+stop_server() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  server_pid=""
+}
+trap 'stop_server; rm -rf "$work"' EXIT
+
+# start_server THREADS: a fresh database each time, port read from its first line.
+start_server() {
+  rm -f "$work"/db*
+  taskset -c "$server_cpus" "$bin/hanvel-server" --port 0 --db "$work/db" --threads "$1" \
+    --config "$here/server-bench.json" --log-level warn >"$work/out" 2>"$work/err" &
+  server_pid=$!
+  for _ in $(seq 100); do grep -q listening "$work/out" 2>/dev/null && break; sleep 0.05; done
+  port=$(awk '/listening/ {print $2}' "$work/out")
+}
+
+# CPU seconds the server has used so far (user + system).
+server_cpu() { awk -v hz="$(getconf CLK_TCK)" '{print ($14 + $15) / hz}' "/proc/$server_pid/stat"; }
+
+# with_cpu NAME: adds the scenario name and the server's CPU share during the run to a report.
+with_cpu() {
+  python3 -c "
+import json, sys
+r = json.load(sys.stdin)
+r['scenario'] = sys.argv[1]
+used = float(sys.argv[3]) - float(sys.argv[2])
+r['server_cpu_share'] = round(used / (r.get('seconds', 1) + r.get('warmup', 0) + 0.5), 2)
+print(json.dumps(r))" "$1" "$cpu0" "$(server_cpu)"
+}
+
+rss_kib() { awk '/VmRSS/ {print $2}' "/proc/$server_pid/status"; }
+
+loadgen() { timeout 200 taskset -c "$loadgen_cpus" "$bin/hanvel-loadgen" --port "$port" "$@"; }
+
+if [[ $what == idle || $what == all ]]; then
+  start_server 1
+  before=$(rss_kib)
+  loadgen --clients 10000 --idle --hold 3 --threads 4 >"$work/idle.json" &
+  lg=$!
+  # Sample the server's memory while the connections are held.
+  sleep 1
+  for _ in $(seq 120); do
+    [ "$(ls /proc/$server_pid/fd | wc -l)" -ge 10000 ] && break
+    sleep 0.5
+  done
+  sleep 1.5
+  during=$(rss_kib)
+  wait $lg || true
+  python3 - "$work/idle.json" "$before" "$during" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1])); before, during = int(sys.argv[2]), int(sys.argv[3])
+held = r.get("connections_held", 0)
+r["scenario"] = "idle 10000"
+r["server_rss_kib_before"], r["server_rss_kib_held"] = before, during
+r["server_user_bytes_per_connection"] = round((during - before) * 1024 / held) if held else None
+print(json.dumps(r))
+PY
+  stop_server
+fi
+
+if [[ $what == throughput || $what == all ]]; then
+  for threads in 1 2; do
+    start_server "$threads"
+    cpu0=$(server_cpu)
+    loadgen --clients "${TP_CLIENTS:-400}" --window 8 --duration 5 --warmup 1 --threads "${LG_THREADS:-4}" \
+      >"$work/tp.json"
+    with_cpu "throughput, server threads $threads" <"$work/tp.json"
+    stop_server
+  done
+fi
+
+if [[ $what == latency || $what == all ]]; then
+  for rate in 5000 20000; do
+    start_server 1
+    cpu0=$(server_cpu)
+    loadgen --clients 2000 --rate "$rate" --duration 10 --warmup 2 --threads "${LG_THREADS:-2}" >"$work/lat.json"
+    with_cpu "latency, 2000 connections, $rate moves/s" <"$work/lat.json"
+    stop_server
+  done
+fi
