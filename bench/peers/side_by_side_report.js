@@ -51,6 +51,7 @@ const get = {
   sent: (r) => r.requests_per_second,
   gen: (r) => r.loadgen_cpu_share,
   cpu: (r) => r.serverCpu,
+  lag: (r) => r.schedule_lag_ms && r.schedule_lag_ms.p99,
 };
 const ok = (r) => r.errors === 0;
 const med = (runs, key) => median(runs.filter(ok).map(get[key]));
@@ -88,6 +89,7 @@ for (const n of names) {
     const asked = runs[0] && runs[0].rate_requested > 0 ? `${2 * runs[0].rate_requested}` : 'as many as possible';
     lines.push(`  ${n.padEnd(9)} ${s.padEnd(13)} generator CPU ${fmt(med(runs, 'gen'), 2)} of ${threads}, ` +
       `server CPU ${fmt(med(runs, 'cpu'), 2)}, requests sent ${fmt(med(runs, 'sent'), 0)}/s (asked: ${asked})` +
+      (Number.isFinite(med(runs, 'lag')) ? `, sends late by ${fmt(med(runs, 'lag'), 2)} ms at p99` : '') +
       (failed ? `, ${failed} failed run(s)` : ''));
   }
 }

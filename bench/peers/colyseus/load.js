@@ -18,7 +18,7 @@ const { Worker, isMainThread, parentPort, workerData } = require('node:worker_th
 const { performance } = require('node:perf_hooks');
 
 const SLOTS = 4096;  // send times kept per client, by message id modulo SLOTS
-const COUNTERS = 4;  // per worker: moves sent, acks sent, relayed received, schedule lag max (us)
+const COUNTERS = 3;  // per worker: moves sent, acks sent, relayed received
 
 function nowUs() {
   return performance.now() * 1000;
@@ -76,6 +76,7 @@ function runWorker() {
   const endpoint = new Client(`ws://${opt.host}:${opt.port}`);
   const players = [];
   const rtt = [];
+  const lag = [];  // open loop: how late each measured move left against its schedule (us)
   let errors = 0;
   let joined = 0;
   let lastJoinMs = 0;
@@ -169,8 +170,8 @@ function runWorker() {
         const t = nowUs();
         for (const p of ready) {
           if (p.closed) continue;
-          if (t - p.nextSendUs > counters[3]) counters[3] = t - p.nextSendUs;
           while (p.nextSendUs <= t) {
+            if (measuring()) lag.push(Math.round(t - p.nextSendUs));
             sendMove(p);
             p.nextSendUs += interval;
           }
@@ -183,7 +184,9 @@ function runWorker() {
 
   async function finish() {
     const samples = Uint32Array.from(rtt);
-    parentPort.postMessage({ type: 'report', rtt: samples, errors }, [samples.buffer]);
+    const lags = Uint32Array.from(lag);
+    parentPort.postMessage({ type: 'report', rtt: samples, lag: lags, errors },
+                           [samples.buffer, lags.buffer]);
     await Promise.allSettled(players.filter((p) => p.room).map((p) => p.room.leave(true)));
     process.exit(0);
   }
@@ -223,11 +226,6 @@ async function runMain() {
   const sum = (k) => {
     let s = 0;
     for (let w = 0; w < opt.threads; ++w) s += counters[w * COUNTERS + k];
-    return s;
-  };
-  const max = (k) => {
-    let s = 0;
-    for (let w = 0; w < opt.threads; ++w) s = Math.max(s, counters[w * COUNTERS + k]);
     return s;
   };
 
@@ -284,15 +282,17 @@ async function runMain() {
 
   for (const w of workers) w.postMessage({ type: 'finish' });
   const finals = await Promise.all(reports);
-  let total = 0;
-  for (const f of finals) total += f.rtt.length;
-  const rtt = new Uint32Array(total);
-  let at = 0;
-  for (const f of finals) {
-    rtt.set(f.rtt, at);
-    at += f.rtt.length;
-  }
-  rtt.sort();
+  const gather = (key) => {
+    const all = new Uint32Array(finals.reduce((n, f) => n + f[key].length, 0));
+    let at = 0;
+    for (const f of finals) {
+      all.set(f[key], at);
+      at += f[key].length;
+    }
+    return all.sort();
+  };
+  const rtt = gather('rtt');
+  const lag = gather('lag');
   const seconds = (t1 - t0) / 1000;
   Object.assign(report, {
     mode: opt.rate > 0 ? 'open loop' : 'closed loop',
@@ -311,7 +311,14 @@ async function runMain() {
     errors: finals.reduce((s, f) => s + f.errors, 0),  // set-up failures included
     loadgen_cpu_seconds: cpuSeconds() - cpuStart,
   });
-  if (opt.rate > 0) report.schedule_lag_max_ms = max(3) / 1000;
+  if (opt.rate > 0) {
+    // Not part of hanvel-loadgen's report: shows whether this script kept its schedule.
+    report.schedule_lag_ms = {
+      p50: percentile(lag, 0.5),
+      p99: percentile(lag, 0.99),
+      max: lag.length ? lag[lag.length - 1] / 1000 : 0,
+    };
+  }
   const sorted = Object.fromEntries(Object.keys(report).sort().map((k) => [k, report[k]]));
   console.log(JSON.stringify(sorted, null, 2));
   process.exit(report.errors === 0 ? 0 : 1);
