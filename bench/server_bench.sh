@@ -86,10 +86,10 @@ fi
 
 if [[ $what == latency || $what == all ]]; then
   for rate in 5000 20000; do
-    start_server 1
+    start_server "${LAT_THREADS:-1}"
     cpu0=$(server_cpu)
     loadgen --clients 2000 --rate "$rate" --duration 10 --warmup 2 --threads "${LG_THREADS:-2}" >"$work/lat.json"
-    with_cpu "latency, 2000 connections, $rate moves/s" <"$work/lat.json"
+    with_cpu "latency, 2000 connections, $rate moves/s, server threads ${LAT_THREADS:-1}" <"$work/lat.json"
     stop_server
   done
 fi

@@ -12,7 +12,7 @@ packages=(
   libsqlite3-dev sqlite3 libsodium-dev libcpp-httplib-dev libcli11-dev
   libspdlog-dev libfmt-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev python3
+  libgtest-dev libgmock-dev libbenchmark-dev python3 openssl
   xvfb xauth xdotool
   # fonts covering traditional and simplified Chinese, Vietnamese and Latin
   fonts-noto-cjk fonts-dejavu-core fontconfig

@@ -1,5 +1,6 @@
 #include "server/config.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -30,10 +31,30 @@ bool IsDecimal(const std::string& s) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// The JSON type a setting of type T must have; nlohmann would turn true into 1.
+template <class T>
+bool HasType(const json& v) {
+    if constexpr (std::is_same_v<T, bool>)
+        return v.is_boolean();
+    else if constexpr (std::is_integral_v<T>)
+        return v.is_number_integer();
+    else if constexpr (std::is_floating_point_v<T>)
+        return v.is_number();
+    else if constexpr (std::is_same_v<T, std::string>)
+        return v.is_string();
+    else
+        return v.is_array() &&
+               std::all_of(v.begin(), v.end(), [](const json& e) { return e.is_string(); });
+}
+
 template <class T>
 bool Read(const json& j, const char* key, T& out, std::string& error, const std::string& where) {
     auto it = j.find(key);
     if (it == j.end()) return true;
+    if (!HasType<T>(*it)) {
+        error = where + key + " has the wrong type";
+        return false;
+    }
     try {
         out = it->get<T>();
     } catch (const json::exception&) {
@@ -125,6 +146,7 @@ bool ValidateConfig(const ServerConfig& c, std::string& error) {
 }
 
 bool LoadConfig(const std::string& path, ServerConfig& c, std::string& error) {
+    error.clear();
     std::ifstream in(path);
     if (!in) {
         error = "cannot read config file " + path;

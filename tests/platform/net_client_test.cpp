@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "support/cutting_proxy.h"
 #include "support/test_server.h"
 
 namespace {
@@ -149,6 +150,40 @@ TEST(NetClientTest, AKilledServerGivesConnectionLostAndALaterReconnectWorks) {
     auto login = rec.Await(NetEventType::Login);
     ASSERT_TRUE(login);
     EXPECT_EQ(login->user.name, id);
+}
+
+TEST(NetClientTest, ABrokenConnectionIsRetriedAndResumedWithItsRoom) {
+    TestServer server(nlohmann::json::parse(R"({"limits": {"reconnectSeconds": 5}})"));
+    ASSERT_TRUE(server.Start()) << server.Log();
+    testing_support::CuttingProxy proxy(server.Port());
+    NetSettings s = Local(proxy.Port());
+    s.retrySeconds = 3;
+    NetClient client(s);
+    Recorder rec(client);
+    client.Connect();
+    ASSERT_TRUE(rec.Await(NetEventType::Connection));
+    client.Login("guest", "1", "Hanvel", LoginParams(kSecret));
+    auto login = rec.Await(NetEventType::Login);
+    ASSERT_TRUE(login);
+    platform::NetRoomRequest room;
+    room.name = "NR1_resume";
+    room.extensionId = "HanvelKordo";
+    client.CreateRoom(room);
+    auto joined = rec.Await(NetEventType::RoomJoin);
+    ASSERT_TRUE(joined);
+
+    proxy.Cut();
+    ASSERT_TRUE(rec.Await(NetEventType::ConnectionRetry));
+    ASSERT_TRUE(rec.Await(NetEventType::ConnectionResume));
+    EXPECT_TRUE(client.IsConnected());
+    ASSERT_TRUE(client.MySelf());
+    EXPECT_EQ(client.MySelf()->id, login->user.id);  // the same session, not a new login
+    ASSERT_TRUE(client.LastJoinedRoom());
+    client.SendExtensionRequest("ctz", wire::Object(), joined->room.id);
+    auto ctz = rec.Await(NetEventType::ExtensionResponse);
+    ASSERT_TRUE(ctz);
+    EXPECT_EQ(ctz->roomId, joined->room.id);
+    for (const NetEvent& e : rec.events) EXPECT_NE(e.type, NetEventType::ConnectionLost);
 }
 
 TEST(NetClientTest, ConnectionRefusedAndNonLoopbackPlainTcpFailCleanly) {

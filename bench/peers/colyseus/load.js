@@ -76,6 +76,7 @@ function runWorker() {
   const endpoint = new Client(`ws://${opt.host}:${opt.port}`);
   const players = [];
   const rtt = [];
+  const echo = [];  // one relay: a move's return to its own sender (us)
   const lag = [];  // open loop: how late each measured move left against its schedule (us)
   let errors = 0;
   let joined = 0;
@@ -101,7 +102,12 @@ function runWorker() {
   function attach(p) {
     p.room.onMessage('mc', (m) => {
       if (measuring()) counters[2]++;
-      if (m.si === p.side || stopped()) return;
+      if (m.si === p.side) {
+        const t = p.sentAt[m.mi % SLOTS];
+        if (t > 0 && measuring()) echo.push(Math.min(Math.round(nowUs() - t), 0xffffffff));
+        return;
+      }
+      if (stopped()) return;
       // The ack names the move it answers, which also keeps it within 32 to 64 bytes.
       p.room.send('ak', { gx: m.gx, gy: m.gy, tgx: m.tgx, tgy: m.tgy, si: p.side, mi: m.mi });
       counters[1]++;
@@ -185,8 +191,9 @@ function runWorker() {
   async function finish() {
     const samples = Uint32Array.from(rtt);
     const lags = Uint32Array.from(lag);
-    parentPort.postMessage({ type: 'report', rtt: samples, lag: lags, errors },
-                           [samples.buffer, lags.buffer]);
+    const echoes = Uint32Array.from(echo);
+    parentPort.postMessage({ type: 'report', rtt: samples, lag: lags, echo: echoes, errors },
+                           [samples.buffer, lags.buffer, echoes.buffer]);
     await Promise.allSettled(players.filter((p) => p.room).map((p) => p.room.leave(true)));
     process.exit(0);
   }
@@ -293,6 +300,7 @@ async function runMain() {
   };
   const rtt = gather('rtt');
   const lag = gather('lag');
+  const echo = gather('echo');
   const seconds = (t1 - t0) / 1000;
   Object.assign(report, {
     mode: opt.rate > 0 ? 'open loop' : 'closed loop',
@@ -307,6 +315,7 @@ async function runMain() {
       p999: percentile(rtt, 0.999),
       max: rtt.length ? rtt[rtt.length - 1] / 1000 : 0,
     },
+    echo_ms: { p50: percentile(echo, 0.5), p99: percentile(echo, 0.99), p999: percentile(echo, 0.999) },
     loadgen_cpu_share: cpuMeasured / seconds,  // 1.0 = one core busy the whole time
     errors: finals.reduce((s, f) => s + f.errors, 0),  // set-up failures included
     loadgen_cpu_seconds: cpuSeconds() - cpuStart,

@@ -65,6 +65,7 @@ struct Stats {
     std::atomic<int64_t> movesSent{0}, acksSent{0}, relayedReceived{0};
     std::atomic<int64_t> firstConnectUs{0}, lastLoginUs{0};
     std::vector<uint32_t> rttUs;
+    std::vector<uint32_t> echoUs;  // one relay: a move's return to its own sender
 };
 
 class Worker;
@@ -126,11 +127,10 @@ public:
     }
 
     void StartTicking() {
+        if (stopped_) return;
         timer_.expires_after(std::chrono::milliseconds(1));
         timer_.async_wait([this](asio::error_code ec) {
-            // A wait that expired before Stop() cancelled it still runs with no error:
-            // re-arming then would keep io.run() from ever returning.
-            if (ec || gStopSending) return;
+            if (ec || stopped_) return;
             Tick();
             StartTicking();
         });
@@ -138,6 +138,7 @@ public:
 
     void Stop() {
         asio::post(io, [this] {
+            stopped_ = true;  // a tick already queued must not arm the timer again
             timer_.cancel();
             for (Client* c : clients) {
                 asio::error_code ec;
@@ -239,6 +240,12 @@ private:
                 int32_t mi = p->GetIntOr("mi", 0);
                 int32_t from = p->GetIntOr("si", -1);
                 int32_t me = c->index % 2;
+                if (*cmd == "mc" && from == me && gMeasuring) {
+                    int64_t t = c->sentAt[static_cast<size_t>(mi) % c->sentAt.size()];
+                    if (t > 0)
+                        stats.echoUs.push_back(
+                            static_cast<uint32_t>(std::min<int64_t>(NowUs() - t, UINT32_MAX)));
+                }
                 if (*cmd == "mc" && from != me) {
                     if (!gStopSending) {
                         Send(c, MessageKind::ExtensionRequest,
@@ -338,6 +345,7 @@ private:
 
     tcp::resolver::results_type endpoints_;
     asio::steady_timer timer_;
+    bool stopped_ = false;
 };
 
 double Percentile(const std::vector<uint32_t>& sorted, double p) {
@@ -484,17 +492,19 @@ int main(int argc, char** argv) {
         double cpuMeasured = CpuSeconds() - cpuBefore;
         gStopSending = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        std::vector<uint32_t> rtt;
+        std::vector<uint32_t> rtt, echo;
         for (auto& w : workers) {
             std::promise<void> p;
             auto f = p.get_future();
-            asio::post(w->io, [&w, &rtt, &p] {
+            asio::post(w->io, [&w, &rtt, &echo, &p] {
                 rtt.insert(rtt.end(), w->stats.rttUs.begin(), w->stats.rttUs.end());
+                echo.insert(echo.end(), w->stats.echoUs.begin(), w->stats.echoUs.end());
                 p.set_value();
             });
             f.wait();
         }
         std::sort(rtt.begin(), rtt.end());
+        std::sort(echo.begin(), echo.end());
         double seconds = (t1 - t0) / 1e6;
         report["mode"] = o.rate > 0 ? "open loop" : "closed loop";
         report["rate_requested"] = o.rate;
@@ -507,6 +517,9 @@ int main(int argc, char** argv) {
                             {"p99", Percentile(rtt, 0.99)},
                             {"p999", Percentile(rtt, 0.999)},
                             {"max", rtt.empty() ? 0.0 : rtt.back() / 1000.0}};
+        report["echo_ms"] = {{"p50", Percentile(echo, 0.5)},
+                             {"p99", Percentile(echo, 0.99)},
+                             {"p999", Percentile(echo, 0.999)}};
         report["loadgen_cpu_share"] = cpuMeasured / seconds;  // 1.0 = one core busy the whole time
     }
     report["errors"] = total(&Stats::errors);
