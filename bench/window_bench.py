@@ -48,7 +48,8 @@ def cpu_seconds(pid):
 
 
 def spawn(binary, env, data, script, extra=()):
-    proc = subprocess.Popen([binary, "--offline", "--data-dir", data, "--seed", "3", "--script", "-", *extra],
+    proc = subprocess.Popen([binary, "--offline", "--data-dir", data, "--seed", "3", "--script", "-",
+                             *extra],
                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, env=env, text=True)
     proc.stdin.write(script)
