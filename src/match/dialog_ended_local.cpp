@@ -31,9 +31,10 @@ DialogEndedLocal::DialogEndedLocal() : DialogBase("DialogEndedLocal") {
     modal = true;
 }
 
-void DialogEndedLocal::Show(const std::string& image) {
+void DialogEndedLocal::Show(const std::string& image, const std::string& title) {
     resultImage = image;
     if (ImgResult) ImgResult->SetSprite(resultImage);
+    if (lblTitle) lblTitle->SetText(title);
     // The dialog's own entrance (OnEntrance) replaces the base's slide.
     ShowDialog(/*immediately=*/true);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/button.h"
+#include "platform/label.h"
 #include "platform/sprite.h"
 #include "shell/dialog_base.h"
 
@@ -19,12 +20,13 @@ public:
 
     platform::Node* panel = nullptr;
     platform::Sprite* ImgResult = nullptr;
+    platform::Label* lblTitle = nullptr;  // the frame's ribbon: the match's result text
     platform::Button* btnClose = nullptr;
     platform::Button* btnSuggest = nullptr;
 
-    void Win() { Show("char_win"); }
-    void Lose() { Show("char_lose"); }
-    void Draw() { Show("char_draw"); }
+    void Win() { Show("char_win", "Player Red Win"); }
+    void Lose() { Show("char_lose", "Player Black Win"); }
+    void Draw() { Show("char_draw", "Draw"); }
     // Stops the entrance and hides the dialog 0.3 s later.
     void DisAppear();
 
@@ -41,7 +43,7 @@ protected:
     void OnBackKey() override;
 
 private:
-    void Show(const std::string& resultImage);
+    void Show(const std::string& resultImage, const std::string& title);
     std::string resultImage = "char_win";
 };
 

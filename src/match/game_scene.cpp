@@ -7,6 +7,7 @@
 #include "match/dialog_ended_local.h"
 #include "match/game_controller.h"
 #include "match/game_option_bar.h"
+#include "match/match_services.h"
 #include "platform/application.h"
 #include "platform/slider.h"
 
@@ -178,10 +179,17 @@ void BuildResultDialog(GameController& gc, Node& page) {
     dialog->size = {platform::kCanvasWidth, platform::kCanvasHeight};
     dialog->panel = dialog->Add<platform::ColorRect>("panel", platform::Color{0, 0, 0, 0.6f});
     dialog->panel->size = dialog->size;
-    dialog->ImgResult = AddSprite(*dialog, "ImgResult", "char_win", {0, 150, 0}, {360, 300});
-    dialog->btnClose = AddButton(*dialog, "btnClose", "btn_red_m", {210, -120, 0}, {180, 80}, "OK");
-    dialog->btnSuggest =
-        AddButton(*dialog, "btnSuggest", "btn_gold_m", {-150, -300, 0}, {220, 80}, "Suggest");
+    // A frame holds the result image above one row of buttons; the buttons slide in to
+    // their places along that row (close from the right, suggestion from below).
+    AddSprite(*dialog, "imgFrame", "dialog_frame", {0, -10, 0}, {660, 720});
+    dialog->lblTitle = AddLabel(*dialog, "lblTitle", {0, 300, 0}, 34, {420, 50});
+    dialog->lblTitle->valign = platform::TextVAlign::Middle;
+    dialog->lblTitle->color = {1, 0.95f, 0.8f, 1};
+    dialog->ImgResult = AddSprite(*dialog, "ImgResult", "char_win", {0, 110, 0}, {330, 275});
+    dialog->btnClose = AddButton(*dialog, "btnClose", "btn_red_m", {210, -300, 0}, {180, 80},
+                                 services::Text("ok"));
+    dialog->btnSuggest = AddButton(*dialog, "btnSuggest", "btn_gold_m", {-150, -300, 0},
+                                   {240, 80}, services::Text("submit_advise"));
     dialog->onRestart = [&gc] { gc.OnRestartClicked(); };
     dialog->btnClose->AddClickWithSound([&gc] { gc.OnRestartClicked(); });
     dialog->btnSuggest->AddClickWithSound([dialog] { dialog->OnSuggestClicked(); });
