@@ -24,6 +24,17 @@ Color Lerp(Color a, Color b, double t) {
     return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
 }
 
+// The begin step of a tween of one field of a node (`field` returns a reference to it):
+// reads the start value when the tween starts, then sets the field between it and `to`.
+template <typename Field, typename T>
+std::function<std::function<void(double)>()> FieldTo(Node* n, Field field, T to) {
+    return [n, field, to] {
+        T from = field(*n);
+        return std::function<void(double)>(
+            [n, field, from, to](double t) { field(*n) = Lerp(from, to, t); });
+    };
+}
+
 }  // namespace
 
 // ---- Configuring ------------------------------------------------------------------------
@@ -74,43 +85,33 @@ Tween TweenManager::Add(const Lifetime& owner, const Node* node, double duration
 }
 
 Tween TweenManager::Move(Node& node, Vec3 to, double duration) {
-    Node* n = &node;
-    return Add(node.Life(), n, duration, [n, to] {
-        Vec3 from = n->position;
-        return Apply([n, from, to](double t) { n->position = Lerp(from, to, t); });
-    });
+    return Add(node.Life(), &node, duration,
+               FieldTo(
+                   &node, [](Node& n) -> Vec3& { return n.position; }, to));
 }
 
 Tween TweenManager::MoveX(Node& node, float x, double duration) {
-    Node* n = &node;
-    return Add(node.Life(), n, duration, [n, x] {
-        float from = n->position.x;
-        return Apply([n, from, x](double t) { n->position.x = Lerp(from, x, t); });
-    });
+    return Add(node.Life(), &node, duration,
+               FieldTo(
+                   &node, [](Node& n) -> float& { return n.position.x; }, x));
 }
 
 Tween TweenManager::MoveY(Node& node, float y, double duration) {
-    Node* n = &node;
-    return Add(node.Life(), n, duration, [n, y] {
-        float from = n->position.y;
-        return Apply([n, from, y](double t) { n->position.y = Lerp(from, y, t); });
-    });
+    return Add(node.Life(), &node, duration,
+               FieldTo(
+                   &node, [](Node& n) -> float& { return n.position.y; }, y));
 }
 
 Tween TweenManager::Scale(Node& node, Vec3 to, double duration) {
-    Node* n = &node;
-    return Add(node.Life(), n, duration, [n, to] {
-        Vec3 from = n->scale;
-        return Apply([n, from, to](double t) { n->scale = Lerp(from, to, t); });
-    });
+    return Add(node.Life(), &node, duration,
+               FieldTo(
+                   &node, [](Node& n) -> Vec3& { return n.scale; }, to));
 }
 
 Tween TweenManager::Rotate(Node& node, float degrees, double duration) {
-    Node* n = &node;
-    return Add(node.Life(), n, duration, [n, degrees] {
-        float from = n->rotation;
-        return Apply([n, from, degrees](double t) { n->rotation = Lerp(from, degrees, t); });
-    });
+    return Add(node.Life(), &node, duration,
+               FieldTo(
+                   &node, [](Node& n) -> float& { return n.rotation; }, degrees));
 }
 
 Tween TweenManager::RotateBy(Node& node, float deltaDegrees, double duration) {
@@ -124,19 +125,15 @@ Tween TweenManager::RotateBy(Node& node, float deltaDegrees, double duration) {
 }
 
 Tween TweenManager::Fade(Node& node, float opacity, double duration) {
-    Node* n = &node;
-    return Add(node.Life(), n, duration, [n, opacity] {
-        float from = n->opacity;
-        return Apply([n, from, opacity](double t) { n->opacity = Lerp(from, opacity, t); });
-    });
+    return Add(node.Life(), &node, duration,
+               FieldTo(
+                   &node, [](Node& n) -> float& { return n.opacity; }, opacity));
 }
 
 Tween TweenManager::Tint(Node& node, Color to, double duration) {
-    Node* n = &node;
-    return Add(node.Life(), n, duration, [n, to] {
-        Color from = n->color;
-        return Apply([n, from, to](double t) { n->color = Lerp(from, to, t); });
-    });
+    return Add(node.Life(), &node, duration,
+               FieldTo(
+                   &node, [](Node& n) -> Color& { return n.color; }, to));
 }
 
 Tween TweenManager::Value(const Lifetime& owner, float from, float to, double duration,
