@@ -668,7 +668,8 @@ SaveError SaveStore::Write(const std::string& file, Entries entries) {
     return {};
 }
 
-SaveError SaveStore::Save(std::string_view text, const SaveValue& value) {
+SaveError SaveStore::Modify(std::string_view text,
+                            const std::function<SaveError(const SavePath&, Entries&)>& change) {
     std::string why;
     auto path = ParseSavePath(text, &why);
     if (!path) return {SaveStatus::BadPath, why};
@@ -678,35 +679,34 @@ SaveError SaveStore::Save(std::string_view text, const SaveValue& value) {
     const CachedFile* file = nullptr;
     SaveError error = Open(path->file, file);
     if (file == nullptr) return error;  // never overwrite a file that could not be read
-    Entry entry;
-    entry.type = SaveTypeName(TypeOf(value));
-    entry.sealed = path->encrypt;
-    if (path->encrypt) {
-        error = Seal(*path, value, entry.value);
-        if (!error.Ok()) return error;
-    } else {
-        entry.value = EncodeValue(value);
-    }
     Entries entries = file->entries;
-    entries[path->tag] = std::move(entry);
+    error = change(*path, entries);
+    if (!error.Ok()) return error;
     return Write(path->file, std::move(entries));
 }
 
+SaveError SaveStore::Save(std::string_view text, const SaveValue& value) {
+    return Modify(text, [&](const SavePath& path, Entries& entries) -> SaveError {
+        Entry entry;
+        entry.type = SaveTypeName(TypeOf(value));
+        entry.sealed = path.encrypt;
+        if (path.encrypt) {
+            SaveError error = Seal(path, value, entry.value);
+            if (!error.Ok()) return error;
+        } else {
+            entry.value = EncodeValue(value);
+        }
+        entries[path.tag] = std::move(entry);
+        return {};
+    });
+}
+
 SaveError SaveStore::Remove(std::string_view text) {
-    std::string why;
-    auto path = ParseSavePath(text, &why);
-    if (!path) return {SaveStatus::BadPath, why};
-    if (!EnsureDataDir(dataDir, &why)) return {SaveStatus::WriteFailed, why};
-    FileLock lock(dataDir / (path->file + ".lock"), &why);
-    if (!lock.Held()) return {SaveStatus::WriteFailed, why};
-    const CachedFile* file = nullptr;
-    SaveError error = Open(path->file, file);
-    if (file == nullptr) return error;
-    if (file->entries.count(path->tag) == 0)
-        return {SaveStatus::Missing, "no entry " + FormatSavePath(*path)};
-    Entries entries = file->entries;
-    entries.erase(path->tag);
-    return Write(path->file, std::move(entries));
+    return Modify(text, [&](const SavePath& path, Entries& entries) -> SaveError {
+        if (entries.erase(path.tag) == 0)
+            return {SaveStatus::Missing, "no entry " + FormatSavePath(path)};
+        return {};
+    });
 }
 
 SaveError SaveStore::List(std::string_view name, std::vector<SaveEntryInfo>& out) {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -138,6 +139,10 @@ private:
 
     SaveError Open(const std::string& file, const CachedFile*& out);
     SaveError Write(const std::string& file, Entries entries);
+    // Under the file's lock: opens it, lets `change` edit a copy of its entries and writes
+    // them back when it returns Ok. A file that could not be read is never overwritten.
+    SaveError Modify(std::string_view path,
+                     const std::function<SaveError(const SavePath&, Entries&)>& change);
     SaveError ReadEntry(const SavePath& path, const Entry& entry, SaveValue& out);
     SaveError Seal(const SavePath& path, const SaveValue& value, std::string& out);
     SaveError Key(bool create, std::string& key);
