@@ -67,8 +67,8 @@ void TellSaveFileProblems(platform::Application& app, platform::SaveStore& store
     std::vector<platform::SaveError> problems = store.TakeFileProblems();
     if (problems.empty()) return;
     for (const platform::SaveError& problem : problems)
-        spdlog::error("save store: {} ({})", problem.message,
-                      platform::SaveStatusName(problem.status));
+        spdlog::error("start-up: save-file problem ({}): {}",
+                      platform::SaveStatusName(problem.status), problem.message);
     auto* toast =
         dynamic_cast<shell::ToastMessageController*>(app.World().Find("ToastMessageController"));
     if (toast) toast->Display(platform::Localization::Shared().Text("save_file_unreadable"));
