@@ -48,18 +48,6 @@ std::string SystemLocale() {
     return "";
 }
 
-// A picked photo goes to the page object that asked for it, by name.
-void DeliverPhoto(platform::Application& app, const std::string& receiverName,
-                  const std::string& path) {
-    platform::Node* node = app.World().Find(receiverName);
-    auto* receiver = dynamic_cast<shell::ImagePathReceiver*>(node);
-    if (!receiver) {
-        spdlog::warn("device: no page \"{}\" takes the photo \"{}\"", receiverName, path);
-        return;
-    }
-    receiver->OnImagePathReceived(path);
-}
-
 // A save file that could not be read was moved aside when the store first read it: each
 // problem goes to the log, and the player is told once that the game starts afresh.
 void TellSaveFileProblems(platform::Application& app, platform::SaveStore& store) {
@@ -169,7 +157,7 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
     auto device = std::make_shared<platform::DesktopDevice>(deviceConfig);
     shell::AndroidCommonPlugins::SetPlatformBackend(device);
     device->SetPhotoReceiver([&application](const std::string& receiver, const std::string& path) {
-        DeliverPhoto(application, receiver, path);
+        shell::DeliverImagePath(application.World(), receiver, path);
     });
     // The photo picker's path: `photo PATH` in a script, a file dropped on the window.
     shell::ScriptHooks::Get().pickPhoto = [device](const std::string& path, std::string& why) {
