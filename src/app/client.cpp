@@ -25,9 +25,11 @@
 #include "shell/android_common_plugins.h"
 #include "shell/audio_util.h"
 #include "shell/game_util.h"
+#include "shell/image_path_receiver.h"
 #include "shell/main_controller.h"
 #include "shell/prefs_util.h"
 #include "shell/script_hooks.h"
+#include "shell/toast_message_controller.h"
 
 namespace app {
 
@@ -44,6 +46,20 @@ std::string SystemLocale() {
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
         if (const char* v = std::getenv(var); v && *v) return v;
     return "";
+}
+
+// A save file that could not be read was moved aside when the store first read it: each
+// problem goes to the log, and the player is told once that the game starts afresh.
+void TellSaveFileProblems(platform::Application& app, platform::SaveStore& store) {
+    store.CheckFile(shell::PrefsUtil::SaveFileName);
+    std::vector<platform::SaveError> problems = store.TakeFileProblems();
+    if (problems.empty()) return;
+    for (const platform::SaveError& problem : problems)
+        spdlog::error("start-up: save-file problem ({}): {}",
+                      platform::SaveStatusName(problem.status), problem.message);
+    auto* toast =
+        dynamic_cast<shell::ToastMessageController*>(app.World().Find("ToastMessageController"));
+    if (toast) toast->Display(platform::Localization::Shared().Text("save_file_unreadable"));
 }
 
 }  // namespace
@@ -135,11 +151,21 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
 
     platform::DesktopDeviceConfig deviceConfig;
     deviceConfig.dataDir = dataDir;
-    deviceConfig.probeAtStart = false;  // a scripted run asks nothing of the network
+    deviceConfig.probeAtStart = false;          // a scripted run asks nothing of the network
     deviceConfig.serverHost = connection.host;  // the internet probe asks the game server
     deviceConfig.serverPort = connection.port;
     auto device = std::make_shared<platform::DesktopDevice>(deviceConfig);
     shell::AndroidCommonPlugins::SetPlatformBackend(device);
+    device->SetPhotoReceiver([&application](const std::string& receiver, const std::string& path) {
+        shell::DeliverImagePath(application.World(), receiver, path);
+    });
+    // The photo picker's path: `photo PATH` in a script, a file dropped on the window.
+    shell::ScriptHooks::Get().pickPhoto = [device](const std::string& path, std::string& why) {
+        return device->PickPhoto(path, &why);
+    };
+    if (presentation.Window())
+        presentation.Window()->OnFileDropped(
+            [device](const std::string& path) { device->PickPhoto(path); });
 
     shell::GameUtil& gameUtil = shell::GameUtil::GetInstance();
     gameUtil.BindApplication(&application);
@@ -155,6 +181,7 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
     RegisterScenes(application, !options.offline);
     application.Scenes().LoadNow(shell::GameUtil::SCENE_MAIN_MENU);
     application.Step();  // the first frame: every object of the scene starts
+    TellSaveFileProblems(application, store);
 
     int code = 0;
     if (options.headless) {
@@ -168,6 +195,7 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
     if (shell::MainController* controller = gameUtil.GetMainController())
         controller->DoSomethingOnQuitApp();
     shell::ScriptHooks::Get() = {};
+    device->SetPhotoReceiver({});
     shell::AudioUtil::BindDevice(nullptr);
     gameUtil.BindApplication(nullptr);
     shell::PrefsUtil::Bind(nullptr);

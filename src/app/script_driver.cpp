@@ -128,6 +128,8 @@ ScriptDriver::Outcome ScriptDriver::RunLine(std::string_view raw, std::string* e
         outcome = args.empty() ? Dump() : Fail(error, "dump takes no arguments");
     else if (command == "screenshot")
         outcome = Screenshot(args, error);
+    else if (command == "photo")
+        outcome = Photo(args, error);
     else if (command == "quit")
         outcome = args.empty() ? Outcome::Quit : Fail(error, "quit takes no arguments");
     else
@@ -267,6 +269,17 @@ ScriptDriver::Outcome ScriptDriver::Screenshot(std::string_view args, std::strin
     std::string why;
     if (!hook(std::string(args), why)) return Fail(error, "screenshot failed: " + why);
     return Outcome::Continue;
+}
+
+ScriptDriver::Outcome ScriptDriver::Photo(std::string_view args, std::string* error) {
+    if (args.empty()) return Fail(error, "photo needs a file path");
+    auto& hook = shell::ScriptHooks::Get().pickPhoto;
+    if (!hook) return Fail(error, "photo needs the device services, which are not set up");
+    // A refusal is the game's answer to the player, not a fault of the script: the device
+    // has logged it and play goes on, as after a bad file dropped on the window.
+    std::string why;
+    hook(std::string(args), why);
+    return AfterInput();
 }
 
 }  // namespace app

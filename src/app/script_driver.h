@@ -15,6 +15,9 @@
 //   type TEXT       type TEXT (the rest of the line) into the focused input
 //   dump            print one JSON line (see dump.h), flushed at once
 //   screenshot FILE write a PNG of the current frame
+//   photo PATH      pick the image file PATH (the rest of the line) in the photo picker, as
+//                   a file dropped on the window would; a refused file or a pick nobody
+//                   asked for is logged and the script goes on
 //   quit            leave
 //
 // An unknown command, a tap on a node that does not exist, a malformed or out-of-range
@@ -68,6 +71,7 @@ private:
     Outcome Type(std::string_view args, std::string* error);
     Outcome Dump();
     Outcome Screenshot(std::string_view args, std::string* error);
+    Outcome Photo(std::string_view args, std::string* error);
     Outcome AfterInput();
     void TapAt(platform::Vec2 canvas);
 

@@ -1,6 +1,7 @@
 #include "match/game_controller.h"
 
 #include <cassert>
+#include <cmath>
 
 #include "match/board_geometry.h"
 #include "match/dialog_ended_local.h"
@@ -55,6 +56,7 @@ bool GameController::IsChineseChess() const {
 
 void GameController::Start() {
     services::GoToInGamePage(this);
+    services::OnVibrate(*this, [this](int milliseconds) { OnDeviceVibrated(milliseconds); });
     if (lblTimer) lblTimer->SetActive(false);
     if (chessMovedStarTransform) {
         chessMovedStarTransform->SetParent(board);
@@ -64,6 +66,40 @@ void GameController::Start() {
     if (!IsOnline()) StartGameLocally();
     services::SaveLastPlayVolumes();
     TuneScreenDisplay();
+}
+
+void GameController::OnDeviceVibrated(int milliseconds) {
+    (void)milliseconds;  // the shake has its own length
+    if (services::HasVibration()) ShakeBoard();
+}
+
+bool GameController::IsBoardShaking() {
+    platform::Application* app = App();
+    return boardShake != 0 && app && app->Tweens().IsRunning(boardShake);
+}
+
+void GameController::ShakeBoard() {
+    platform::Application* app = Application();
+    if (!board || !app) return;
+    if (IsBoardShaking())
+        app->Tweens().Cancel(boardShake);
+    else
+        boardHome = board->position;
+    board->position = boardHome;
+    // A sine of kBoardShakeSwings periods under a falling envelope: 0 at both ends.
+    boardShake = app->Tweens()
+                     .Value(board->Life(), 0, 1, kBoardShakeTime,
+                            [this](float t) {
+                                constexpr float kTwoPi = 6.28318531f;
+                                float swing = std::sin(t * kBoardShakeSwings * kTwoPi);
+                                board->position = boardHome;
+                                if (t < 1) board->position.x += kBoardShakePixels * (1 - t) * swing;
+                            })
+                     .OnComplete([this] {
+                         board->position = boardHome;
+                         boardShake = 0;
+                     })
+                     .Id();
 }
 
 void GameController::OnChessClicked(ChessId id) {

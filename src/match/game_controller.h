@@ -65,6 +65,12 @@ public:
     static constexpr platform::Vec3 kParked{0, 5000, 0};
     static constexpr platform::Vec3 kStarOffset{27.29f, 25.86f, 0};
 
+    // A vibration of the device shows as a board shake: the board swings sideways a few
+    // pixels, dying away, and ends exactly where it was.
+    static constexpr double kBoardShakeTime = 0.3;
+    static constexpr float kBoardShakePixels = 6;
+    static constexpr int kBoardShakeSwings = 4;
+
     static constexpr const char* kTextPlayerRed = "Player Red";
     static constexpr const char* kTextPlayerBlack = "Player Black";
     static constexpr const char* kTextRedWin = "Player Red Win";
@@ -121,6 +127,11 @@ public:
     void OnRestartClicked();
     void ExitGame();
     void TuneScreenDisplay();
+    // The device vibrated: the board shakes when vibration is on ("hvb"). A vibration
+    // during a shake starts it again from the board's place.
+    void OnDeviceVibrated(int milliseconds);
+    void ShakeBoard();
+    bool IsBoardShaking();
 
     // ---- Match operations ---------------------------------------------------------------
     // Board part: 90 points with their markers, then the opening of the variant.
@@ -175,6 +186,8 @@ private:
     std::array<PointController*, rules::kPointCount> imgPoint{};
     std::array<platform::Sprite*, rules::kPointCount> imgLastPosition{};
     rules::Side killer = rules::Side::Red;
+    std::uint64_t boardShake = 0;  // the running shake tween, 0 when none
+    platform::Vec3 boardHome{};    // where the board stands when it is not shaking
 };
 
 }  // namespace match

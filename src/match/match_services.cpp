@@ -101,5 +101,9 @@ void SetHasVibration(bool on) {
 void Vibrate(int milliseconds) {
     shell::AndroidCommonPlugins::GetInstance().Vibrate(milliseconds);
 }
+void OnVibrate(platform::Node& owner, std::function<void(int milliseconds)> listener) {
+    shell::AndroidCommonPlugins::GetInstance().AddVibrationListener(owner.Life().Token(),
+                                                                    std::move(listener));
+}
 
 }  // namespace match::services

@@ -3,6 +3,7 @@
 // variant, online flag, random source, pages, links), the sound service (AudioUtil), the
 // save store (PrefsUtil) and the plug-in facade (vibration).
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,5 +47,7 @@ void SaveLastPlayVolumes();
 bool HasVibration();
 void SetHasVibration(bool on);
 void Vibrate(int milliseconds);
+// Calls `listener` after each vibration of the device until `owner` ends.
+void OnVibrate(platform::Node& owner, std::function<void(int milliseconds)> listener);
 
 }  // namespace match::services

@@ -2,8 +2,11 @@
 // The phone-side services the game reaches through its plug-in facade
 // (shell/android_common_plugins.h). On the desktop, DesktopDevice serves them.
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/lifetime.h"
 
 namespace platform {
 
@@ -16,6 +19,14 @@ public:
     virtual bool HaveInternetConnection() = 0;   // a working connection; never blocks
     virtual void Vibrate(int milliseconds) = 0;  // one vibration
     virtual void BrowsePhoto(const std::string& receiverName) = 0;  // path arrives later
+
+    // Pages that show a vibration on the screen (the desktop has no motor) subscribe here;
+    // a listener is called after each vibration until its owner ends. A phone ignores it.
+    virtual void AddVibrationListener(const LifeToken& owner,
+                                      std::function<void(int milliseconds)> listener) {
+        (void)owner;
+        (void)listener;
+    }
 
     // Offered, not used by the game
     virtual std::string Language() = 0;     // ISO 639 code of the system language, "zh"

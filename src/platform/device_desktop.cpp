@@ -5,11 +5,13 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <system_error>
 
 #include "platform/atomic_file.h"
 #include "platform/data_dir.h"
+#include "platform/png.h"
 
 namespace platform {
 
@@ -100,6 +102,17 @@ void DesktopDevice::Vibrate(int milliseconds) {
     lastVibrationMs = milliseconds;
     spdlog::info("device: vibrate {} ms", milliseconds);
     if (onVibrate) onVibrate(milliseconds);
+    std::erase_if(vibrationListeners, [](const auto& l) { return !l.first.Alive(); });
+    // A copy: a listener may subscribe another one, or end its own owner.
+    auto listeners = vibrationListeners;
+    for (const auto& [owner, listener] : listeners)
+        if (owner.Alive()) listener(milliseconds);
+}
+
+void DesktopDevice::AddVibrationListener(const LifeToken& owner, VibrationListener listener) {
+    assert(listener);
+    std::erase_if(vibrationListeners, [](const auto& l) { return !l.first.Alive(); });
+    vibrationListeners.emplace_back(owner, std::move(listener));
 }
 
 void DesktopDevice::BrowsePhoto(const std::string& receiverName) {
@@ -108,14 +121,37 @@ void DesktopDevice::BrowsePhoto(const std::string& receiverName) {
                  receiverName);
 }
 
+namespace {
+
+// Empty when `path` names a photo the game can use, else why not.
+std::string CheckPhotoFile(const std::string& path) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return "\"" + path + "\" does not exist";
+    if (!std::filesystem::is_regular_file(status)) return "\"" + path + "\" is not a file";
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) return "\"" + path + "\" cannot be read: " + ec.message();
+    if (size > DesktopDevice::kMaxPhotoFileBytes)
+        return "\"" + path + "\" is too large for a photo (" + std::to_string(size) + " bytes)";
+    Image image;
+    std::string why;
+    if (!ReadPngFile(path, &image, &why))
+        return "\"" + path + "\" is not a readable image (" + why + ")";
+    return "";
+}
+
+}  // namespace
+
 bool DesktopDevice::PickPhoto(const std::string& path, std::string* error) {
-    if (photoReceiver.empty()) {
-        if (error) *error = "no page asked for a photo";
+    std::string why = CheckPhotoFile(path);
+    if (!why.empty()) {
+        spdlog::warn("device: photo refused: {}", why);
+        if (error) *error = why;
         return false;
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        if (error) *error = "\"" + path + "\" is not a file";
+    if (photoReceiver.empty()) {
+        spdlog::warn("device: photo \"{}\" ignored: no page asked for a photo", path);
+        if (error) *error = "no page asked for a photo";
         return false;
     }
     std::string receiver;

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/internet_probe.h"
@@ -59,12 +61,18 @@ public:
     std::uint64_t VibrationCount() const { return vibrations; }
     int LastVibrationMs() const { return lastVibrationMs; }
     void SetVibrationListener(VibrationListener listener) { onVibrate = std::move(listener); }
+    void AddVibrationListener(const LifeToken& owner, VibrationListener listener) override;
 
     // Photo picking: the app sets where a picked path goes (the page object by name).
     void SetPhotoReceiver(PhotoReceiver receiver) { onPhoto = std::move(receiver); }
     bool PhotoRequested() const { return !photoReceiver.empty(); }
-    // A path chosen by the player (headless command, file dropped on the window). It goes
-    // to the page that asked; false with a message when nobody asked or it is no file.
+    const std::string& PhotoReceiverName() const { return photoReceiver; }
+    // A path chosen by the player (headless command, file dropped on the window). The file
+    // is checked first: it must be a regular file of at most kMaxPhotoFileBytes that decodes
+    // as a PNG image. A good file goes to the page that asked and closes the picker; false
+    // with a message (and a log line) when the file is refused or nobody asked, and then
+    // nothing changes: a refused file leaves the picker open for another try.
+    static constexpr std::uintmax_t kMaxPhotoFileBytes = 32u * 1024 * 1024;
     bool PickPhoto(const std::string& path, std::string* error = nullptr);
 
     // What the unused services last received, for tests and support.
@@ -80,6 +88,7 @@ private:
     std::uint64_t vibrations = 0;
     int lastVibrationMs = 0;
     VibrationListener onVibrate;
+    std::vector<std::pair<LifeToken, VibrationListener>> vibrationListeners;
     std::string photoReceiver;
     PhotoReceiver onPhoto;
     std::string clipboard;

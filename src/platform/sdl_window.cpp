@@ -190,11 +190,28 @@ bool SdlWindow::PumpEvents(Application& app) {
             case SDL_TEXTINPUT:
                 input.TypeText(e.text.text);
                 break;
+            case SDL_DROPFILE:
+            case SDL_DROPTEXT:
+                // SDL hands the dropped path over to us; it must be freed in every case.
+                if (e.drop.file) {
+                    std::string path = e.drop.file;
+                    SDL_free(e.drop.file);
+                    if (e.type == SDL_DROPFILE && fileDropped) fileDropped(path);
+                }
+                break;
             default:
                 break;
         }
     }
     return open;
+}
+
+void SdlWindow::PushFileDrop(const std::string& path) {
+    SDL_Event e{};
+    e.type = SDL_DROPFILE;
+    e.drop.file = SDL_strdup(path.c_str());
+    e.drop.windowID = SDL_GetWindowID(impl->window);
+    if (SDL_PushEvent(&e) != 1) SDL_free(e.drop.file);
 }
 
 void SdlWindow::PushClick(Vec2 canvas) {

@@ -14,6 +14,7 @@
 //   times a second.
 // - Scripted input goes through SDL's own event queue (PushClick, PushBackKey), so a test
 //   exercises the same path as a person with a mouse.
+// - A file dropped on the window goes to OnFileDropped (the photo picker's path).
 //
 // The header includes no SDL header; the layers above use only this class.
 
@@ -69,9 +70,17 @@ public:
     bool Screenshot(Application& app, const std::string& path, std::string* error);
 
     // ---- Scripted input through SDL's event queue ---------------------------------------
-    void PushClick(Vec2 canvas);  // left button down and up at a canvas point
-    void PushBackKey();           // Escape pressed and released
-    void PushQuit();              // as if the window were closed
+    void PushClick(Vec2 canvas);                 // left button down and up at a canvas point
+    void PushBackKey();                          // Escape pressed and released
+    void PushQuit();                             // as if the window were closed
+    void PushFileDrop(const std::string& path);  // as if the file were dropped on the window
+
+    // ---- Files dropped on the window ----------------------------------------------------
+    // Called on the main thread, inside PumpEvents, with the path of each file dropped on
+    // the window (the desktop's photo picker). Dropped texts are ignored.
+    void OnFileDropped(std::function<void(const std::string& path)> handler) {
+        fileDropped = std::move(handler);
+    }
 
     // ---- Geometry -----------------------------------------------------------------------
     Vec2 CanvasToWindow(Vec2 canvas) const;  // window coordinates (what mouse events use)
@@ -94,6 +103,7 @@ private:
     std::unique_ptr<Impl> impl;
     std::uint64_t framesPresented = 0;
     std::function<void()> firstFrame;
+    std::function<void(const std::string& path)> fileDropped;
     bool minimized = false;
 };
 

@@ -57,6 +57,11 @@ void AndroidCommonPlugins::Vibrate(int milliseconds) {
     if (backend) backend->Vibrate(milliseconds);
 }
 
+void AndroidCommonPlugins::AddVibrationListener(const platform::LifeToken& owner,
+                                                std::function<void(int milliseconds)> listener) {
+    if (backend) backend->AddVibrationListener(owner, std::move(listener));
+}
+
 void AndroidCommonPlugins::BrowsePhoto(const std::string& messageReceiverName) {
     if (backend) backend->BrowsePhoto(messageReceiverName);
 }

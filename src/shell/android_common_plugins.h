@@ -9,6 +9,7 @@
 // the default constructor stays unbound, which is how tests reach that behaviour.
 // Main thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ public:
     void Vibrate(int milliseconds);                            // "vibrate"; callers pass 100
     void BrowsePhoto(const std::string& messageReceiverName);  // "browsePhoto"; the path later
                                                                // reaches OnImagePathReceived
+    // Where the device shows its vibrations on screen (the desktop's board shake): the
+    // listener runs after each vibration until its owner ends. Unbound, nothing happens.
+    void AddVibrationListener(const platform::LifeToken& owner,
+                              std::function<void(int milliseconds)> listener);
     // Offered, not used by the game
     std::string GetLanguage();         // "getLanguage"
     std::string GetCountryCode();      // "getCountryCode"

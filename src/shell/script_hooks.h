@@ -8,6 +8,9 @@
 //                       (x, y) as the local player sees the board; nothing when the
 //                       current scene has no board
 //   screenshot          writes a PNG of the current frame; false with a message
+//   pickPhoto           the player picks the file at a path in the photo picker (the
+//                       device services); false with a message when it is refused or
+//                       nobody asked for a photo
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -22,6 +25,7 @@ struct ScriptHooks {
     std::function<nlohmann::ordered_json()> dumpMatch;
     std::function<std::optional<platform::Vec2>(int x, int y)> boardPointToCanvas;
     std::function<bool(const std::string& file, std::string& error)> screenshot;
+    std::function<bool(const std::string& path, std::string& error)> pickPhoto;
 
     static ScriptHooks& Get();
 };

@@ -5,7 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <memory>
+
 #include "platform/device_desktop.h"
+#include "platform/lifetime.h"
+#include "platform/png.h"
 #include "support/temp_dir.h"
 
 namespace platform {
@@ -153,24 +158,78 @@ TEST(DesktopDevice, VibrationIsAnObservableEvent) {
 
 TEST(DesktopDevice, PickedPhotoGoesToThePageThatAsked) {
     TempDir dir;
-    WriteFile(dir / "me.png", "png bytes");
+    std::string error;
+    ASSERT_TRUE(WritePngFile((dir / "me.png").string(), Image(5, 4), &error)) << error;
     DesktopDevice device(Config(dir, 1));
     std::vector<std::pair<std::string, std::string>> delivered;
     device.SetPhotoReceiver([&](const std::string& receiver, const std::string& path) {
         delivered.emplace_back(receiver, path);
     });
-    std::string error;
     EXPECT_FALSE(device.PickPhoto((dir / "me.png").string(), &error)) << "nobody asked";
+    EXPECT_EQ(error, "no page asked for a photo");
     device.BrowsePhoto("GUISettings");
     EXPECT_TRUE(device.PhotoRequested());
-    EXPECT_FALSE(device.PickPhoto((dir / "missing.png").string(), &error));
-    EXPECT_FALSE(device.PickPhoto(dir.Path().string(), &error)) << "a folder is not a photo";
-    EXPECT_TRUE(device.PhotoRequested()) << "a bad pick keeps the picker open";
     EXPECT_TRUE(device.PickPhoto((dir / "me.png").string(), &error)) << error;
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0].first, "GUISettings");
     EXPECT_EQ(delivered[0].second, (dir / "me.png").string());
     EXPECT_FALSE(device.PhotoRequested());
+    EXPECT_FALSE(device.PickPhoto((dir / "me.png").string(), &error)) << "one pick per request";
+    EXPECT_EQ(delivered.size(), 1u);
+}
+
+TEST(DesktopDevice, APickThatIsNoReadableImageIsRefusedAndThePickerStaysOpen) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(WritePngFile((dir / "good.png").string(), Image(2, 2), &error)) << error;
+    std::string png = ReadFile(dir / "good.png");
+    WriteFile(dir / "notes.png", "png bytes");
+    WriteFile(dir / "empty.png", "");
+    WriteFile(dir / "cut.png", png.substr(0, png.size() / 2));
+    std::filesystem::create_directory(dir / "folder.png");
+    {  // larger than a photo may be; sparse, so it costs no disk
+        std::ofstream big(dir / "big.png", std::ios::binary);
+        big.seekp(static_cast<std::streamoff>(DesktopDevice::kMaxPhotoFileBytes));
+        big.put('x');
+    }
+    struct Case {
+        const char* file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"missing.png", "does not exist"},     {"folder.png", "is not a file"},
+        {"notes.png", "not a readable image"}, {"empty.png", "not a readable image"},
+        {"cut.png", "not a readable image"},   {"big.png", "too large"},
+    };
+    DesktopDevice device(Config(dir, 1));
+    int delivered = 0;
+    device.SetPhotoReceiver([&](const std::string&, const std::string&) { ++delivered; });
+    device.BrowsePhoto("GUISettings");
+    for (const Case& c : cases) {
+        error.clear();
+        EXPECT_FALSE(device.PickPhoto((dir / c.file).string(), &error)) << c.file;
+        EXPECT_NE(error.find(c.why), std::string::npos) << c.file << ": " << error;
+        EXPECT_TRUE(device.PhotoRequested()) << c.file;
+    }
+    EXPECT_EQ(delivered, 0);
+    EXPECT_TRUE(device.PickPhoto((dir / "good.png").string(), &error)) << error;
+    EXPECT_EQ(delivered, 1);
+}
+
+TEST(DesktopDevice, VibrationListenersLiveAsLongAsTheirOwners) {
+    TempDir dir;
+    DesktopDevice device(Config(dir, 1));
+    std::vector<std::string> seen;
+    auto page = std::make_unique<Lifetime>();
+    Lifetime other;
+    device.AddVibrationListener(page->Token(),
+                                [&](int ms) { seen.push_back("page " + std::to_string(ms)); });
+    device.AddVibrationListener(other.Token(),
+                                [&](int ms) { seen.push_back("other " + std::to_string(ms)); });
+    device.Vibrate(100);
+    page.reset();  // the page is gone
+    device.Vibrate(50);
+    EXPECT_EQ(seen, (std::vector<std::string>{"page 100", "other 100", "other 50"}));
 }
 
 TEST(DesktopDevice, LocaleAndSystemTexts) {

@@ -1,6 +1,7 @@
 // The real window under a private Xvfb: clicks sent through SDL's event queue reach the
-// canvas at every window size, Escape is the back key, closing quits, and a capture of the
-// window matches the off-screen frame of the same tree.
+// canvas at every window size, Escape is the back key, closing quits, a file dropped on the
+// window reaches the photo picker, and a capture of the window matches the off-screen frame
+// of the same tree.
 
 #include "platform/sdl_window.h"
 
@@ -13,6 +14,7 @@
 
 #include "platform/application.h"
 #include "platform/button.h"
+#include "platform/device_desktop.h"
 #include "platform/label.h"
 #include "platform/png.h"
 #include "platform/render_offscreen.h"
@@ -20,6 +22,7 @@
 #include "platform/render_text.h"
 #include "platform/sprite.h"
 #include "support/image_compare.h"
+#include "support/temp_dir.h"
 #include "support/xvfb.h"
 
 // SDL's video start-up keeps a D-Bus connection, and the GL driver caches of its own, for
@@ -189,6 +192,52 @@ TEST_F(WindowTest, EscapeIsTheBackKeyAndClosingQuits) {
     EXPECT_EQ(page->backs, 1);
     window->PushQuit();
     EXPECT_FALSE(Frame()) << "a closed window ends the loop";
+}
+
+// A drop as the window system delivers it: SDL owns a copy of the path until it is polled.
+void PushDrop(std::uint32_t type, const std::string& path) {
+    SDL_Event e{};
+    e.type = type;
+    e.drop.file = SDL_strdup(path.c_str());
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+TEST_F(WindowTest, AFileDroppedOnTheWindowIsThePickedPhoto) {
+    OpenWindow(540, 960);
+    testing_support::TempDir dir;
+    DesktopDeviceConfig config;
+    config.dataDir = dir.Path();
+    config.serverPort = 1;
+    config.probeAtStart = false;
+    DesktopDevice device(config);
+    std::vector<std::string> delivered;
+    device.SetPhotoReceiver([&](const std::string& receiver, const std::string& path) {
+        delivered.push_back(receiver + " " + path);
+    });
+    window->OnFileDropped([&](const std::string& path) { device.PickPhoto(path); });
+
+    Image photo(4, 3);
+    std::string error;
+    std::string good = (dir / "me.png").string(), bad = (dir / "notes.png").string();
+    ASSERT_TRUE(WritePngFile(good, photo, &error)) << error;
+    testing_support::WriteFile(dir / "notes.png", "not an image");
+
+    PushDrop(SDL_DROPFILE, good);  // nobody asked: ignored
+    ASSERT_TRUE(Frame());
+    EXPECT_TRUE(delivered.empty());
+
+    device.BrowsePhoto("GUISettings");
+    PushDrop(SDL_DROPTEXT, good);  // a dragged text is not a file
+    PushDrop(SDL_DROPFILE, bad);
+    PushDrop(SDL_DROPFILE, (dir / "missing.png").string());
+    ASSERT_TRUE(Frame());
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_TRUE(device.PhotoRequested()) << "a refused file leaves the picker open";
+
+    window->PushFileDrop(good);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(delivered, (std::vector<std::string>{"GUISettings " + good}));
+    EXPECT_FALSE(device.PhotoRequested());
 }
 
 TEST_F(WindowTest, RunEndsWhenTheGameQuits) {

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/application.h"
 #include "platform/device_desktop.h"
+#include "platform/png.h"
+#include "shell/image_path_receiver.h"
 #include "support/temp_dir.h"
 
 namespace shell {
@@ -118,6 +121,49 @@ TEST(AndroidCommonPlugins, SharedInstanceBindsToTheDesktopDevice) {
     plugins.Unbind();
     AndroidCommonPlugins::SetPlatformBackend(nullptr);
     ::close(listener);
+}
+
+// A page that asks for a photo, as the settings page does.
+class PhotoPage final : public platform::Node, public ImagePathReceiver {
+public:
+    std::vector<std::string> received;
+    void OnImagePathReceived(const std::string& path) override { received.push_back(path); }
+};
+
+TEST(AndroidCommonPlugins, APickedPhotoReachesThePageThatAskedByName) {
+    testing_support::TempDir dir;
+    platform::DesktopDeviceConfig config;
+    config.dataDir = dir.Path();
+    config.serverPort = 1;
+    config.probeAtStart = false;
+    auto device = std::make_shared<platform::DesktopDevice>(config);
+    platform::VirtualClock clock;
+    platform::Application app(clock);
+    device->SetPhotoReceiver([&](const std::string& receiver, const std::string& path) {
+        DeliverImagePath(app.World(), receiver, path);
+    });
+    AndroidCommonPlugins plugins;
+    plugins.Bind(device);
+
+    app.World().Add<platform::Node>("GUISettings");  // same name, no receiver: passed over
+    auto* panel = app.World().Add<platform::Node>("Panel");
+    auto* page = panel->Add<PhotoPage>("GUISettings");
+    page->SetActive(false);  // a hidden page still gets its answer
+    std::string error, photo = (dir / "me.png").string();
+    ASSERT_TRUE(platform::WritePngFile(photo, platform::Image(3, 3), &error)) << error;
+
+    plugins.BrowsePhoto("GUISettings");
+    EXPECT_TRUE(device->PickPhoto(photo, &error)) << error;
+    EXPECT_EQ(page->received, std::vector<std::string>{photo});
+    EXPECT_FALSE(device->PickPhoto(photo, &error)) << "one answer per request";
+    EXPECT_EQ(page->received.size(), 1u);
+
+    // The page is gone before the player picks: nothing is delivered, nothing breaks.
+    plugins.BrowsePhoto("GUISettings");
+    panel->Destroy();
+    app.Advance(0.02);
+    EXPECT_TRUE(device->PickPhoto(photo, &error));
+    EXPECT_FALSE(DeliverImagePath(app.World(), "GUISettings", photo));
 }
 
 }  // namespace
