@@ -10,7 +10,9 @@ bool EncodeExtensionResponse(std::string_view cmd, const wire::Object& params, i
                              std::string& frame) {
     wire::Object body;
     body.PutUtfString(wire::key::Command, std::string(cmd));
-    body.PutObject(wire::key::Params, params);
+    // The body only lives for the encoding: it refers to params without copying them
+    // (a shared pointer with no owner), so a relayed move is not copied per frame.
+    body.Put(wire::key::Params, wire::ObjectPtr(std::shared_ptr<void>(), &params));
     body.PutInt(wire::key::RoomId, roomId);
     if (wire::EncodeFrame(wire::MessageKind::ExtensionResponse, body, frame)) return true;
     spdlog::error("extension response \"{}\" could not be encoded", cmd);

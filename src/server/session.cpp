@@ -1,8 +1,11 @@
 #include "server/session.h"
 
 #include <spdlog/spdlog.h>
+#include <sys/socket.h>
 
+#include <cerrno>
 #include <chrono>
+#include <vector>
 
 #include "asio/bind_executor.hpp"
 #include "asio/post.hpp"
@@ -19,6 +22,7 @@ int64_t Session::NowMs() {
 Session::Session(uint64_t id, asio::any_io_executor executor, std::string remote, Handler* handler,
                  uint32_t maxFrameBytes, size_t maxOutputBytes)
     : id_(id),
+      executor_(executor),
       strand_(asio::make_strand(executor)),
       remote_(std::move(remote)),
       handler_(handler),
@@ -26,6 +30,35 @@ Session::Session(uint64_t id, asio::any_io_executor executor, std::string remote
       maxOutputBytes_(maxOutputBytes) {
     lastActivityMs = openedAtMs = NowMs();
 }
+
+// Connections with output queued on one thread, flushed by one posted handler.
+struct FlushList {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Session>> sessions;
+    bool posted = false;
+
+    static void Add(std::shared_ptr<Session> s) {
+        thread_local auto list = std::make_shared<FlushList>();
+        asio::any_io_executor executor = s->executor_;
+        bool post = false;
+        {
+            std::lock_guard lock(list->mutex);
+            list->sessions.push_back(std::move(s));
+            if (!list->posted) list->posted = post = true;
+        }
+        if (post) asio::post(executor, [l = list] { l->Run(); });
+    }
+
+    void Run() {
+        std::vector<std::shared_ptr<Session>> batch;
+        {
+            std::lock_guard lock(mutex);
+            batch.swap(sessions);
+            posted = false;
+        }
+        for (auto& s : batch) s->Flush();
+    }
+};
 
 void Session::Send(wire::MessageKind kind, const wire::Object& body) {
     std::string frame;
@@ -59,7 +92,22 @@ void Session::SendFrame(const char* data, size_t size) {
         });
         return;
     }
-    if (startWrite) asio::post(strand_, [self = shared_from_this()] { self->WriteMore(); });
+    if (startWrite) FlushList::Add(shared_from_this());
+}
+
+void Session::Flush() {
+    bool toStrand = false;
+    {
+        std::lock_guard lock(outMutex_);
+        if (!pending_.empty()) pending_.erase(0, TrySendNow(pending_.data(), pending_.size()));
+        if (pending_.empty() && !closeAfterFlush_) {
+            writing_ = false;
+            if (pending_.capacity() > 1024) std::string().swap(pending_);
+        } else {
+            toStrand = true;  // the rest waits for the socket, or the connection closes
+        }
+    }
+    if (toStrand) asio::post(strand_, [self = shared_from_this()] { self->WriteMore(); });
 }
 
 void Session::WriteMore() {
@@ -215,13 +263,27 @@ private:
                                              asio::error_code ec, size_t) { done(ec); }));
     }
 
+    size_t TrySendNow(const char* data, size_t size) override {
+        if (socketClosed_) return 0;
+        ssize_t n;
+        do {
+            n = ::send(socket_.native_handle(), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        // Would block or failed: the write loop waits for the socket or reports the error.
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
+
     void ShutdownSocket() override {
+        // Under the output lock, so that no flush writes to a closed (or reused) descriptor.
+        std::lock_guard lock(outMutex_);
+        socketClosed_ = true;
         asio::error_code ec;
         socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
         socket_.close(ec);
     }
 
     asio::ip::tcp::socket socket_;
+    bool socketClosed_ = false;  // under outMutex_
 };
 
 class TlsSession final : public Session {

@@ -1,7 +1,14 @@
 #pragma once
 // One client connection: reads frames through the resumable parser, hands each
 // message to its handler on the connection's own strand, and queues output in one
-// bounded buffer that a single write loop flushes. Any thread may send or close.
+// bounded buffer. Any thread may send or close.
+//
+// Output is flushed at one point of the event loop: the first frame queued to an
+// idle connection puts it on its thread's flush list, and one handler per list,
+// run after the handlers already queued, writes each listed connection's frames
+// in one non-blocking send. Frames to one socket in the same turn share a write,
+// and a frame costs no handler of its own. What the socket does not take at once
+// goes to the write loop on the connection's strand, as does a closing flush.
 
 #include <atomic>
 #include <cstdint>
@@ -70,11 +77,17 @@ protected:
     void OnBytes(const char* data, size_t size);  // on the strand
     void Finish(CloseKind kind);                  // on the strand, once
     void WriteMore();                             // on the strand
+    void Flush();                                 // from the flush list, any thread
+    friend struct FlushList;
+    // Sends what the socket takes now without blocking, with outMutex_ held;
+    // returns the bytes taken (0 when it would block, on errors, or for TLS).
+    virtual size_t TrySendNow(const char*, size_t) { return 0; }
     virtual void AsyncWrite(const std::string& bytes,
                             std::function<void(asio::error_code)> done) = 0;
     virtual void ShutdownSocket() = 0;
 
     uint64_t id_;
+    asio::any_io_executor executor_;
     asio::strand<asio::any_io_executor> strand_;
     std::string remote_;
     Handler* handler_;
@@ -82,8 +95,8 @@ protected:
     size_t maxOutputBytes_;
 
     std::mutex outMutex_;
-    std::string pending_;  // frames not yet handed to the socket
-    bool writing_ = false;
+    std::string pending_;   // frames not yet handed to the socket
+    bool writing_ = false;  // a flush or the write loop owns the output
     bool closeAfterFlush_ = false;
     bool overflowed_ = false;
     std::string writing_buffer_;  // the bytes of the write in flight (strand only)

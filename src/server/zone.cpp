@@ -365,8 +365,12 @@ void Zone::HandleResume(const std::shared_ptr<Session>& s, const wire::Object& b
 void Zone::HandleExtension(const std::shared_ptr<Session>& s, const wire::Object& body) {
     UserPtr user = s->user;
     std::string cmd = *body.GetUtfString(k::Command);
-    wire::Object params;
-    if (auto p = body.GetObject(k::Params)) params = *p;
+    // Nested objects are immutable and shared: the request's parameters travel
+    // to the room without a copy.
+    static const wire::ObjectPtr noParams = std::make_shared<const wire::Object>();
+    wire::ObjectPtr params = noParams;
+    if (const wire::Value* p = body.Find(k::Params); p && wire::TypeOf(*p) == ValueType::Object)
+        params = std::get<wire::ObjectPtr>(*p);
     int32_t roomId = body.GetIntOr(k::RoomId, -1);
     if (roomId >= 0) {
         // The hot path of a match: straight to the room's strand, not through the zone.
@@ -377,13 +381,13 @@ void Zone::HandleExtension(const std::shared_ptr<Session>& s, const wire::Object
             return;
         }
         asio::post(room->Strand(), [room, user, cmd = std::move(cmd), params = std::move(params)] {
-            room->HandleRequest(user, cmd, params);
+            room->HandleRequest(user, cmd, *params);
         });
         return;
     }
     OnZone([this, user, cmd = std::move(cmd), params = std::move(params)] {
         if (user->removed) return;
-        if (!zoneExtension_ || !zoneExtension_->OnRequest(services_, user, cmd, params))
+        if (!zoneExtension_ || !zoneExtension_->OnRequest(services_, user, cmd, *params))
             spdlog::debug("zone: unknown command \"{}\" from user {} dropped", cmd, user->id);
     });
 }

@@ -138,6 +138,27 @@ TEST(ProtocolTest, FloodingClientIsClosed) {
     EXPECT_EQ(reason, "too many requests");
 }
 
+// A burst of requests read in large chunks: the replies queued in one turn go out
+// together in large sends. Every reply arrives whole, and the connection stays open.
+TEST(ProtocolTest, ABurstOfRepliesArrivesWhole) {
+    TestServer server(nlohmann::json::parse(
+        R"({"limits": {"maxRequestsPerSecond": 100000, "maxOutputBytes": 1048576}})"));
+    ASSERT_TRUE(server.Start()) << server.Log();
+    RawClient c(server.Port());
+    constexpr int kQueries = 20000;
+    std::string burst;
+    for (int i = 0; i < kQueries; ++i)
+        burst += Frame(MessageKind::KeepAlive, wire::Object().PutBool(k::Query, true));
+    c.SendBytes(burst);
+    for (int i = 0; i < kQueries; ++i) {
+        wire::Message m;
+        ASSERT_EQ(c.Receive(m), RawClient::Result::Got) << "reply " << i << "\n" << server.Log();
+        ASSERT_EQ(m.kind, MessageKind::KeepAlive) << "reply " << i;
+    }
+    c.Send(MessageKind::KeepAlive, wire::Object().PutBool(k::Query, true));
+    EXPECT_TRUE(c.WaitFor(MessageKind::KeepAlive));
+}
+
 TEST(ProtocolTest, PlainTcpOnAPublicAddressNeedsInsecure) {
     TestServer server(nlohmann::json::object(), {"--bind", "0.0.0.0"});
     EXPECT_FALSE(server.Start());
