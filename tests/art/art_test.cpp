@@ -37,12 +37,12 @@ TEST(Art, CatalogueHoldsEverySpriteAtItsSizeAndNoneIsBlank) {
     platform::SpriteCatalogue cat;
     art::FillCatalogue(cat, Fonts());
     std::set<std::string> names;
-    for (const auto& spec : art::SpriteSpecs()) {
-        EXPECT_TRUE(names.insert(spec.name).second) << "twice: " << spec.name;
-        auto img = cat.Find(spec.name);
-        ASSERT_TRUE(img) << spec.name;
-        EXPECT_EQ(img->width, spec.width) << spec.name;
-        EXPECT_EQ(img->height, spec.height) << spec.name;
+    for (const auto& sprite : art::SpriteSpecs()) {
+        EXPECT_TRUE(names.insert(sprite.name).second) << "twice: " << sprite.name;
+        auto img = cat.Find(sprite.name);
+        ASSERT_TRUE(img) << sprite.name;
+        EXPECT_EQ(img->width, sprite.width) << sprite.name;
+        EXPECT_EQ(img->height, sprite.height) << sprite.name;
         long painted = 0;
         std::set<std::uint32_t> colours;
         for (int y = 0; y < img->height; y += 2)
@@ -54,9 +54,9 @@ TEST(Art, CatalogueHoldsEverySpriteAtItsSizeAndNoneIsBlank) {
                         static_cast<std::uint32_t>(p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]));
             }
         long cells = static_cast<long>((img->width + 1) / 2) * ((img->height + 1) / 2);
-        EXPECT_GT(painted, cells / 50) << spec.name << " is almost empty";
-        if (spec.name != "dim") {
-            EXPECT_GT(colours.size(), 3u) << spec.name << " is one flat colour and alpha";
+        EXPECT_GT(painted, cells / 50) << sprite.name << " is almost empty";
+        if (sprite.name != "dim") {
+            EXPECT_GT(colours.size(), 3u) << sprite.name << " is one flat colour and alpha";
         }
     }
     EXPECT_EQ(cat.All().size(), art::SpriteSpecs().size());
@@ -135,8 +135,8 @@ class NamedSpriteTest : public ::testing::TestWithParam<Named> {};
 TEST_P(NamedSpriteTest, IsInTheCatalogue) {
     const Named& n = GetParam();
     const art::SpriteSpec* found = nullptr;
-    for (const auto& spec : art::SpriteSpecs())
-        if (spec.name == n.name) found = &spec;
+    for (const auto& sprite : art::SpriteSpecs())
+        if (sprite.name == n.name) found = &sprite;
     ASSERT_NE(found, nullptr) << n.name;
     if (n.width) {
         EXPECT_EQ(found->width, n.width);

@@ -10,7 +10,7 @@ namespace match::test {
 
 std::vector<std::string> CatalogueNames() {
     std::vector<std::string> names;
-    for (const art::SpriteSpec& spec : art::SpriteSpecs()) names.push_back(spec.name);
+    for (const art::SpriteSpec& sprite : art::SpriteSpecs()) names.push_back(sprite.name);
     return names;
 }
 

@@ -112,7 +112,7 @@ platform::Image Dialog(const platform::SpriteCatalogue& cat, platform::FontSet& 
 std::vector<platform::Image> Sheets(const platform::SpriteCatalogue& cat) {
     const int cols = 5, rows = 4, cell = 190;
     std::vector<std::string> names;
-    for (const auto& spec : art::SpriteSpecs()) names.push_back(spec.name);
+    for (const auto& sprite : art::SpriteSpecs()) names.push_back(sprite.name);
     std::vector<platform::Image> sheets;
     for (size_t first = 0; first < names.size(); first += cols * rows) {
         platform::Image img(cols * cell, rows * cell);
@@ -146,8 +146,8 @@ int main(int argc, char** argv) {
     app.add_flag("--preview", preview, "also write preview_board.png and preview_sheet_N.png");
     CLI11_PARSE(app, argc, argv);
     if (list) {
-        for (const auto& spec : art::SpriteSpecs())
-            std::printf("%s %dx%d\n", spec.name.c_str(), spec.width, spec.height);
+        for (const auto& sprite : art::SpriteSpecs())
+            std::printf("%s %dx%d\n", sprite.name.c_str(), sprite.width, sprite.height);
         return 0;
     }
     if (!*outOpt) {
@@ -170,24 +170,24 @@ int main(int argc, char** argv) {
     }
     for (const std::string& name : only) {
         bool known = false;
-        for (const auto& spec : art::SpriteSpecs()) known = known || spec.name == name;
+        for (const auto& sprite : art::SpriteSpecs()) known = known || sprite.name == name;
         if (!known) {
             std::fprintf(stderr, "hanvel-art: no sprite named %s\n", name.c_str());
             return 1;
         }
     }
     int written = 0;
-    for (const auto& spec : art::SpriteSpecs()) {
-        if (!only.empty() && std::find(only.begin(), only.end(), spec.name) == only.end()) continue;
+    for (const auto& sprite : art::SpriteSpecs()) {
+        if (!only.empty() && std::find(only.begin(), only.end(), sprite.name) == only.end()) continue;
         auto start = std::chrono::steady_clock::now();
-        platform::Image img = art::DrawSprite(spec.name, *fonts);
+        platform::Image img = art::DrawSprite(sprite.name, *fonts);
         if (timings)
             std::printf(
                 "%8.2f ms  %s\n",
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count(),
-                spec.name.c_str());
-        std::string path = (std::filesystem::path(out) / (spec.name + ".png")).string();
+                sprite.name.c_str());
+        std::string path = (std::filesystem::path(out) / (sprite.name + ".png")).string();
         if (!platform::WritePngFile(path, img, &error)) {
             std::fprintf(stderr, "hanvel-art: %s\n", error.c_str());
             return 1;
