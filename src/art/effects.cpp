@@ -56,9 +56,8 @@ Image CheckBanner(FontSet& fonts) {
         raster::Draw(img, glow, 0, 0);
         Burst(img, c, 118 * s, 82 * s, 14, Hex(0xFFE58A), Hex(0xE0731E));
         raster::FillCircle(img, c, 84 * s, Hex(0x5E0E09));
-        raster::FillSdf(
-            img, {c.x - 80 * s, c.y - 80 * s, 160 * s, 160 * s},
-            [&](Point p) { return raster::SdCircle(p, c, 79 * s); },
+        raster::FillCircleWith(
+            img, c, 79 * s,
             raster::RadialGradient{
                 {c.x - 20 * s, c.y - 30 * s}, 110 * s, Hex(0xE2402E), Hex(0x8E1C14)});
         raster::StrokeCircle(img, c, 72 * s, 2.5f * s, Hex(0xF2C565));
@@ -126,9 +125,8 @@ Image ResultChar(FontSet& fonts, const ResultStyle& r) {
               raster::WithAlpha(r.rays, 0.1f));
         raster::SoftShadowCircle(img, {c.x, c.y + 5 * s}, 100 * s, 8 * s, Hex(0x000000, 0.5f));
         raster::FillCircle(img, c, 102 * s, Hex(0xF2C565));
-        raster::FillSdf(
-            img, {c.x - 96 * s, c.y - 96 * s, 192 * s, 192 * s},
-            [&](Point p) { return raster::SdCircle(p, c, 95 * s); },
+        raster::FillCircleWith(
+            img, c, 95 * s,
             raster::RadialGradient{{c.x - 25 * s, c.y - 35 * s}, 140 * s, r.seal, r.sealDark});
         raster::StrokeCircle(img, c, 86 * s, 2.5f * s, Hex(0xF2C565, 0.9f));
         OutlinedText(img, fonts, r.text, {c.x, c.y + 4 * s}, static_cast<int>(118 * s), r.ink,
@@ -201,15 +199,12 @@ Image Dragon(FontSet& fonts) {
         Point c{img.width / 2.f, img.height / 2.f};
         float R = 190 * s;
         raster::SoftShadowCircle(img, {c.x, c.y + 6 * s}, R - 4 * s, 8 * s, Hex(0x000000, 0.45f));
-        raster::FillSdf(
-            img, {c.x - R, c.y - R, 2 * R, 2 * R},
-            [&](Point p) { return raster::SdCircle(p, c, R); },
+        raster::FillCircleWith(
+            img, c, R,
             raster::RadialGradient{
                 {c.x - 50 * s, c.y - 60 * s}, 2 * R, Hex(0xFFE9A0), Hex(0xB07A25)});
-        raster::FillSdf(
-            img, {c.x - R, c.y - R, 2 * R, 2 * R},
-            [&](Point p) { return raster::SdCircle(p, c, 166 * s); },
-            raster::RadialGradient{c, 166 * s, Hex(0xC7372A), Hex(0x6E120B)});
+        raster::FillCircleWith(img, c, 166 * s,
+                               raster::RadialGradient{c, 166 * s, Hex(0xC7372A), Hex(0x6E120B)});
         // Notched outer ring.
         for (int i = 0; i < 36; ++i) {
             float a = i * 2 * kPi / 36;

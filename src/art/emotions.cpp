@@ -227,9 +227,8 @@ Image DrawFace(const Face& f) {
                                     Hex(0x4A1A70));
         raster::SoftShadowCircle(img, {c.x, c.y + 2 * s}, R, 2.5f * s, Hex(0x000000, 0.35f));
         raster::FillCircle(img, c, R, raster::Darken(f.bottom, 0.35f));
-        raster::FillSdf(
-            img, {c.x - R, c.y - R, 2 * R, 2 * R},
-            [&](Point p) { return raster::SdCircle(p, c, R - 1.5f * s); },
+        raster::FillCircleWith(
+            img, c, R - 1.5f * s,
             raster::RadialGradient{{c.x - 8 * s, c.y - 12 * s}, 1.6f * R, f.top, f.bottom});
         raster::FillEllipse(img, {c.x - 8 * s, c.y - 20 * s}, 13 * s, 6 * s, Hex(0xFFFFFF, 0.35f));
         if (f.extras & kBlush)
@@ -351,9 +350,8 @@ Image Bomb() {
     return Supersample(kSize, kSize, [&](Image& img, float s) {
         Point c{36 * s, 46 * s};
         raster::SoftShadowCircle(img, {c.x, c.y + 2 * s}, 25 * s, 2.5f * s, Hex(0x000000, 0.35f));
-        raster::FillSdf(
-            img, {c.x - 26 * s, c.y - 26 * s, 52 * s, 52 * s},
-            [&](Point p) { return raster::SdCircle(p, c, 25 * s); },
+        raster::FillCircleWith(
+            img, c, 25 * s,
             raster::RadialGradient{
                 {c.x - 8 * s, c.y - 10 * s}, 34 * s, Hex(0x5A5F6A), Hex(0x14161A)});
         raster::FillRoundRect(img, {c.x + 8 * s, c.y - 30 * s, 14 * s, 12 * s}, 2 * s,

@@ -19,9 +19,8 @@ constexpr float kPi = 3.14159265f;
 void Coin(Image& img, Point c, float r, float s) {
     raster::SoftShadowCircle(img, {c.x, c.y + 1.5f * s}, r, 2 * s, Hex(0x000000, 0.4f));
     raster::FillCircle(img, c, r, Hex(0x9A6210));
-    raster::FillSdf(
-        img, {c.x - r, c.y - r, 2 * r, 2 * r},
-        [&](Point p) { return raster::SdCircle(p, c, r - 1.5f * s); },
+    raster::FillCircleWith(
+        img, c, r - 1.5f * s,
         raster::RadialGradient{
             {c.x - 0.35f * r, c.y - 0.4f * r}, 1.5f * r, Hex(0xFFF0A8), Hex(0xD8981F)});
     raster::StrokeCircle(img, c, 0.8f * r, 1.2f * s, Hex(0xA8700F, 0.85f));
@@ -217,13 +216,11 @@ Image Avatar(bool red) {
         Point c{img.width / 2.f, img.height / 2.f};
         float r = 59.3f * s;
         raster::FillCircle(img, c, r + 2 * s, Hex(0xF2C565));
-        raster::FillSdf(
-            img, {c.x - r, c.y - r, 2 * r, 2 * r},
-            [&](Point p) { return raster::SdCircle(p, c, r - 2 * s); },
-            raster::LinearGradient{{0, c.y - r},
-                                   {0, c.y + r},
-                                   red ? Hex(0xD9483A) : Hex(0x55524E),
-                                   red ? Hex(0x7E160E) : Hex(0x151413)});
+        raster::FillCircleWith(img, c, r - 2 * s,
+                               raster::LinearGradient{{0, c.y - r},
+                                                      {0, c.y + r},
+                                                      red ? Hex(0xD9483A) : Hex(0x55524E),
+                                                      red ? Hex(0x7E160E) : Hex(0x151413)});
         Color figure = red ? Hex(0xFFE3C2, 0.95f) : Hex(0xD9D2C5, 0.95f);
         // Shoulders, clipped by the circle.
         raster::FillSdf(
@@ -280,12 +277,9 @@ void GlyphSettings(Image& img, Point c, float r, float, Color ink) {
         gear.push_back({c.x + tooth * r * std::cos(a), c.y + tooth * r * std::sin(a)});
     }
     raster::FillPolygon(img, gear, ink);
-    raster::FillSdf(
-        img, {c.x - r, c.y - r, 2 * r, 2 * r},
-        [&](Point p) { return raster::SdCircle(p, c, 0.18f * r); },
-        [&](Point, float) {
-            return Color{0.55f, 0.3f, 0.1f, 1};
-        });
+    raster::FillCircleWith(img, c, 0.18f * r, [&](Point, float) {
+        return Color{0.55f, 0.3f, 0.1f, 1};
+    });
 }
 
 void GlyphChat(Image& img, Point c, float r, float, Color ink) {
@@ -457,13 +451,11 @@ Image RoundButton(Glyph glyph, bool pressed) {
         raster::SoftShadowCircle(img, {c.x, c.y + (pressed ? 1.5f : 3.5f) * s}, r, 3 * s,
                                  Hex(0x000000, 0.45f));
         raster::FillCircle(img, c, r, Hex(0xB07A25));
-        raster::FillSdf(
-            img, {c.x - r, c.y - r, 2 * r, 2 * r},
-            [&](Point p) { return raster::SdCircle(p, c, r - 3.5f * s); },
-            raster::LinearGradient{{0, c.y - r},
-                                   {0, c.y + r},
-                                   pressed ? Hex(0x7A4621) : Hex(0xA8693A),
-                                   pressed ? Hex(0x4A2810) : Hex(0x6E3D1C)});
+        raster::FillCircleWith(img, c, r - 3.5f * s,
+                               raster::LinearGradient{{0, c.y - r},
+                                                      {0, c.y + r},
+                                                      pressed ? Hex(0x7A4621) : Hex(0xA8693A),
+                                                      pressed ? Hex(0x4A2810) : Hex(0x6E3D1C)});
         raster::StrokeCircle(img, c, r - 1.5f * s, 2 * s, Hex(0xFFE7A8, 0.8f));
         if (!pressed)
             raster::FillEllipse(img, {c.x, c.y - 0.5f * r}, 0.6f * r, 0.3f * r,
@@ -502,9 +494,8 @@ void AddIconRecipes(Recipes& out) {
                  raster::SoftShadowCircle(img, {c.x, c.y + 2 * s}, 28 * s, 2 * s,
                                           Hex(0x000000, 0.4f));
                  raster::FillCircle(img, c, 28 * s, Hex(0x8E1C14));
-                 raster::FillSdf(
-                     img, {4 * s, 4 * s, 56 * s, 56 * s},
-                     [&](Point p) { return raster::SdCircle(p, c, 25.5f * s); },
+                 raster::FillCircleWith(
+                     img, c, 25.5f * s,
                      raster::LinearGradient{{0, 6 * s}, {0, 58 * s}, Hex(0xF0604A), Hex(0xB1261B)});
                  raster::StrokeCircle(img, c, 22 * s, 1.5f * s, Hex(0xF2C565));
                  fonts.DrawCentred(img, "×", c.x, c.y - 1 * s, static_cast<int>(40 * s),

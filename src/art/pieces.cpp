@@ -22,20 +22,18 @@ constexpr float kRadius = 0.455f;  // disc radius as a share of the sprite's wid
 // The disc body: a face lit from the top left and a darker turned edge.
 void Disc(Image& img, Point c, float r, Color faceLight, Color faceDark, Color edge) {
     float edgeWidth = 0.11f * r;
-    raster::FillSdf(
-        img, {c.x - r, c.y - r, 2 * r, 2 * r}, [&](Point p) { return raster::SdCircle(p, c, r); },
-        [&](Point p, float d) {
-            float lx = (p.x - (c.x - 0.35f * r)) / (1.6f * r);
-            float ly = (p.y - (c.y - 0.4f * r)) / (1.6f * r);
-            float t = std::min(1.f, std::sqrt(lx * lx + ly * ly));
-            Color face = raster::Mix(faceLight, faceDark, t);
-            float e = std::min(1.f, -d / edgeWidth);  // 0 at the rim, 1 inside
-            // The turned edge: light on the upper left, dark on the lower right.
-            float side = ((p.x - c.x) + (p.y - c.y)) / (2 * r);
-            Color rim =
-                raster::Mix(raster::Lighten(edge, 0.25f), raster::Darken(edge, 0.3f), 0.5f + side);
-            return raster::Mix(rim, face, e * e);
-        });
+    raster::FillCircleWith(img, c, r, [&](Point p, float d) {
+        float lx = (p.x - (c.x - 0.35f * r)) / (1.6f * r);
+        float ly = (p.y - (c.y - 0.4f * r)) / (1.6f * r);
+        float t = std::min(1.f, std::sqrt(lx * lx + ly * ly));
+        Color face = raster::Mix(faceLight, faceDark, t);
+        float e = std::min(1.f, -d / edgeWidth);  // 0 at the rim, 1 inside
+        // The turned edge: light on the upper left, dark on the lower right.
+        float side = ((p.x - c.x) + (p.y - c.y)) / (2 * r);
+        Color rim =
+            raster::Mix(raster::Lighten(edge, 0.25f), raster::Darken(edge, 0.3f), 0.5f + side);
+        return raster::Mix(rim, face, e * e);
+    });
 }
 
 void Gloss(Image& img, Point c, float r, float alpha) {
@@ -74,16 +72,19 @@ void Flower(Image& img, Point c, float r, Color gold, Color hole) {
     for (int i = 0; i < 4; ++i) {
         float a = quarter / 2 + i * quarter;
         Point p{c.x + 0.2f * r * std::cos(a), c.y + 0.2f * r * std::sin(a)};
-        raster::FillSdf(img, {p.x - 0.2f * r, p.y - 0.2f * r, 0.4f * r, 0.4f * r},
-                        [&](Point q) {
-                            // A petal: an ellipse along its diagonal.
-                            float dx = q.x - p.x, dy = q.y - p.y;
-                            float u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
-                            return raster::SdEllipse({u, v}, {0, 0}, 0.17f * r, 0.1f * r);
-                        },
-                        raster::Solid{gold});
+        raster::FillSdf(
+            img, {p.x - 0.2f * r, p.y - 0.2f * r, 0.4f * r, 0.4f * r},
+            [&](Point q) {
+                // A petal: an ellipse along its diagonal.
+                float dx = q.x - p.x, dy = q.y - p.y;
+                float u = dx * std::cos(a) + dy * std::sin(a),
+                      v = -dx * std::sin(a) + dy * std::cos(a);
+                return raster::SdEllipse({u, v}, {0, 0}, 0.17f * r, 0.1f * r);
+            },
+            raster::Solid{gold});
         float b = i * quarter;
-        raster::FillCircle(img, {c.x + 0.3f * r * std::cos(b), c.y + 0.3f * r * std::sin(b)}, 0.045f * r, gold);
+        raster::FillCircle(img, {c.x + 0.3f * r * std::cos(b), c.y + 0.3f * r * std::sin(b)},
+                           0.045f * r, gold);
     }
     raster::StrokeCircle(img, c, 0.44f * r, 0.035f * r, raster::WithAlpha(gold, 0.8f));
     raster::FillCircle(img, c, 0.1f * r, gold);

@@ -268,9 +268,8 @@ Image SliderKnob() {
         Point c{img.width / 2.f, img.height / 2.f - 1 * s};
         Image body(img.width, img.height);
         raster::FillCircle(body, c, 21 * s, Hex(0x8E5E12));
-        raster::FillSdf(
-            body, {c.x - 19 * s, c.y - 19 * s, 38 * s, 38 * s},
-            [&](Point p) { return raster::SdCircle(p, c, 19 * s); },
+        raster::FillCircleWith(
+            body, c, 19 * s,
             raster::RadialGradient{
                 {c.x - 6 * s, c.y - 7 * s}, 26 * s, Hex(0xFFF5D0), Hex(0xD99A32)});
         raster::StrokeCircle(body, c, 9 * s, 2 * s, Hex(0xB07A25, 0.6f));

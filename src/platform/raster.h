@@ -16,6 +16,7 @@
 // (not premultiplied) alpha, as Image stores them; blending is source-over.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/image.h"
@@ -121,6 +122,13 @@ struct RadialGradient {  // c0 at the centre, c1 at `radius` and beyond
 };
 
 void FillCircle(Image& img, Point c, float r, Color color);
+// A disc filled with any paint (a gradient, ...), its edge anti-aliased.
+template <typename Paint>
+void FillCircleWith(Image& img, Point c, float r, Paint&& paint) {
+    FillSdf(
+        img, {c.x - r - 1, c.y - r - 1, 2 * r + 2, 2 * r + 2},
+        [&](Point p) { return SdCircle(p, c, r); }, std::forward<Paint>(paint));
+}
 void StrokeCircle(Image& img, Point c, float r, float width, Color color);  // centred on r
 void FillEllipse(Image& img, Point c, float rx, float ry, Color color);
 void DrawLine(Image& img, Point a, Point b, float width, Color color);      // round caps
