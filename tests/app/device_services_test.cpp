@@ -16,26 +16,10 @@
 
 namespace {
 
+using app_test::EnglishText;
 using app_test::RunHanvel;
 using app_test::RunResult;
 using nlohmann::json;
-
-std::string English(const char* key) {
-    static platform::Localization table = [] {
-        platform::Localization t;
-        t.LoadTable(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
-        return t;
-    }();
-    if (!table.HasKey(key)) ADD_FAILURE() << "the table has no key " << key;
-    return table.Text(key, "English");
-}
-
-std::vector<json> Dumps(const RunResult& r) {
-    std::vector<json> dumps;
-    for (auto& line : r.OutLines())
-        if (!line.empty()) dumps.push_back(json::parse(line));
-    return dumps;
-}
 
 std::vector<std::filesystem::path> FilesStartingWith(const std::filesystem::path& dir,
                                                      const std::string& prefix) {
@@ -72,7 +56,7 @@ TEST_F(DeviceServicesTest, PhotoCommandRefusesWhatIsNoImageAndIgnoresAPickNobody
     EXPECT_NE(r.err.find("\" is not a file"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("my photo.png\" ignored: no page asked for a photo"), std::string::npos)
         << r.err;
-    auto dumps = Dumps(r);
+    auto dumps = r.Dumps();
     ASSERT_EQ(dumps.size(), 1u) << "the game runs on after every refusal";
     EXPECT_EQ(dumps[0]["scene"], "MainMenu");
 }
@@ -81,7 +65,7 @@ TEST_F(DeviceServicesTest, PhotoCommandNeedsAPath) {
     RunResult r = Run("dump\nphoto\ndump\n");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("script line 2: photo needs a file path"), std::string::npos) << r.err;
-    EXPECT_EQ(Dumps(r).size(), 1u);
+    EXPECT_EQ(r.Dumps().size(), 1u);
 }
 
 // ---- A save file that cannot be read ----------------------------------------------------
@@ -98,7 +82,7 @@ TEST_P(UnreadableSaveTest, IsMovedAsideToldOnceAndTheGameRunsOnDefaults) {
     // A readable file first, with a balance the defaults do not have.
     RunResult fresh = Run("dump\nquit\n");
     ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
-    const json defaults = Dumps(fresh).at(0);
+    const json defaults = fresh.Dumps().at(0);
     std::string save = (data / "savedata1.txt").string();
     int set = std::system((std::string(HANVEL_BIN_DIR) + "/hanvel-save --data-dir '" +
                            data.string() + "' set cns long 987654 >/dev/null")
@@ -109,9 +93,10 @@ TEST_P(UnreadableSaveTest, IsMovedAsideToldOnceAndTheGameRunsOnDefaults) {
 
     RunResult r = Run("wait 1\ndump\nwait 7\ndump\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    auto dumps = Dumps(r);
+    auto dumps = r.Dumps();
     ASSERT_EQ(dumps.size(), 2u) << r.out;
-    EXPECT_EQ(dumps[0]["labels"]["lblMessage"], English("save_file_unreadable")) << dumps[0].dump();
+    EXPECT_EQ(dumps[0]["labels"]["lblMessage"], EnglishText("save_file_unreadable"))
+        << dumps[0].dump();
     EXPECT_EQ(dumps[0]["coins"], defaults["coins"]) << "the game starts from the defaults";
     EXPECT_FALSE(dumps[1]["labels"].contains("lblMessage")) << "the toast goes";
     EXPECT_NE(r.err.find("start-up: save-file problem (file unreadable)"), std::string::npos)
@@ -124,7 +109,7 @@ TEST_P(UnreadableSaveTest, IsMovedAsideToldOnceAndTheGameRunsOnDefaults) {
     // Told once: the next start finds nothing to tell.
     RunResult again = Run("wait 1\ndump\nquit\n");
     ASSERT_EQ(again.exitCode, 0) << again.err;
-    EXPECT_FALSE(Dumps(again).at(0)["labels"].contains("lblMessage")) << again.out;
+    EXPECT_FALSE(again.Dumps().at(0)["labels"].contains("lblMessage")) << again.out;
     EXPECT_EQ(FilesStartingWith(data, "savedata1.txt.unreadable-").size(), 1u);
 }
 
@@ -149,7 +134,7 @@ TEST_F(DeviceServicesTest, AReadableSaveFileIsNotReported) {
     ASSERT_EQ(Run("quit\n").exitCode, 0);
     RunResult r = Run("wait 1\ndump\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_FALSE(Dumps(r).at(0)["labels"].contains("lblMessage")) << r.out;
+    EXPECT_FALSE(r.Dumps().at(0)["labels"].contains("lblMessage")) << r.out;
     EXPECT_TRUE(FilesStartingWith(data, "savedata1.txt.unreadable-").empty());
 }
 

@@ -13,21 +13,11 @@
 
 namespace {
 
+using app_test::EnglishText;
 using app_test::HanvelProcess;
 using app_test::RunHanvel;
 using app_test::RunResult;
 using nlohmann::json;
-
-// The English text of a key in the table the binary reads (the tests run it in English).
-std::string English(const char* key) {
-    static platform::Localization table = [] {
-        platform::Localization t;
-        t.LoadTable(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
-        return t;
-    }();
-    if (!table.HasKey(key)) ADD_FAILURE() << "the table has no key " << key;
-    return table.Text(key, "English");
-}
 
 class HanvelTest : public ::testing::Test {
 protected:
@@ -41,28 +31,22 @@ protected:
     RunResult Run(const std::string& script, std::vector<std::string> extra = {}) {
         return RunHanvel(Args(std::move(extra)), script);
     }
-    static std::vector<json> Dumps(const RunResult& r) {
-        std::vector<json> dumps;
-        for (auto& line : r.OutLines())
-            if (!line.empty()) dumps.push_back(json::parse(line));
-        return dumps;
-    }
     testing_support::TempDir dir;
 };
 
 TEST_F(HanvelTest, StartsOnTheMainMenu) {
     RunResult r = Run("dump\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    auto dumps = Dumps(r);
+    auto dumps = r.Dumps();
     ASSERT_EQ(dumps.size(), 1u) << r.out;
     const json& d = dumps[0];
     EXPECT_EQ(d["scene"], "MainMenu");
     EXPECT_EQ(d["page"], "MainMenu");
     EXPECT_EQ(d["dialogs"], json::array());
     EXPECT_EQ(d["coins"], 0);
-    EXPECT_EQ(d["labels"]["BtnLocalPlay/Label"], English("local_play"));
-    EXPECT_EQ(d["labels"]["BtnOnlinePlay/Label"], English("online_play"));
-    EXPECT_EQ(d["labels"]["lblPlayerCoins"], English("coin_e") + "0");
+    EXPECT_EQ(d["labels"]["BtnLocalPlay/Label"], EnglishText("local_play"));
+    EXPECT_EQ(d["labels"]["BtnOnlinePlay/Label"], EnglishText("online_play"));
+    EXPECT_EQ(d["labels"]["lblPlayerCoins"], EnglishText("coin_e") + "0");
     for (const char* key : {"scene", "page", "dialogs", "labels", "coins"})
         EXPECT_TRUE(d.contains(key)) << key;
 }
@@ -70,7 +54,7 @@ TEST_F(HanvelTest, StartsOnTheMainMenu) {
 TEST_F(HanvelTest, LocalPlayLoadsTheGameScene) {
     RunResult r = Run("tap BtnLocalPlay\nwait 0.05\ndump\nwait 0.1\ndump\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    auto dumps = Dumps(r);
+    auto dumps = r.Dumps();
     ASSERT_EQ(dumps.size(), 2u);
     EXPECT_EQ(dumps[0]["scene"], "MainMenu") << "the button acts 0.1 s after the tap";
     EXPECT_EQ(dumps[1]["scene"], "Game");
@@ -84,16 +68,16 @@ TEST_F(HanvelTest, LocalPlayLoadsTheGameScene) {
 TEST_F(HanvelTest, ExitDialogEndsTheProcessCleanly) {
     RunResult r = Run("key back\nwait 0.6\ndump\ntap btnYes\nwait 1\ndump\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    auto dumps = Dumps(r);
+    auto dumps = r.Dumps();
     ASSERT_EQ(dumps.size(), 1u) << "nothing runs after the exit:\n" << r.out;
     EXPECT_EQ(dumps[0]["dialogs"], json::array({"DialogExit"}));
-    EXPECT_EQ(dumps[0]["labels"]["lblMessage"], English("exit_game"));
+    EXPECT_EQ(dumps[0]["labels"]["lblMessage"], EnglishText("exit_game"));
 }
 
 TEST_F(HanvelTest, ExitDialogNoKeepsTheGameRunning) {
     RunResult r = Run("key back\nwait 0.6\ntap btnNo\nwait 0.7\ndump\nkey back\nwait 0.6\ndump\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    auto dumps = Dumps(r);
+    auto dumps = r.Dumps();
     ASSERT_EQ(dumps.size(), 2u);
     EXPECT_EQ(dumps[0]["dialogs"], json::array());
     EXPECT_EQ(dumps[1]["dialogs"], json::array({"DialogExit"})) << "opens again after No";
@@ -104,10 +88,10 @@ class ComingSoonTest : public HanvelTest, public ::testing::WithParamInterface<c
 TEST_P(ComingSoonTest, ToastAppearsAndGoes) {
     RunResult r = Run(std::string("tap ") + GetParam() + "\nwait 0.7\ndump\nwait 7\ndump\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    auto dumps = Dumps(r);
+    auto dumps = r.Dumps();
     ASSERT_EQ(dumps.size(), 2u);
     EXPECT_EQ(dumps[0]["scene"], "MainMenu");
-    EXPECT_EQ(dumps[0]["labels"]["lblMessage"], English("coming_soon")) << dumps[0].dump();
+    EXPECT_EQ(dumps[0]["labels"]["lblMessage"], EnglishText("coming_soon")) << dumps[0].dump();
     EXPECT_FALSE(dumps[1]["labels"].contains("lblMessage")) << "gone 7 s later";
 }
 
@@ -118,21 +102,21 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ComingSoonTest,
 TEST_F(HanvelTest, NewsPanelOpensAndCloses) {
     RunResult r = Run("tap BtnNews\nwait 0.6\ndump\ntap btnClose\nwait 0.1\ndump\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    auto dumps = Dumps(r);
+    auto dumps = r.Dumps();
     ASSERT_EQ(dumps.size(), 2u);
-    EXPECT_EQ(dumps[0]["labels"]["lblTitle"], English("no_news"));
+    EXPECT_EQ(dumps[0]["labels"]["lblTitle"], EnglishText("no_news"));
     EXPECT_FALSE(dumps[0]["labels"].contains("BtnNews/Label")) << "hidden while open";
     EXPECT_FALSE(dumps[1]["labels"].contains("lblTitle"));
-    EXPECT_EQ(dumps[1]["labels"]["BtnNews/Label"], English("news"));
+    EXPECT_EQ(dumps[1]["labels"]["BtnNews/Label"], EnglishText("news"));
 }
 
 TEST_F(HanvelTest, SubmitAdviceShowsTheNativeMessageBox) {
     RunResult r = Run("tap BtnSubmitAdvice\nwait 0.2\ndump\ntap Button2\nwait 0.1\ndump\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    auto dumps = Dumps(r);
+    auto dumps = r.Dumps();
     ASSERT_EQ(dumps.size(), 2u);
     EXPECT_EQ(dumps[0]["dialogs"], json::array({"NativeMessageBox"}));
-    EXPECT_EQ(dumps[0]["labels"]["Message"], English("email_alert"));
+    EXPECT_EQ(dumps[0]["labels"]["Message"], EnglishText("email_alert"));
     EXPECT_EQ(dumps[1]["dialogs"], json::array());
 }
 
@@ -152,7 +136,7 @@ TEST_P(BadScriptTest, StopsWithTheLineNumber) {
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_NE(r.err.find("script line 4: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(GetParam().why), std::string::npos) << r.err;
-    EXPECT_EQ(Dumps(r).size(), 1u) << "the lines before ran, the ones after did not";
+    EXPECT_EQ(r.Dumps().size(), 1u) << "the lines before ran, the ones after did not";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,7 +193,7 @@ TEST_F(HanvelTest, LogLinesStayOffTheDumpStream) {
         Run("tap BtnSubmitAdvice\nwait 0.2\ntap Button1\nwait 0.1\ndump\nwait 0.1\ndump\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("mailto:"), std::string::npos) << "the log went to standard error";
-    EXPECT_EQ(Dumps(r).size(), 2u);
+    EXPECT_EQ(r.Dumps().size(), 2u);
     for (auto& line : r.OutLines()) EXPECT_TRUE(json::accept(line)) << "not a dump line: " << line;
 }
 
@@ -220,7 +204,7 @@ TEST_F(HanvelTest, ScriptFileRunsToItsEnd) {
                              "--seed", "1", "--script", file},
                             "");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(Dumps(r).size(), 1u);
+    EXPECT_EQ(r.Dumps().size(), 1u);
 }
 
 // ---- Standard input, played interactively -----------------------------------------------

@@ -2,6 +2,7 @@
 // Runs the real `hanvel` binary of the build with arguments and a script on its standard
 // input, or as a live child whose standard input and output the test drives line by line.
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,10 +10,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/localization.h"
 
 namespace app_test {
 
@@ -35,7 +39,25 @@ struct RunResult {
         }
         return lines;
     }
+    // The script's dump lines, parsed.
+    std::vector<nlohmann::json> Dumps() const {
+        std::vector<nlohmann::json> dumps;
+        for (const std::string& line : OutLines())
+            if (!line.empty()) dumps.push_back(nlohmann::json::parse(line));
+        return dumps;
+    }
 };
+
+// The English text of a key in the table the binary reads (the tests run it in English).
+inline std::string EnglishText(const char* key) {
+    static platform::Localization table = [] {
+        platform::Localization t;
+        t.LoadTable(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
+        return t;
+    }();
+    if (!table.HasKey(key)) ADD_FAILURE() << "the table has no key " << key;
+    return table.Text(key, "English");
+}
 
 // A child process of hanvel with pipes on its three standard streams.
 class HanvelProcess {

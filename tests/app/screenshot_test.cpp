@@ -110,10 +110,7 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         RunResult r = RunHanvel(args, script);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        std::vector<json> dumps;
-        for (const std::string& line : r.OutLines())
-            if (!line.empty()) dumps.push_back(json::parse(line));
-        return dumps;
+        return r.Dumps();
     }
     std::string Shot(const std::string& name) const { return (dir / (name + ".png")).string(); }
     Image Load(const std::string& name) {
