@@ -140,19 +140,4 @@ private:
     std::string buffer_;
 };
 
-// Runs a tool of the build with arguments; returns its exit code and standard output.
-inline int RunTool(const std::string& tool, const std::vector<std::string>& args,
-                   std::string* output = nullptr) {
-    std::string cmd = std::string(HANVEL_BIN_DIR) + "/" + tool;
-    for (const auto& a : args) cmd += " '" + a + "'";
-    cmd += " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[256];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    int status = p ? pclose(p) : -1;
-    if (output) *output = out;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 }  // namespace testing_support

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,21 @@ inline nlohmann::json QuickSettings() {
         "adminPollSeconds": 0.1,
         "limits": {"reconnectSeconds": 2}
     })");
+}
+
+// Runs a tool of the build with arguments; returns its exit code and standard output.
+inline int RunTool(const std::string& tool, const std::vector<std::string>& args,
+                   std::string* output = nullptr) {
+    std::string cmd = std::string(HANVEL_BIN_DIR) + "/" + tool;
+    for (const auto& a : args) cmd += " '" + a + "'";
+    cmd += " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[256];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    int status = p ? pclose(p) : -1;
+    if (output) *output = out;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class TestServer {
@@ -133,17 +149,9 @@ public:
 
     // Runs "hanvel-server admin --db DB ARGS..." and returns its exit code.
     int Admin(const std::vector<std::string>& args, std::string* output = nullptr) const {
-        std::string cmd =
-            std::string(HANVEL_BIN_DIR) + "/hanvel-server admin --db '" + DbPath() + "'";
-        for (const auto& a : args) cmd += " '" + a + "'";
-        cmd += " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        std::string out;
-        char buf[256];
-        while (p && fgets(buf, sizeof buf, p)) out += buf;
-        int status = p ? pclose(p) : -1;
-        if (output) *output = out;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::vector<std::string> all{"admin", "--db", DbPath()};
+        all.insert(all.end(), args.begin(), args.end());
+        return RunTool("hanvel-server", all, output);
     }
 
 private:
