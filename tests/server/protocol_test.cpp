@@ -4,29 +4,17 @@
 
 #include <random>
 
+#include "support/frames.h"
 #include "support/test_server.h"
 
 namespace {
 
+using testing_support::Frame;
 using testing_support::RawClient;
+using testing_support::RawFrame;
 using testing_support::TestServer;
 using wire::MessageKind;
 namespace k = wire::key;
-
-std::string Frame(MessageKind kind, const wire::Object& body) {
-    std::string f;
-    wire::EncodeFrame(kind, body, f);
-    return f;
-}
-
-std::string RawFrame(uint8_t kind, const std::string& body) {
-    std::string payload(1, static_cast<char>(kind));
-    payload += body;
-    std::string out;
-    uint32_t n = static_cast<uint32_t>(payload.size());
-    for (int i = 3; i >= 0; --i) out.push_back(static_cast<char>(n >> (8 * i)));
-    return out + payload;
-}
 
 // The well-behaved client gets its "ctz" answer: the server carries on.
 void ExpectAlive(RawClient& c) {

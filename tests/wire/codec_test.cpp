@@ -4,8 +4,13 @@
 
 #include <random>
 
+#include "support/frames.h"
+
 namespace wire {
 namespace {
+
+using testing_support::Frame;
+using testing_support::RawFrame;
 
 Object SampleObject() {
     Object o;
@@ -20,22 +25,6 @@ Object SampleObject() {
         .PutUtfStringArray("zl", {"1#NR1#a#b#100#10#N#T#N", ""})
         .PutObject("data", Object().PutObject("deep", Object().PutLong("x", INT64_MAX)));
     return o;
-}
-
-std::string Frame(MessageKind kind, const Object& body) {
-    std::string out;
-    EXPECT_TRUE(EncodeFrame(kind, body, out));
-    return out;
-}
-
-// A frame built by hand: length prefix over kind + body bytes.
-std::string RawFrame(uint8_t kind, const std::string& body) {
-    std::string payload(1, static_cast<char>(kind));
-    payload += body;
-    std::string out;
-    uint32_t n = static_cast<uint32_t>(payload.size());
-    for (int i = 3; i >= 0; --i) out.push_back(static_cast<char>(n >> (8 * i)));
-    return out + payload;
 }
 
 TEST(CodecTest, RoundTripKeepsEveryTypeAndValue) {
