@@ -8,32 +8,11 @@
 #include "platform/device.h"
 #include "platform/message_box.h"
 #include "shell/android_common_plugins.h"
+#include "support/fake_device.h"
 
 namespace match::test {
 
 namespace {
-
-// Records vibrations, as the phone would feel them.
-class VibrationRecorder : public platform::DeviceServices {
-public:
-    std::string DeviceId() override { return "d"; }
-    bool HaveInternetConnection() override { return false; }
-    void Vibrate(int ms) override { vibrations.push_back(ms); }
-    void BrowsePhoto(const std::string&) override {}
-    std::string Language() override { return {}; }
-    std::string CountryCode() override { return {}; }
-    std::string OSVersion() override { return {}; }
-    void ShowShareDialog(const std::string&, const std::string&, const std::string&) override {}
-    void CopyToClipboard(const std::string&) override {}
-    int ShowMessageDialog(const std::string&, const std::string&, const std::vector<std::string>&,
-                          bool) override {
-        return 0;
-    }
-    void ShowProgressDialog(const std::string&, const std::string&, bool) override {}
-    void DismissProgressDialog() override {}
-    void OpenFacebookURL(const std::string&, const std::string&) override {}
-    std::vector<int> vibrations;
-};
 
 platform::Vec2 CanvasOf(platform::Node& n) {
     return platform::WorldToCanvas(n.WorldPosition());
@@ -101,7 +80,7 @@ class OptionBarTest : public MatchTest {
 protected:
     void SetUp() override {
         MatchTest::SetUp();
-        device = std::make_shared<VibrationRecorder>();
+        device = std::make_shared<testing_support::FakeDevice>("d", false);
         shell::AndroidCommonPlugins::GetInstance().Bind(device);
     }
     void TearDown() override {
@@ -109,7 +88,7 @@ protected:
         MatchTest::TearDown();
     }
     void TapNode(platform::Node& n) { app.Input().Tap(CanvasOf(n)); }
-    std::shared_ptr<VibrationRecorder> device;
+    std::shared_ptr<testing_support::FakeDevice> device;
 };
 
 TEST_F(OptionBarTest, ArrowOpensAndClosesTheBarAndAMoveClosesIt) {

@@ -9,32 +9,10 @@
 #include "shell/android_common_plugins.h"
 #include "shell/dont_destroy.h"
 #include "shell_fixture.h"
+#include "support/fake_device.h"
 
 namespace shell {
 namespace {
-
-// Device services that answer with a fixed device id.
-class FixedDevice : public platform::DeviceServices {
-public:
-    explicit FixedDevice(std::string id) : id(std::move(id)) {}
-    std::string DeviceId() override { return id; }
-    bool HaveInternetConnection() override { return true; }
-    void Vibrate(int) override {}
-    void BrowsePhoto(const std::string&) override {}
-    std::string Language() override { return "en"; }
-    std::string CountryCode() override { return "US"; }
-    std::string OSVersion() override { return "test"; }
-    void ShowShareDialog(const std::string&, const std::string&, const std::string&) override {}
-    void CopyToClipboard(const std::string&) override {}
-    int ShowMessageDialog(const std::string&, const std::string&, const std::vector<std::string>&,
-                          bool) override {
-        return 0;
-    }
-    void ShowProgressDialog(const std::string&, const std::string&, bool) override {}
-    void DismissProgressDialog() override {}
-    void OpenFacebookURL(const std::string&, const std::string&) override {}
-    std::string id;
-};
 
 class Receiver : public platform::Node, public PausedEventReceiver {
 public:
@@ -83,7 +61,8 @@ protected:
         app.Step();  // first frame: the controller starts
     }
     void UseDevice(std::string id) {
-        AndroidCommonPlugins::GetInstance().Bind(std::make_shared<FixedDevice>(std::move(id)));
+        AndroidCommonPlugins::GetInstance().Bind(
+            std::make_shared<testing_support::FakeDevice>(std::move(id)));
     }
 
     bool withDialog = true;
