@@ -313,7 +313,8 @@ void Zone::HandleLogin(const std::shared_ptr<Session>& s, const wire::Object& bo
             auto found = services_.storage.FindAccount(name);
             if (!found)
                 return refuse(wire::login_error::UnknownUser, "no account \"" + name + "\"");
-            if (!VerifySecret(found->secretHash, secret))
+            if (!VerifySecret(found->secretHash, secret) &&
+                !(services_.linkedSecretOk && services_.linkedSecretOk(name, secret)))
                 return refuse(wire::login_error::WrongSecret, "wrong secret for \"" + name + "\"");
             if (found->banned)
                 return refuse(wire::login_error::Banned, "account " + name + " is banned");
@@ -446,6 +447,8 @@ void Zone::FinishLogin(const std::shared_ptr<Session>& s, Account account, wire:
     data.PutUtfString(C::PLAYER_NICKNAME, account.nickname);
     data.PutUtfString(C::PLAYER_GENDER, account.gender);
     data.PutUtfString(C::PLAYER_PHOTO_ID, account.photoId);
+    data.PutUtfString(C::WEB_TOKEN,
+                      services_.webToken ? services_.webToken(account.playerId) : std::string());
     data.PutUtfString(C::SERVER_VERSION, services_.config.serverVersion);
     data.PutInt(C::COUNT, services_.userCount.load());
     data.PutUtfString("bd", account.bankruptDate);
