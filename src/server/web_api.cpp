@@ -75,6 +75,10 @@ bool WebApi::Start(std::string& error) {
     port_ = uint16_t(port);
     rankings_->Start();
     thread_ = std::thread([this] { http_->listen_after_bind(); });
+    // httplib's stop() does nothing until its loop runs: wait for it, so that a stop right
+    // after the start cannot be lost.
+    for (int i = 0; i < 5000 && !http_->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     spdlog::info("web API listening on {}:{} ({}), {} thread(s)", config_.bind, port_,
                  config_.UsesTls() ? "HTTPS" : "plain HTTP", threads);
     return true;
