@@ -376,8 +376,8 @@ void Zone::HandleExtension(const std::shared_ptr<Session>& s, const wire::Object
         // The hot path of a match: straight to the room's strand, not through the zone.
         RoomPtr room = user->CurrentRoom();
         if (!room || room->id != roomId) {
-            spdlog::debug("session {}: \"{}\" for room {} that it is not in, dropped", s->Id(), cmd,
-                          roomId);
+            spdlog::info("session {}: \"{}\" from {} for room {} that it is not in, refused",
+                         s->Id(), cmd, user->name, roomId);
             return;
         }
         asio::post(room->Strand(), [room, user, cmd = std::move(cmd), params = std::move(params)] {
