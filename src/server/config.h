@@ -51,7 +51,7 @@ struct ServerConfig {
         "4#WR3#王者場#王者场#20000#5000#X#F#Y",
     };
     std::string betRatios =
-        "1,2,2,2,1,1,1";  // Soldier, Cannon, Horse, Car, Elephant, General, King
+        "1,2,2,2,1,1,1";  // Soldier, Cannon, Horse, Chariot, Elephant, Advisor, King
     double adminPollSeconds = 1.0;
     Limits limits;
     AccountSettings account;
