@@ -109,7 +109,7 @@ public:
     bool isPlaying = false;
     bool isEnd = false;
     bool isMyTurn = true;
-    std::vector<rules::ChessId> tmpTargetChessList;
+    std::vector<rules::ChessId> attacked;
 
     Player& CurrentPlayer() { return players[rules::Index(match.currentPlayer)]; }
     const rules::Board& Board() const { return match.board; }

@@ -184,7 +184,7 @@ TEST(ChessTypeRatiosTest, SevenPiecesSetTheTableAndAnythingElseLeavesOnes) {
     EXPECT_EQ(util.GetChessTypeRatio(1), 1);  // before any login
     util.SetChessTypeRatios("2,1,1,3,1,1,1");
     EXPECT_EQ(util.GetChessTypeRatio(1), 2);  // Soldier
-    EXPECT_EQ(util.GetChessTypeRatio(4), 3);  // Car
+    EXPECT_EQ(util.GetChessTypeRatio(4), 3);  // chariot
     EXPECT_EQ(util.GetBetRatio(1, 4), 6);
     util.SetChessTypeRatios("5,5,5,5,5,5,5,9");  // the eighth is ignored
     EXPECT_EQ(util.GetChessTypeRatio(7), 5);
