@@ -1,5 +1,7 @@
 #include "match/game_controller.h"
 
+#include <spdlog/spdlog.h>
+
 #include <cassert>
 #include <cmath>
 
@@ -499,7 +501,8 @@ void GameController::PlayStartGameAnim() {
     });
 }
 
-void GameController::OnPausedEvent(double secondsPaused) {
+void GameController::OnPausedEvent(float secondsPaused) {
+    spdlog::info("match: back after {} s in the background", secondsPaused);
     if (online) online->OnPausedEvent(secondsPaused);
 }
 
