@@ -43,25 +43,48 @@ SaveCipher::SaveCipher(std::filesystem::path path) : keyPath(std::move(path)) {
 }
 
 SaveCipher::~SaveCipher() {
-    if (!key.empty()) sodium_memzero(key.data(), key.size());
+    ForgetKey();
 }
 
-std::vector<SaveError> SaveCipher::TakeProblems() {
-    std::vector<SaveError> out;
+std::vector<SaveFileProblem> SaveCipher::TakeProblems() {
+    std::vector<SaveFileProblem> out;
     out.swap(problems);
     return out;
 }
 
-SaveError SaveCipher::Key(bool create, std::string& out) {
-    if (!key.empty()) {
+SaveCipher::KeyStamp SaveCipher::StampOfKey() const {
+    struct stat st {};
+    KeyStamp stamp;
+    if (::lstat(keyPath.c_str(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+void SaveCipher::ForgetKey() {
+    if (!key.empty()) sodium_memzero(key.data(), key.size());
+    key.clear();
+}
+
+SaveError SaveCipher::Key(KeyUse use, std::string& out) {
+    // The key file is looked at on every use: a key put back by the player (or replaced
+    // by another process) is seen at once.
+    KeyStamp stamp = StampOfKey();
+    if (!key.empty() && stamp == keyStamp) {
         out = key;
         return {};
     }
+    ForgetKey();
     const auto& path = keyPath;
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::string bytes, error;
-        ReadResult read = ReadWholeFile(path, bytes, &error);
-        if (read == ReadResult::Failed) return {SaveStatus::Undecipherable, error};
+        stamp = StampOfKey();
+        // A key is a few bytes; anything longer is not one (and a link to a device is
+        // never read without end).
+        ReadResult read = ReadWholeFile(path, bytes, &error, kKeyBytes + 1);
         if (read == ReadResult::Ok && bytes.size() == kKeyBytes) {
             struct stat st {};
             if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
@@ -70,22 +93,33 @@ SaveError SaveCipher::Key(bool create, std::string& out) {
                 ::chmod(path.c_str(), kKeyMode);
             }
             key = bytes;
+            keyStamp = stamp;
             sodium_memzero(bytes.data(), bytes.size());
             out = key;
             return {};
         }
-        if (read == ReadResult::Ok) {
-            // A damaged key opens nothing; keep it aside for support and start a new one.
+        if (!bytes.empty()) sodium_memzero(bytes.data(), bytes.size());
+        if (read != ReadResult::Missing) {
+            // A damaged key opens nothing. It stays where it is, so that entries sealed
+            // under the real key are not given up for a new one: only a write that no
+            // sealed entry depends on may put it aside and start a new key.
+            std::string message =
+                read == ReadResult::Failed
+                    ? "the key file cannot be read (" + error + ")"
+                    : "the key file " + path.string() + " is damaged (" +
+                          (bytes.size() > kKeyBytes ? "too long"
+                                                    : std::to_string(bytes.size()) + " bytes") +
+                          ")";
+            ReportOnce(stamp, message);
+            if (use != KeyUse::CreateOrReplace)
+                return {SaveStatus::Undecipherable, message + "; restore save.key"};
             auto aside = MoveAside(path, "unreadable", &error);
-            std::string message = path.string() + " is damaged (" + std::to_string(bytes.size()) +
-                                  " bytes); enciphered entries sealed under it cannot be read";
-            message += aside.empty() ? "" : "; it was moved to " + aside.string();
-            spdlog::error("save store: {}", message);
-            problems.push_back({SaveStatus::Undecipherable, message});
-            if (aside.empty()) return {SaveStatus::Undecipherable, message};
-        }
-        if (!create)
+            if (aside.empty()) return {SaveStatus::WriteFailed, message + "; " + error};
+            spdlog::warn("save store: {}; nothing depends on it, so it was moved to {}", message,
+                         aside.string());
+        } else if (use == KeyUse::Existing) {
             return {SaveStatus::Undecipherable, "the key file " + path.string() + " is missing"};
+        }
         if (!EnsureDataDir(path.parent_path(), &error)) return {SaveStatus::WriteFailed, error};
         std::string fresh(kKeyBytes, '\0');
         randombytes_buf(fresh.data(), fresh.size());
@@ -98,10 +132,34 @@ SaveError SaveCipher::Key(bool create, std::string& out) {
     return {SaveStatus::Undecipherable, "the key file " + path.string() + " keeps changing"};
 }
 
-SaveError SaveCipher::Seal(std::string_view tag, SaveType type, std::string_view encoded,
-                           std::string& out) {
+void SaveCipher::ReportOnce(const KeyStamp& stamp, const std::string& message) {
+    if (reportedDamage && stamp == reportedStamp) return;
+    reportedDamage = true;
+    reportedStamp = stamp;
+    spdlog::error("save store: {}; enciphered entries sealed under the real key cannot be read",
+                  message);
+    problems.push_back({SaveProblemKind::KeyDamaged, SaveStatus::Undecipherable,
+                        message + "; enciphered entries sealed under the real key cannot be read"});
+}
+
+bool SaveCipher::Opens(std::string_view tag, std::string_view type, std::string_view sealed) {
+    std::string encoded;
+    bool ok = Unseal(tag, type, sealed, encoded).Ok();
+    if (!encoded.empty()) sodium_memzero(encoded.data(), encoded.size());
+    return ok;
+}
+
+bool SaveCipher::HasKey() {
     std::string secret;
-    SaveError error = Key(true, secret);
+    bool ok = Key(KeyUse::Existing, secret).Ok();
+    if (!secret.empty()) sodium_memzero(secret.data(), secret.size());
+    return ok;
+}
+
+SaveError SaveCipher::Seal(std::string_view tag, SaveType type, std::string_view encoded,
+                           std::string& out, KeyUse use) {
+    std::string secret;
+    SaveError error = Key(use, secret);
     if (!error.Ok()) return {SaveStatus::WriteFailed, error.message};
     std::string plain = std::string(tag) + " " + SaveTypeName(type) + " " + std::string(encoded);
     std::string box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
@@ -119,7 +177,7 @@ SaveError SaveCipher::Seal(std::string_view tag, SaveType type, std::string_view
 SaveError SaveCipher::Unseal(std::string_view tag, std::string_view type, std::string_view sealed,
                              std::string& encoded) {
     std::string secret;
-    SaveError error = Key(false, secret);
+    SaveError error = Key(KeyUse::Existing, secret);
     if (!error.Ok()) return {SaveStatus::Undecipherable, "cannot be deciphered: " + error.message};
     auto box = FromBase64(sealed);
     size_t overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;

@@ -6,18 +6,24 @@
 #include <cassert>
 #include <charconv>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
 // File layout (one entry a line, '\n' ends every line):
-//   hanvel-save 1
-//   <tag> <type> plain <value as text, escaped>
-//   <tag> <type> sealed <base64 of nonce + secret box of "<tag> <type> <value>">
+//   hanvel-save 2
+//   <tag> <type> plain <check> <value as text, escaped>
+//   <tag> <type> sealed <check> <base64 of nonce + secret box of "<tag> <type> <value>">
 //   end <entry count> <BLAKE2b-128 of every byte before this line, hex>
-// The last line lets a reader tell a whole file from a truncated or damaged one.
-constexpr std::string_view kHeader = "hanvel-save 1";
+// The last line lets a reader tell a whole file from a truncated or damaged one; each
+// entry's check (BLAKE2b-64 of its line without the check, hex) lets a damaged file
+// cost only the entries that were hit. Files of the first format ("hanvel-save 1") have
+// no entry checks and are read as well; every write is in the current format.
+constexpr std::string_view kHeader = "hanvel-save 2";
+constexpr std::string_view kHeaderV1 = "hanvel-save 1";
+constexpr size_t kEntryCheckBytes = 8;
 constexpr std::string_view kPlain = "plain";
 constexpr std::string_view kSealed = "sealed";
 constexpr size_t kCheckBytes = 16;
@@ -252,6 +258,20 @@ bool IsSaveFileName(std::string_view name) {
            !endsWith(".lock") && name.find(".tmp.") == std::string_view::npos;
 }
 
+const char* SaveProblemKindName(SaveProblemKind kind) {
+    switch (kind) {
+        case SaveProblemKind::MovedAside:
+            return "moved aside";
+        case SaveProblemKind::EntriesDropped:
+            return "entries dropped";
+        case SaveProblemKind::CannotOpen:
+            return "cannot open";
+        case SaveProblemKind::KeyDamaged:
+            return "key damaged";
+    }
+    return "?";
+}
+
 std::optional<SavePath> ParseSavePath(std::string_view text, std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<SavePath> {
         if (error) *error = "bad save path \"" + std::string(text) + "\": " + why;
@@ -301,56 +321,148 @@ std::string SaveFileChecksum(std::string_view bytes) {
     return out;
 }
 
-bool ParseSaveFile(std::string_view bytes, SaveFileEntries& out, std::string& why) {
-    out.clear();
-    if (bytes.empty()) return why = "the file is empty", false;
-    if (bytes.back() != '\n') return why = "the file is cut short (no final line break)", false;
-    size_t lastStart = bytes.rfind('\n', bytes.size() - 2);
-    lastStart = lastStart == std::string_view::npos ? 0 : lastStart + 1;
-    std::string_view last = bytes.substr(lastStart, bytes.size() - 1 - lastStart);
-    std::string_view body = bytes.substr(0, lastStart);
-    std::string_view rest = last;
-    if (Field(rest) != "end") return why = "the file is cut short (no end line)", false;
-    auto count = ParseInteger<std::size_t>(Field(rest));
-    if (!count || rest.size() != kCheckBytes * 2) return why = "the end line is damaged", false;
-    if (SaveFileChecksum(body) != rest)
-        return why = "the checksum does not match the contents", false;
-    size_t lineEnd = body.find('\n');
-    if (lineEnd == std::string_view::npos || body.substr(0, lineEnd) != kHeader)
-        return why = "not a save file of this format", false;
-    body.remove_prefix(lineEnd + 1);
-    std::map<std::string, std::string, std::less<>> lines;
-    while (!body.empty()) {
-        lineEnd = body.find('\n');
-        std::string_view line = body.substr(0, lineEnd);
-        body.remove_prefix(lineEnd + 1);
-        std::string_view tail = line;
-        std::string tag(Field(tail));
-        if (!ValidTag(tag) || !lines.emplace(tag, std::string(tail)).second)
-            return why = "a damaged or repeated entry line", false;
-    }
-    if (lines.size() != *count) return why = "the entry count does not match", false;
-    for (auto& [tag, tail] : lines) {
-        std::string_view tailRest = tail;
-        SaveFileEntry entry;
-        entry.type = std::string(Field(tailRest));
-        std::string_view form = Field(tailRest);
-        entry.sealed = form == kSealed;
-        entry.value = std::string(tailRest);
-        if (entry.type.empty() || (form != kPlain && form != kSealed)) {
-            out.clear();
-            return why = "a damaged entry line for \"" + tag + "\"", false;
+namespace {
+
+std::string HexOf(const unsigned char* bytes, size_t n) {
+    std::string out(n * 2, '0');
+    sodium_bin2hex(out.data(), out.size() + 1, bytes, n);
+    return out;
+}
+
+// The check of one entry line: BLAKE2b-64 of the line without its check field.
+std::string EntryCheck(std::string_view tag, std::string_view type, std::string_view form,
+                       std::string_view value) {
+    std::string line;
+    line.reserve(tag.size() + type.size() + form.size() + value.size() + 3);
+    line.append(tag).append(" ").append(type).append(" ").append(form).append(" ").append(value);
+    unsigned char hash[kEntryCheckBytes];
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(line.data()),
+                       line.size(), nullptr, 0);
+    return HexOf(hash, sizeof hash);
+}
+
+struct Line {
+    std::string_view text;
+    bool terminated = false;  // ends in '\n'
+};
+
+std::vector<Line> SplitLines(std::string_view bytes) {
+    std::vector<Line> lines;
+    while (!bytes.empty()) {
+        size_t end = bytes.find('\n');
+        if (end == std::string_view::npos) {
+            lines.push_back({bytes, false});
+            break;
         }
-        out.emplace(tag, std::move(entry));
+        lines.push_back({bytes.substr(0, end), true});
+        bytes.remove_prefix(end + 1);
     }
+    return lines;
+}
+
+bool IsEndLine(std::string_view line, size_t* count = nullptr, std::string_view* check = nullptr) {
+    std::string_view rest = line;
+    if (Field(rest) != "end") return false;
+    auto n = ParseInteger<std::size_t>(Field(rest));
+    if (!n || rest.size() != kCheckBytes * 2) return false;
+    if (count) *count = *n;
+    if (check) *check = rest;
     return true;
+}
+
+// One entry line of a file of the given version (1: no check field; 2: a check field
+// before the value). False when the line is not one or (version 2) its check fails.
+bool ParseEntryLine(std::string_view line, int version, std::string& tag, SaveFileEntry& entry) {
+    std::string_view rest = line;
+    tag = std::string(Field(rest));
+    entry.type = std::string(Field(rest));
+    std::string_view form = Field(rest);
+    if (!ValidTag(tag) || entry.type.empty() || (form != kPlain && form != kSealed)) return false;
+    entry.sealed = form == kSealed;
+    if (version == 2) {
+        std::string_view check = Field(rest);
+        if (check.size() != kEntryCheckBytes * 2 ||
+            EntryCheck(tag, entry.type, form, rest) != check)
+            return false;
+    }
+    entry.value = std::string(rest);
+    return true;
+}
+
+int VersionOf(std::string_view header) {
+    if (header == kHeaderV1) return 1;
+    if (header == kHeader) return 2;
+    return 0;
+}
+
+// Reads a file that verifies as a whole; false with the first fault in why.
+bool ReadWhole(const std::vector<Line>& lines, std::string_view bytes, SaveFileEntries& out,
+               std::string& why) {
+    if (lines.empty()) return why = "the file is empty", false;
+    size_t count = 0;
+    std::string_view check;
+    if (!IsEndLine(lines.back().text, &count, &check)) {
+        why = lines.back().terminated ? "the file is cut short (no end line)"
+                                      : "the file is cut short (no final line break)";
+        return false;
+    }
+    // The end line's check covers every byte before it; a lost final line break is
+    // no damage.
+    std::string_view body = bytes.substr(0, lines.back().text.data() - bytes.data());
+    if (SaveFileChecksum(body) != check)
+        return why = "the checksum does not match the contents", false;
+    int version = VersionOf(lines.front().text);
+    if (version == 0 || lines.size() < 2) return why = "not a save file of this format", false;
+    for (size_t i = 1; i + 1 < lines.size(); ++i) {
+        std::string tag;
+        SaveFileEntry entry;
+        if (!ParseEntryLine(lines[i].text, version, tag, entry))
+            return why = "a damaged entry line (line " + std::to_string(i + 1) + ")", false;
+        if (!out.emplace(tag, std::move(entry)).second)
+            return why = "a repeated entry line for \"" + tag + "\"", false;
+    }
+    if (out.size() != count) return why = "the entry count does not match", false;
+    return true;
+}
+
+}  // namespace
+
+SaveFileReading ReadSaveFile(std::string_view bytes) {
+    SaveFileReading reading;
+    std::vector<Line> lines = SplitLines(bytes);
+    if (ReadWhole(lines, bytes, reading.entries, reading.why)) {
+        reading.whole = true;
+        return reading;
+    }
+    // Salvage: every entry line that verifies on its own. Lines of the current format
+    // carry their own check; lines of a file of the first format have none, so only
+    // whole lines of a file whose header names that format are kept (a sealed value
+    // still proves itself when it is opened).
+    reading.entries.clear();
+    int version = lines.empty() ? 0 : VersionOf(lines.front().text);
+    for (size_t i = version == 0 ? 0 : 1; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (line.text.empty() || IsEndLine(line.text)) continue;
+        std::string tag;
+        SaveFileEntry entry;
+        bool ok = (version == 1 && line.terminated && ParseEntryLine(line.text, 1, tag, entry)) ||
+                  (version != 1 && ParseEntryLine(line.text, 2, tag, entry));
+        if (ok && reading.entries.emplace(tag, std::move(entry)).second) continue;
+        std::string_view first = line.text.substr(0, line.text.find(' '));
+        std::string name = "line " + std::to_string(i + 1);
+        if (ValidTag(first)) name.assign(1, '"').append(first).append(1, '"');
+        reading.dropped.push_back(std::move(name));
+    }
+    return reading;
 }
 
 std::string FormatSaveFile(const SaveFileEntries& entries) {
     std::string bytes = std::string(kHeader) + "\n";
-    for (const auto& [tag, entry] : entries)
-        bytes += tag + " " + entry.type + " " + std::string(entry.sealed ? kSealed : kPlain) + " " +
-                 entry.value + "\n";
+    for (const auto& [tag, entry] : entries) {
+        std::string_view form = entry.sealed ? kSealed : kPlain;
+        bytes += tag + " " + entry.type + " " + std::string(form) + " " +
+                 EntryCheck(tag, entry.type, form, entry.value) + " " + entry.value + "\n";
+    }
     bytes += "end " + std::to_string(entries.size()) + " " + SaveFileChecksum(bytes) + "\n";
     return bytes;
 }

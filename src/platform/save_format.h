@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/save_types.h"
 
@@ -45,8 +46,15 @@ struct SaveFileEntry {
 };
 using SaveFileEntries = std::map<std::string, SaveFileEntry, std::less<>>;
 
-// Parses a whole file; false with the reason in why when it is not one.
-bool ParseSaveFile(std::string_view bytes, SaveFileEntries& out, std::string& why);
+// What a file holds. A file that verifies as a whole gives all its entries; a damaged one
+// gives the entries that still verify on their own (salvage) and names the others.
+struct SaveFileReading {
+    SaveFileEntries entries;
+    bool whole = false;                // entries are the whole file
+    std::string why;                   // when not whole: the first fault found
+    std::vector<std::string> dropped;  // entries that did not verify: "\"tag\"" or "line N"
+};
+SaveFileReading ReadSaveFile(std::string_view bytes);
 // The bytes of a file holding entries (sorted by tag, so equal contents give equal bytes).
 std::string FormatSaveFile(const SaveFileEntries& entries);
 

@@ -18,6 +18,8 @@ namespace platform {
 namespace {
 
 constexpr mode_t kFileMode = 0600;
+// A save file holds a few dozen short entries; one far larger is not the game's.
+constexpr size_t kMaxFileBytes = 1024 * 1024;
 
 // The exclusive lock that orders read-modify-write cycles of one file between processes.
 class FileLock {
@@ -55,7 +57,12 @@ SaveStore::SaveStore(std::filesystem::path dir, OnUnreadable onUnreadable)
 SaveStore::Stamp SaveStore::StampOf(const std::filesystem::path& path) const {
     struct stat st {};
     Stamp stamp;
-    if (::stat(path.c_str(), &st) != 0) return stamp;
+    if (::stat(path.c_str(), &st) != 0) {
+        // Only a name that is not there is a missing file; a link that leads nowhere
+        // readable is read, and refused with its reason.
+        stamp.exists = errno != ENOENT;
+        return stamp;
+    }
     stamp.exists = true;
     stamp.device = st.st_dev;
     stamp.inode = st.st_ino;
@@ -64,7 +71,25 @@ SaveStore::Stamp SaveStore::StampOf(const std::filesystem::path& path) const {
     return stamp;
 }
 
-SaveError SaveStore::Open(const std::string& file, const CachedFile*& out) {
+void SaveStore::ReportOnce(const std::string& file, const Stamp& stamp, SaveFileProblem problem) {
+    auto it = reported.find(file);
+    if (it != reported.end() && it->second == stamp) return;
+    reported[file] = stamp;
+    spdlog::error("save store: {}", problem.message);
+    problems.push_back(std::move(problem));
+}
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
+    return out;
+}
+
+}  // namespace
+
+SaveError SaveStore::Open(const std::string& file, const CachedFile*& out, bool lockHeld) {
     out = nullptr;
     auto path = dataDir / file;
     if (!sweptTemporaries) {
@@ -77,39 +102,95 @@ SaveError SaveStore::Open(const std::string& file, const CachedFile*& out) {
         out = &cached->second;
         return {};
     }
-    CachedFile fresh;
     std::string bytes, error;
-    ReadResult read = stamp.exists ? ReadWholeFile(path, bytes, &error) : ReadResult::Missing;
+    ReadResult read =
+        stamp.exists ? ReadWholeFile(path, bytes, &error, kMaxFileBytes) : ReadResult::Missing;
     if (read == ReadResult::Failed) {
-        spdlog::error("save store: {}", error);
-        return {SaveStatus::FileUnreadable, error};
+        // Kept as it is and never written over; said once per version of the file, not
+        // at every operation.
+        std::string message = error + "; the saved data is kept as it is and not used";
+        ReportOnce(file, stamp, {SaveProblemKind::CannotOpen, SaveStatus::FileUnreadable, message});
+        return {SaveStatus::FileUnreadable, message};
     }
+    SaveFileReading reading;
     if (read == ReadResult::Ok) {
-        std::string why;
-        bool parsed = ParseSaveFile(bytes, fresh.entries, why);
-        if (!parsed) {
-            std::string message = path.string() + " cannot be read: " + why;
-            if (onUnreadable == OnUnreadable::Refuse) return {SaveStatus::FileUnreadable, message};
-            auto aside = MoveAside(path, "unreadable", &error);
-            if (aside.empty()) {
-                message += "; it could not be moved aside (" + error + "), so it is left as it is";
-                spdlog::error("save store: {}", message);
-                return {SaveStatus::FileUnreadable, message};
+        reading = ReadSaveFile(bytes);
+        if (!reading.whole) {
+            if (onUnreadable == OnUnreadable::MoveAside && !lockHeld) {
+                // Repairs are made under the writers' lock, from a fresh read.
+                std::string why;
+                if (!EnsureDataDir(dataDir, &why)) return {SaveStatus::FileUnreadable, why};
+                FileLock lock(dataDir / (file + ".lock"), &why);
+                if (!lock.Held()) return {SaveStatus::FileUnreadable, why};
+                return Open(file, out, true);
             }
-            message += "; it was moved to " + aside.string() + " and the game starts from defaults";
-            spdlog::error("save store: {}", message);
-            SaveError problem{SaveStatus::FileUnreadable, message};
-            problems.push_back(problem);
-            CachedFile& slot = files[file];
-            slot = CachedFile{StampOf(path), {}};
-            out = &slot;
-            return problem;
+            return Repair(file, std::move(reading), stamp, out);
         }
     }
-    fresh.stamp = stamp;
     CachedFile& slot = files[file];
-    slot = std::move(fresh);
+    slot = CachedFile{stamp, std::move(reading.entries), {}};
     out = &slot;
+    return {};
+}
+
+SaveError SaveStore::Repair(const std::string& file, SaveFileReading reading, const Stamp& stamp,
+                            const CachedFile*& out) {
+    auto path = dataDir / file;
+    std::string message = path.string() + " is damaged: " + reading.why;
+    bool salvaged = !reading.entries.empty();
+    if (salvaged && !reading.dropped.empty())
+        message += "; entries that did not verify: " + Joined(reading.dropped);
+    std::string error;
+    if (onUnreadable == OnUnreadable::Refuse) {
+        // Tools read what verifies and change nothing.
+        SaveError damage{SaveStatus::FileUnreadable, message};
+        if (!salvaged) return damage;
+        CachedFile& slot = files[file];
+        slot = CachedFile{stamp, std::move(reading.entries), damage};
+        out = &slot;
+        return {};
+    }
+    if (!salvaged) {
+        auto aside = MoveAside(path, "unreadable", &error);
+        if (aside.empty()) {
+            message += "; it could not be moved aside (" + error + "), so it is left as it is";
+            ReportOnce(file, stamp,
+                       {SaveProblemKind::CannotOpen, SaveStatus::FileUnreadable, message});
+            return {SaveStatus::FileUnreadable, message};
+        }
+        message += "; nothing in it verifies; it was moved to " + aside.string() +
+                   " and the game starts from defaults";
+        ReportOnce(file, stamp, {SaveProblemKind::MovedAside, SaveStatus::FileUnreadable, message});
+        CachedFile& slot = files[file];
+        slot = CachedFile{StampOf(path), {}, {}};
+        out = &slot;
+        return {SaveStatus::FileUnreadable, message};
+    }
+    // The entries that verify are kept: the damaged file is kept aside as it is, and the
+    // file is written anew with them.
+    auto copy = KeepCopyAside(path, "damaged", &error);
+    if (copy.empty()) {
+        message += "; no copy could be kept (" + error + "), so it is left as it is";
+        SaveError damage{SaveStatus::FileUnreadable, message};
+        ReportOnce(file, stamp, {SaveProblemKind::CannotOpen, SaveStatus::FileUnreadable, message});
+        CachedFile& slot = files[file];
+        slot = CachedFile{stamp, std::move(reading.entries), damage};
+        out = &slot;
+        return {};
+    }
+    message += "; " + std::to_string(reading.entries.size()) +
+               " entries were kept, and the damaged file was kept as " + copy.string();
+    SaveError written = Write(file, reading.entries);
+    if (!written.Ok()) {
+        message += "; it could not be rewritten (" + written.message + ")";
+        CachedFile& slot = files[file];
+        slot = CachedFile{stamp, std::move(reading.entries), {SaveStatus::FileUnreadable, message}};
+        out = &slot;
+    } else {
+        out = &files[file];
+    }
+    ReportOnce(file, StampOf(path),
+               {SaveProblemKind::EntriesDropped, SaveStatus::FileUnreadable, message});
     return {};
 }
 
@@ -195,7 +276,7 @@ SaveError SaveStore::Write(const std::string& file, Entries entries) {
         spdlog::error("save store: {}", error);
         return {SaveStatus::WriteFailed, error};
     }
-    files[file] = CachedFile{StampOf(path), std::move(entries)};
+    files[file] = CachedFile{StampOf(path), std::move(entries), {}};
     return {};
 }
 
@@ -208,8 +289,9 @@ SaveError SaveStore::Modify(std::string_view text,
     FileLock lock(dataDir / (path->file + ".lock"), &why);
     if (!lock.Held()) return {SaveStatus::WriteFailed, why};
     const CachedFile* file = nullptr;
-    SaveError error = Open(path->file, file);
+    SaveError error = Open(path->file, file, true);
     if (file == nullptr) return error;  // never overwrite a file that could not be read
+    if (!file->damage.Ok()) return file->damage;
     Entries entries = file->entries;
     error = change(*path, entries);
     if (!error.Ok()) return error;
@@ -223,10 +305,40 @@ SaveError SaveStore::Save(std::string_view text, const SaveValue& value) {
         entry.sealed = path.encrypt;
         entry.value = EncodeSaveValue(value);
         if (path.encrypt) {
+            // A sealed value that the key does not open may be the only copy of a secret
+            // (the key file lost or replaced): it is kept for the key to come back.
+            auto old = entries.find(path.tag);
+            if (old != entries.end() && old->second.sealed &&
+                !cipher.Opens(path.tag, old->second.type, old->second.value))
+                return {SaveStatus::Undecipherable,
+                        "\"" + path.tag + "\" in " + path.file +
+                            " holds an enciphered value that the key does not open; it is kept "
+                            "(restore save.key, or give it up on purpose)"};
+            // Sealing under a key that the other sealed entries do not open would leave
+            // them behind for good once the right key comes back.
+            bool dependents = false;
+            for (const auto& [tag, other] : entries) {
+                if (!other.sealed || tag == path.tag) continue;
+                dependents = true;
+                if (!cipher.Opens(tag, other.type, other.value))
+                    return {SaveStatus::WriteFailed,
+                            "\"" + path.tag + "\" in " + path.file +
+                                " is not sealed: the key does not open the other enciphered "
+                                "entries (\"" +
+                                tag + "\"), so it is not theirs (restore save.key)"};
+            }
             std::string encoded = std::move(entry.value);
-            SaveError error = cipher.Seal(path.tag, TypeOf(value), encoded, entry.value);
+            SaveError error = cipher.Seal(
+                path.tag, TypeOf(value), encoded, entry.value,
+                dependents ? SaveCipher::KeyUse::Existing : SaveCipher::KeyUse::CreateOrReplace);
             if (!encoded.empty()) sodium_memzero(encoded.data(), encoded.size());
-            if (!error.Ok()) return error;
+            if (!error.Ok()) {
+                if (dependents && !cipher.HasKey())
+                    error.message +=
+                        " (other enciphered entries were sealed under the key; "
+                        "no new key is made while they are kept)";
+                return {SaveStatus::WriteFailed, error.message};
+            }
         }
         entries[path.tag] = std::move(entry);
         return {};
@@ -249,20 +361,53 @@ SaveError SaveStore::List(std::string_view name, std::vector<SaveEntryInfo>& out
     SaveError error = Open(std::string(name), file);
     if (file == nullptr) return error;
     for (const auto& [tag, entry] : file->entries) out.push_back({tag, entry.type, entry.sealed});
-    return error;
+    return error.Ok() ? file->damage : error;
 }
 
 SaveError SaveStore::CheckFile(std::string_view name) {
     if (!IsSaveFileName(name))
         return {SaveStatus::BadPath, "\"" + std::string(name) + "\" is not a plain file name"};
     const CachedFile* file = nullptr;
-    return Open(std::string(name), file);
+    SaveError error = Open(std::string(name), file);
+    return error.Ok() && file != nullptr ? file->damage : error;
 }
 
-std::vector<SaveError> SaveStore::TakeFileProblems() {
-    std::vector<SaveError> out;
+SaveError SaveStore::DropUndecipherable(std::string_view name, std::vector<std::string>* dropped) {
+    if (dropped) dropped->clear();
+    if (!IsSaveFileName(name))
+        return {SaveStatus::BadPath, "\"" + std::string(name) + "\" is not a plain file name"};
+    std::string file(name), why;
+    if (!EnsureDataDir(dataDir, &why)) return {SaveStatus::WriteFailed, why};
+    FileLock lock(dataDir / (file + ".lock"), &why);
+    if (!lock.Held()) return {SaveStatus::WriteFailed, why};
+    const CachedFile* cached = nullptr;
+    SaveError error = Open(file, cached, true);
+    if (cached == nullptr) return error;
+    if (!cached->damage.Ok()) return cached->damage;
+    Entries entries = cached->entries;
+    std::vector<std::string> gone;
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (it->second.sealed && !cipher.Opens(it->first, it->second.type, it->second.value)) {
+            gone.push_back(it->first);
+            it = entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (dropped) *dropped = gone;
+    if (gone.empty()) return {};
+    auto path = dataDir / file;
+    auto copy = KeepCopyAside(path, "given-up", &why);
+    if (copy.empty()) return {SaveStatus::WriteFailed, why};
+    spdlog::warn("save store: giving up the enciphered entries {} of {}; the file was kept as {}",
+                 Joined(gone), path.string(), copy.string());
+    return Write(file, std::move(entries));
+}
+
+std::vector<SaveFileProblem> SaveStore::TakeFileProblems() {
+    std::vector<SaveFileProblem> out;
     out.swap(problems);
-    for (SaveError& problem : cipher.TakeProblems()) out.push_back(std::move(problem));
+    for (SaveFileProblem& problem : cipher.TakeProblems()) out.push_back(std::move(problem));
     return out;
 }
 

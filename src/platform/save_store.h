@@ -8,9 +8,16 @@
 //     new one, never a torn one; a failed write leaves the earlier value;
 //   - enciphered entries are sealed (platform/save_cipher.h) under a random key kept in
 //     the data folder ("save.key", mode 0600, created on first enciphered write);
-//   - a file that cannot be parsed (truncated, garbage) is never overwritten: it is
-//     moved aside to a dated name and reported, and the store starts it afresh
-//     (or, with OnUnreadable::Refuse, every operation on it fails and nothing moves);
+//   - a damaged file costs only the entries that were hit: the entries that still verify
+//     are kept and the file is rewritten with them, after a copy of it was kept aside;
+//     a file in which nothing verifies is moved aside and the store starts it afresh
+//     (with OnUnreadable::Refuse the entries that verify can be read, nothing is written
+//     and nothing moves);
+//   - a file that cannot be opened (a folder, a FIFO, a device, no permission, too
+//     large) is left as it is and never overwritten; it is reported once;
+//   - a sealed entry that does not open under the key (key file lost, replaced or
+//     damaged) is never overwritten, and no new key is made while such entries exist:
+//     putting the key back opens them again. Only DropUndecipherable gives them up;
 //   - one entry that cannot be loaded yields an error result, never a crash.
 // Not thread-safe: the game uses it from the main thread only. Several processes may
 // share a folder: writes take an advisory lock and re-read a file changed by another.
@@ -49,12 +56,20 @@ public:
     SaveError Remove(std::string_view path);  // Missing when there was no entry
 
     // Files
+    // The entries of a file; with a damaged file that was not repaired (Refuse), the
+    // entries that verify and a FileUnreadable error that names the others.
     SaveError List(std::string_view file, std::vector<SaveEntryInfo>& out);
-    SaveError CheckFile(std::string_view file);  // Ok when it is missing or readable
+    SaveError CheckFile(std::string_view file);  // Ok when it is missing or whole
 
-    // Whole-file problems met since the last call (a file moved aside, a key file that
-    // had to be replaced), for the game to tell the player once.
-    std::vector<SaveError> TakeFileProblems();
+    // The player's choice to give up what the key no longer opens (a new account): keeps
+    // a copy of the file aside, puts a damaged key file aside and removes every sealed
+    // entry that does not open. *dropped gets their tags.
+    SaveError DropUndecipherable(std::string_view file,
+                                 std::vector<std::string>* dropped = nullptr);
+
+    // Whole-file problems met since the last call (a file repaired or moved aside, a file
+    // that cannot be opened, a damaged key file), each told once.
+    std::vector<SaveFileProblem> TakeFileProblems();
 
     const std::filesystem::path& DataDir() const { return dataDir; }
     std::filesystem::path KeyPath() const { return cipher.KeyPath(); }
@@ -73,9 +88,15 @@ private:
     struct CachedFile {
         Stamp stamp;
         Entries entries;
+        SaveError damage;  // a damaged file that was not repaired: never written over
     };
 
-    SaveError Open(const std::string& file, const CachedFile*& out);
+    // Reads a file into the cache (once per version on disk). lockHeld: the caller holds
+    // the writers' lock, which repairing a damaged file needs.
+    SaveError Open(const std::string& file, const CachedFile*& out, bool lockHeld = false);
+    SaveError Repair(const std::string& file, SaveFileReading reading, const Stamp& stamp,
+                     const CachedFile*& out);
+    void ReportOnce(const std::string& file, const Stamp& stamp, SaveFileProblem problem);
     SaveError Write(const std::string& file, Entries entries);
     // Under the file's lock: opens it, lets `change` edit a copy of its entries and writes
     // them back when it returns Ok. A file that could not be read is never overwritten.
@@ -89,8 +110,9 @@ private:
     OnUnreadable onUnreadable;
     SaveCipher cipher;
     std::map<std::string, CachedFile, std::less<>> files;
-    std::vector<SaveError> problems;
-    std::vector<std::string> logged;  // "file?tag status" already logged
+    std::vector<SaveFileProblem> problems;
+    std::map<std::string, Stamp, std::less<>> reported;  // file -> version last reported
+    std::vector<std::string> logged;                     // "file?tag status" already logged
     bool sweptTemporaries = false;
 };
 

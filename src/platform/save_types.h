@@ -44,6 +44,21 @@ struct SaveError {
     bool Ok() const { return status == SaveStatus::Ok; }
 };
 
+// A whole-file problem, for the game to tell the player once.
+enum class SaveProblemKind : std::uint8_t {
+    MovedAside,      // nothing in the file verified: moved aside, the store starts afresh
+    EntriesDropped,  // damaged entries dropped, the others kept; a copy kept aside
+    CannotOpen,      // not a regular file, too large or not readable: kept, not used
+    KeyDamaged,      // the key file is damaged or unreadable: sealed entries do not open
+};
+const char* SaveProblemKindName(SaveProblemKind kind);
+
+struct SaveFileProblem {
+    SaveProblemKind kind = SaveProblemKind::MovedAside;
+    SaveStatus status = SaveStatus::FileUnreadable;
+    std::string message;
+};
+
 // One parsed path text.
 struct SavePath {
     std::string file;  // a plain file name inside the data folder
