@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "asio/steady_timer.hpp"
 #include "asio/strand.hpp"
 #include "server/extension.h"
 #include "wire/match_expression.h"
@@ -60,18 +61,22 @@ public:
 
     // RoomContext
     int32_t RoomId() const override { return id; }
+    const std::string& Group() const override { return settings.group; }
     const std::vector<UserPtr>& Members() const override { return members_; }
     void SendTo(const UserPtr& user, std::string_view cmd, const wire::Object& params) override;
     void SendToAll(std::string_view cmd, const wire::Object& params) override;
     void SetGameStarted(bool started) override { gameStarted_ = started; }
     wire::Object& Properties() override { return properties_; }
     Services& Server() override { return services_; }
+    void WakeAt(int64_t atMs) override;
 
 private:
     bool IsMember(const UserPtr& user) const;
 
     asio::strand<asio::any_io_executor> strand_;
     std::unique_ptr<RoomExtension> extension_;
+    asio::steady_timer timer_;
+    int64_t wakeAtMs_ = 0;
     Services& services_;
     std::vector<UserPtr> members_;
     wire::Object properties_;

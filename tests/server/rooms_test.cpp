@@ -93,7 +93,8 @@ TEST_F(RoomsTest, QuickJoinPairsTwoPlayersWhoseMovesAreRelayedToBoth) {
     ASSERT_TRUE(entered);
     EXPECT_EQ(*entered->body.GetInt(k::UserId), b.id);
 
-    // Both announce themselves; the extension pairs them with "ig".
+    // Both announce themselves; the extension pairs them with "ig", their data from the
+    // database whatever "init.i" claims.
     for (Player* p : {&a, &b})
         p->c.Send(
             MessageKind::ExtensionRequest,
@@ -104,7 +105,7 @@ TEST_F(RoomsTest, QuickJoinPairsTwoPlayersWhoseMovesAreRelayedToBoth) {
         ASSERT_TRUE(ig);
         EXPECT_EQ(*ig->GetUtfStringArray("id"), (std::vector<std::string>{a.name, b.name}));
         EXPECT_EQ(*ig->GetUtfStringArray("pnn"),
-                  (std::vector<std::string>{"nick" + a.name, "nick" + b.name}));
+                  (std::vector<std::string>{"Player" + a.name, "Player" + b.name}));
         EXPECT_EQ(ig->GetLong("con" + a.name), 1000);
         EXPECT_EQ(ig->GetIntArray("gre" + b.name)->size(), 3u);
     }
@@ -114,14 +115,37 @@ TEST_F(RoomsTest, QuickJoinPairsTwoPlayersWhoseMovesAreRelayedToBoth) {
              wire::Object().PutUtfString(k::Expression, "$gameStarted == false"));
     ASSERT_TRUE(c.c.WaitFor(MessageKind::RoomJoinError));
 
+    // The first mover's board (every piece on its own start point), then the start.
+    std::vector<int32_t> layout(32);
+    for (int i = 0; i < 32; ++i) layout[i] = i;
+    a.c.Send(
+        MessageKind::ExtensionRequest,
+        Extension("init.bi", wire::Object().PutIntArray("chl", layout).PutBool("sp", false), room));
+    for (Player* p : {&a, &b}) ASSERT_TRUE(Response(p->c, "bi"));
+    b.c.Send(
+        MessageKind::ExtensionRequest,
+        Extension("init.sg",
+                  wire::Object().PutUtfString("zn", "NR1").PutUtfString("zt", "N").PutInt("zb", 50),
+                  room));
+    for (Player* p : {&a, &b}) {
+        auto sg = Response(p->c, "sg");
+        ASSERT_TRUE(sg);
+        EXPECT_EQ(sg->GetInt("pi"), 0);
+    }
+
+    // The horse's first move carries its kind's ratio (2); the relay adds who moves next
+    // and the seconds since the start.
     wire::Object move;
     move.PutInt("gx", 1).PutInt("gy", 0).PutInt("tgx", 2).PutInt("tgy", 2).PutInt("si", 0).PutInt(
         "mi", 1);
+    move.PutInt("br", 2);
     a.c.Send(MessageKind::ExtensionRequest, Extension("game.mc", move, room));
+    wire::Object relayed = move;
+    relayed.PutInt("pi", 1).PutInt("tm", 0);
     for (Player* p : {&a, &b}) {
         auto mc = Response(p->c, "mc");
         ASSERT_TRUE(mc);
-        EXPECT_EQ(*mc, move);
+        EXPECT_EQ(*mc, relayed);
     }
     b.c.Send(MessageKind::ExtensionRequest,
              Extension("game.ak", wire::Object().PutInt("mi", 1), room));
