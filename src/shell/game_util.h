@@ -22,6 +22,7 @@
 #include "rules/setup.h"
 #include "shell/player.h"
 #include "shell/room_group.h"
+#include "wire/object.h"
 
 namespace platform {
 class Application;
@@ -124,6 +125,9 @@ public:
     int replayOpponentID = -1;
     bool isPlayAgainInvitor = true;
     int playedOnlineGameTimes = 0;
+    // The match room the lobby joined (-1: none) and the server's "ig" for the match scene.
+    int kordoRoomId = -1;
+    std::optional<wire::Object> initGameData;
     bool needDisplayInterstitial = false;
 
     // ---- Navigation and display -----------------------------------------------------
