@@ -117,7 +117,8 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
         if (auto* lobby = FindPage<online::GUILobby>(application, "GUILobby"))
             dump["lobby"] = {{"status", lobby->lblStatus->ShownText()},
                              {"timer", lobby->lblTimer->ShownText()},
-                             {"isConnecting", lobby->isConnecting}};
+                             {"isConnecting", lobby->isConnecting},
+                             {"room", lobby->roomJoined}};
     if (application.Scenes().ActiveScene() == shell::GameUtil::SCENE_GAME)
         if (auto* online = online::FindOnlineMatchController(application.World());
             online && online->isOnline)

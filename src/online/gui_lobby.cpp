@@ -163,6 +163,7 @@ platform::NetClient* GUILobby::Client() const {
 void GUILobby::PrepareToJoinRoom() {
     GameUtil& util = GameUtil::GetInstance();
     hasInitGame = false;
+    roomJoined.clear();
     const GameType type = util.gameType;
     if (type == GameType::FriendInvitee)
         statusText = shell::ui::Text("fd_ivt_invitee_wait");
@@ -364,6 +365,7 @@ void GUILobby::OnRoomJoined(const NetEvent& e) {
     GameUtil& util = GameUtil::GetInstance();
     RemoveJoinListeners();
     util.kordoRoomId = e.room.id;
+    roomJoined = e.room.name;
     PrefsUtil::SaveValue(PrefsUtil::LastRoomName, e.room.name, false);
     spdlog::info("lobby: in room {} ({})", e.room.name, e.room.id);
     if (Connected()) {
@@ -525,6 +527,7 @@ void GUILobby::CancelJoinGame(bool resetTimer) {
     if (resetTimer && Connected() && c->LastJoinedRoom()) {
         c->LeaveRoom(c->LastJoinedRoom()->id);
         GameUtil::GetInstance().kordoRoomId = -1;
+        roomJoined.clear();
     }
 }
 

@@ -104,8 +104,10 @@ public:
     std::string playAgainRoomPassword;
     bool isBackButtonActive = false;
     std::string lastRoomName;
-    bool hasInitGame = false;  // "ig" came: the match scene is loading  // the name of the room
-                               // this client created last (tests, logs)
+    bool hasInitGame = false;
+    std::string roomJoined;  // the name of the room joined while matching ("": none)  // "ig" came:
+                             // the match scene is loading  // the name of the room this client
+                             // created last (tests, logs)
 
     // ---- Operations ---------------------------------------------------------------------
     void PrepareToJoinRoom();
