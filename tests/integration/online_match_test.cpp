@@ -117,7 +117,7 @@ void PlayToKingCapture(OnlinePlayer& first, OnlinePlayer& second, bool chineseCh
             if (!c.isEaten) {
                 ASSERT_EQ(rules::Point({p["x"].get<int>(), p["y"].get<int>()}), c.grid) << p;
             }
-            ASSERT_EQ(p["faceUp"].get<bool>(), c.isFlipped) << p;
+            ASSERT_EQ(p["faceUp"].get<bool>(), c.faceUp) << p;
         }
         if (out.result == rules::MoveResult::KingCaptured) {
             const int winner = firstMoves ? 0 : 1;

@@ -156,7 +156,7 @@ inline std::optional<rules::Move> ChooseMove(const rules::MatchState& state, std
         const rules::Chess& c = state.board.GetChess(id);
         if (c.isEaten || c.owner != state.currentPlayer || !c.grid.OnBoard()) continue;
         for (rules::Point to :
-             rules::CheckCanMove(state.board, state.currentPlayer, id).destinations) {
+             rules::MoveTargetsOf(state.board, state.currentPlayer, id).destinations) {
             rules::MatchState trial = state;
             const rules::MoveResult r = trial.MoveChess(c.grid, to).result;
             if (r != rules::MoveResult::Continue && r != rules::MoveResult::KingCaptured) continue;
