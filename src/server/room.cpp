@@ -115,7 +115,7 @@ bool Room::Matches(const wire::MatchExpression& expression) const {
 
 void Room::HandleRequest(const UserPtr& user, std::string_view cmd, const wire::Object& params) {
     if (closed_ || !IsMember(user)) {
-        spdlog::debug("room {}: request \"{}\" from user {} who is not in it, dropped", id, cmd,
+        spdlog::info("room {}: request \"{}\" from user {} who is not in it, refused", id, cmd,
                       user->id);
         return;
     }
