@@ -66,7 +66,8 @@ nlohmann::json RunLoadgen(uint16_t port, const std::string& args, std::string* r
 // random legal move is accepted, matches end and start again, nothing is refused.
 TEST(LoadgenTest, MatchesOfBothVariantsPassTheServersChecks) {
     testing_support::TestServer server(nlohmann::json::parse(
-        R"({"match": {"relayRooms": true, "maxCommandsPerSecond": 100000, "commandBurst": 100000}})"));
+        R"({"match": {"relayRooms": true, "maxCommandsPerSecond": 100000, "commandBurst": 100000},
+            "limits": {"maxRequestsPerSecond": 1000000}})"));
     ASSERT_TRUE(server.Start()) << server.Log();
     struct Case {
         const char* name;
