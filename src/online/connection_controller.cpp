@@ -530,7 +530,10 @@ void ConnectionController::OnPausedEvent(float secondsPaused) {
             connectionTimeUsed += secondsPaused;
         return;
     }
-    // The lobby's matching clock comes with the lobby.
+    // Time away counts against the lobby's matching clock.
+    if (GameUtil::GetInstance().CurrentGamePage() == GamePage::Lobby)
+        if (auto* lobby = dynamic_cast<shell::PausedEventReceiver*>(guiLobby.Get()))
+            lobby->OnPausedEvent(secondsPaused);
 }
 
 // ---- Account requests --------------------------------------------------------------------
