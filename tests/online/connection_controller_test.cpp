@@ -286,14 +286,6 @@ TEST_F(ControllerTest, APendingFreeCoinRequestIsSentOnceAfterTheLogin) {
 TEST_F(ControllerTest, TheLoginReplyRunsTheMainMenusAfterLoginRedirect) {
     // Back from an online result: the zone list is the page to open once the connection is
     // live, and at the scene's start it is not yet.
-    app.Scenes().Register("MainMenu", [](platform::Node& root) {
-        shell::BuildMainMenuScene(root);
-        auto* menu = dynamic_cast<shell::GUIMainMenu*>(root.FindChild("GUIMainMenu"));
-        platform::Node* rooms = root.Add("GUIRooms");
-        rooms->SetActive(false);
-        menu->guiRooms = platform::NodeRef(rooms);
-        online::AddConnectionNodes(root);
-    });
     GameUtil& util = GameUtil::GetInstance();
     util.targetMainMenuScenePage = shell::GamePage::Rooms;
     TestServer server;
