@@ -10,6 +10,7 @@
 #include "asio/strand.hpp"
 #include "server/extension.h"
 #include "wire/match_expression.h"
+#include "wire/message.h"
 
 namespace server {
 
@@ -28,18 +29,6 @@ struct RoomSettings {
     wire::Object properties;
 };
 
-// Codes of RoomJoinError and RoomCreationError.
-namespace room_error {
-constexpr const char* NotFound = "1";
-constexpr const char* WrongPassword = "2";
-constexpr const char* Full = "3";
-constexpr const char* NoMatch = "4";
-constexpr const char* Busy = "5";
-constexpr const char* BadRequest = "6";
-constexpr const char* NameTaken = "7";
-constexpr const char* TooManyRooms = "8";
-constexpr const char* UnknownExtension = "9";
-}  // namespace room_error
 
 class Room final : public RoomContext, public std::enable_shared_from_this<Room> {
 public:

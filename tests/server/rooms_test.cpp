@@ -269,6 +269,41 @@ TEST_F(RoomsTest, InvitationsFindAndPrivateMessages) {
     }
 }
 
+// The time to answer an invitation is kept within 5..300 s (60 when absent): the
+// invitee is told the clamped time, and the inviter hears "expired" no sooner.
+TEST_F(RoomsTest, InvitationTimeIsClampedIntoItsRange) {
+    Player a(server.Port(), "secret-of-player-a-1"), b(server.Port(), "secret-of-player-b-1");
+    struct Case {
+        std::optional<int16_t> asked;
+        int16_t told;
+    };
+    const Case cases[] = {{std::nullopt, 60}, {1, 5}, {-30, 5}, {5, 5},
+                          {300, 300},         {301, 300}, {32767, 300}};
+    for (const Case& c : cases) {
+        wire::Object request = wire::Object().PutUtfStringArray(k::UserNames, {b.name});
+        if (c.asked) request.PutShort(k::Seconds, *c.asked);
+        a.c.Send(MessageKind::InviteUsers, request);
+        auto inv = b.c.WaitFor(MessageKind::Invitation);
+        ASSERT_TRUE(inv) << c.asked.value_or(0);
+        EXPECT_EQ(inv->body.GetShort(k::Seconds), c.told) << "asked " << c.asked.value_or(0);
+        b.c.Send(MessageKind::InvitationReply, wire::Object()
+                                                   .PutInt(k::InvitationId,
+                                                           *inv->body.GetInt(k::InvitationId))
+                                                   .PutShort(k::Reply, 1));
+        ASSERT_TRUE(a.c.WaitFor(MessageKind::InvitationReplyReceived));
+    }
+    // Asked for 1 s, the invitation lives its 5 s before it expires.
+    a.c.Send(MessageKind::InviteUsers, wire::Object()
+                                           .PutUtfStringArray(k::UserNames, {b.name})
+                                           .PutShort(k::Seconds, 1));
+    ASSERT_TRUE(b.c.WaitFor(MessageKind::Invitation));
+    auto start = std::chrono::steady_clock::now();
+    auto expired = a.c.WaitFor(MessageKind::InvitationReplyReceived, 9000);
+    ASSERT_TRUE(expired);
+    EXPECT_EQ(expired->body.GetShort(k::Reply), 2);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
+}
+
 TEST_F(RoomsTest, ADroppedUserResumesWithItsTokenAndKeepsItsRoom) {
     Player a(server.Port(), "secret-of-player-a-1");
     a.c.Send(MessageKind::CreateRoom, RoomRequest("NR1_resume"));
