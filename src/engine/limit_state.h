@@ -21,6 +21,8 @@ struct LimitState {
     std::int8_t noEatCount = 0;
     Handle lastMoved = kNoHandle;
 
+    bool operator==(const LimitState&) const = default;
+
     // Same-piece chase for the side that moved (before the moved piece turns face up):
     // true when it has broken the limit. targets is the set of pieces the moved piece now
     // attacks, empty when it was face down.

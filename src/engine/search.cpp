@@ -346,7 +346,7 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
         }
     }
     // No move that keeps the king: the king is lost on the next move.
-    if (searched == 0) return -(kMate - ply - 2);
+    if (searched == 0) return -(kMate - ply);
 
     const Bound bound = best >= beta ? Bound::Lower : (best > alphaIn ? Bound::Exact : Bound::Upper);
     table_.Store(key, ply, depth, best, bound, bestMove);
@@ -404,7 +404,7 @@ Score Searcher::Quiescence(Score alpha, Score beta, int ply) {
             }
         }
     }
-    if (inCheck && searched == 0) return -(kMate - ply - 2);
+    if (inCheck && searched == 0) return -(kMate - ply);
     return best;
 }
 
