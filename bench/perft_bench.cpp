@@ -30,24 +30,24 @@ BENCHMARK(BM_PerftLegal)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PerftGame)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // All destinations of every piece of the side to move, as the match asks for them.
-void BM_CheckCanMoveAllPieces(benchmark::State& state) {
+void BM_MoveTargetsOfAllPieces(benchmark::State& state) {
     Board board(Variant::Hanvel);
     SeededIntSource random(1);
     InitBoard(board, random);
     for (auto _ : state) {
         for (int id = 0; id < kSetSize; ++id) {
-            benchmark::DoNotOptimize(CheckCanMove(board, Side::Red, static_cast<ChessId>(id)));
+            benchmark::DoNotOptimize(MoveTargetsOf(board, Side::Red, static_cast<ChessId>(id)));
         }
     }
     state.SetItemsProcessed(state.iterations() * kSetSize);
 }
-BENCHMARK(BM_CheckCanMoveAllPieces);
+BENCHMARK(BM_MoveTargetsOfAllPieces);
 
-void BM_IsChessmate(benchmark::State& state) {
+void BM_GivesCheck(benchmark::State& state) {
     const Board board = BoardFromFen(
         *ParseFen("2bak4/9/3a5/p3N3p/2b6/6B2/P3r3P/4B4/4A4/3AK1C2 b - - 0 1", nullptr));
-    for (auto _ : state) benchmark::DoNotOptimize(IsChessmate(board, Side::Black));
+    for (auto _ : state) benchmark::DoNotOptimize(GivesCheck(board, Side::Black));
 }
-BENCHMARK(BM_IsChessmate);
+BENCHMARK(BM_GivesCheck);
 
 }  // namespace

@@ -8,6 +8,19 @@ if(HANVEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Build type Tsan: ThreadSanitizer over the whole build, for the server's threads
+# (CMAKE_BUILD_TYPE=Tsan; it cannot be combined with HANVEL_SANITIZE).
+if(CMAKE_BUILD_TYPE STREQUAL "Tsan")
+  if(HANVEL_SANITIZE)
+    message(FATAL_ERROR "the Tsan build type and HANVEL_SANITIZE exclude each other")
+  endif()
+  # Asio's fenced blocks are standalone fences, which ThreadSanitizer cannot follow;
+  # the scheduler's own locks order its handlers.
+  add_compile_definitions(ASIO_DISABLE_FENCED_BLOCK)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g1)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # hanvel_library(NAME SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per layer; headers are included as "layer/file.h" from src/.
 function(hanvel_library name)

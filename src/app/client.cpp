@@ -48,18 +48,33 @@ std::string SystemLocale() {
     return "";
 }
 
-// A save file that could not be read was moved aside when the store first read it: each
-// problem goes to the log, and the player is told once that the game starts afresh.
+// Problems of the save file met when the store first read it (the store has logged each
+// once): the player is told once what happened to the saved data. A damaged key file is told
+// by the login, which cannot go on without it (online/saved_identity.h).
+const char* SaveProblemTextKey(platform::SaveProblemKind kind) {
+    switch (kind) {
+        case platform::SaveProblemKind::MovedAside:
+            return "save_file_unreadable";
+        case platform::SaveProblemKind::EntriesDropped:
+            return "save_file_repaired";
+        case platform::SaveProblemKind::CannotOpen:
+            return "save_file_cannot_open";
+        case platform::SaveProblemKind::KeyDamaged:
+            return nullptr;
+    }
+    return nullptr;
+}
+
 void TellSaveFileProblems(platform::Application& app, platform::SaveStore& store) {
     store.CheckFile(shell::PrefsUtil::SaveFileName);
-    std::vector<platform::SaveError> problems = store.TakeFileProblems();
-    if (problems.empty()) return;
-    for (const platform::SaveError& problem : problems)
-        spdlog::error("start-up: save-file problem ({}): {}",
-                      platform::SaveStatusName(problem.status), problem.message);
+    std::vector<platform::SaveFileProblem> problems = store.TakeFileProblems();
+    const char* textKey = nullptr;
+    for (const platform::SaveFileProblem& problem : problems)
+        if (!textKey) textKey = SaveProblemTextKey(problem.kind);
+    if (!textKey) return;
     auto* toast =
         dynamic_cast<shell::ToastMessageController*>(app.World().Find("ToastMessageController"));
-    if (toast) toast->Display(platform::Localization::Shared().Text("save_file_unreadable"));
+    if (toast) toast->Display(platform::Localization::Shared().Text(textKey));
 }
 
 }  // namespace

@@ -114,6 +114,8 @@ ScriptDriver::Outcome ScriptDriver::RunLine(std::string_view raw, std::string* e
     Outcome outcome;
     if (command == "wait")
         outcome = Wait(args, error);
+    else if (command == "wait-real")
+        outcome = WaitReal(args, error);
     else if (command == "wait-until")
         outcome = WaitUntil(args, error);
     else if (command == "tap")
@@ -154,9 +156,19 @@ ScriptDriver::Outcome ScriptDriver::Wait(std::string_view args, std::string* err
 
 namespace {
 
+// KEY may be a dotted path into nested objects ("online.lastMessageId").
 bool DumpReads(const nlohmann::ordered_json& dump, std::string_view key, std::string_view value) {
-    auto it = dump.find(std::string(key));
-    if (it == dump.end()) return false;
+    const nlohmann::ordered_json* node = &dump;
+    while (true) {
+        const std::size_t dot = key.find('.');
+        auto it = node->find(std::string(key.substr(0, dot)));
+        if (it == node->end()) return false;
+        node = &*it;
+        if (dot == std::string_view::npos) break;
+        if (!node->is_object()) return false;
+        key.remove_prefix(dot + 1);
+    }
+    const auto it = node;
     auto reads = [&](const nlohmann::ordered_json& v) {
         return v.is_string() ? v.get<std::string>() == value : v.dump() == value;
     };
@@ -196,6 +208,32 @@ ScriptDriver::Outcome ScriptDriver::WaitUntil(std::string_view args, std::string
             std::this_thread::sleep_until(next);
             app.Advance(platform::Application::kHeadlessFrame);
         }
+        if (app.QuitRequested()) return Outcome::Quit;
+    }
+    return Outcome::Continue;
+}
+
+ScriptDriver::Outcome ScriptDriver::WaitReal(std::string_view args, std::string* error) {
+    auto words = Words(args);
+    if (words.size() != 1) return Fail(error, "wait-real takes one number of seconds");
+    auto seconds = ParseNumber(words[0]);
+    if (!seconds) return Fail(error, "malformed number \"" + std::string(words[0]) + "\"");
+    if (*seconds < 0 || *seconds > 120)
+        return Fail(error,
+                    "wait-real of " + std::string(words[0]) + " s is out of range (0 to 120)");
+    if (target) {  // the window runs on the real clock already
+        target->Wait(*seconds);
+        return app.QuitRequested() ? Outcome::Quit : Outcome::Continue;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto frame = std::chrono::duration<double>(platform::Application::kHeadlessFrame);
+    const int frames =
+        static_cast<int>(std::lround(*seconds / platform::Application::kHeadlessFrame));
+    auto next = Clock::now();
+    for (int i = 0; i < frames; ++i) {
+        next += std::chrono::duration_cast<Clock::duration>(frame);
+        std::this_thread::sleep_until(next);
+        app.Advance(platform::Application::kHeadlessFrame);
         if (app.QuitRequested()) return Outcome::Quit;
     }
     return Outcome::Continue;

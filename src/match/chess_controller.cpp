@@ -27,7 +27,7 @@ std::string ChessController::FaceSpriteName(const rules::Chess& chess) {
 
 void ChessController::RefreshSprite() {
     const rules::Chess& c = controller.Board().GetChess(id);
-    SetSprite(c.isFlipped ? FaceSpriteName(c) : BackSpriteName(c.owner));
+    SetSprite(c.faceUp ? FaceSpriteName(c) : BackSpriteName(c.owner));
 }
 
 void ChessController::MoveTo(platform::Vec3 target) {

@@ -1,5 +1,7 @@
 #include "match/game_controller.h"
 
+#include <spdlog/spdlog.h>
+
 #include <cassert>
 #include <cmath>
 
@@ -105,7 +107,14 @@ void GameController::ShakeBoard() {
 void GameController::OnChessClicked(ChessId id) {
     if (!isPlaying) return;
     const rules::Chess& c = match.board.GetChess(id);
-    if (c.isEaten || players[rules::Index(c.owner)].id != CurrentPlayer().id) return;
+    if (c.isEaten) {
+        // A captured piece stays in view for the capture's delay: a tap on it is a tap on
+        // the piece that took its point.
+        const ChessId live = match.board.ChessIdAt(c.grid);
+        if (live != kNoChess && live != id) OnChessClicked(live);
+        return;
+    }
+    if (players[rules::Index(c.owner)].id != CurrentPlayer().id) return;
     SelectChess(id);
 }
 
@@ -255,9 +264,9 @@ void GameController::SelectChess(ChessId chessToSelect) {
     const rules::Chess& c = match.board.GetChess(chessToSelect);
     if (chessSelectedBg) chessSelectedBg->position = GridPosition(c.grid);
     const rules::MoveTargets targets =
-        rules::CheckCanMove(match.board, match.currentPlayer, chessToSelect);
+        rules::MoveTargetsOf(match.board, match.currentPlayer, chessToSelect);
     ShowMarkers(targets);
-    tmpTargetChessList.clear();  // a selection lists no captures
+    attacked.clear();  // a selection lists no captures
 }
 
 void GameController::ShowMarkers(const rules::MoveTargets& targets) {
@@ -322,7 +331,7 @@ void GameController::MoveChess(int x, int y, bool tellServer, int winnerIndex) {
     const Point from = match.board.GetChess(currentChess).grid;
     const Point to{x, y};
     if (!match.IsLegalMove(from, to)) return;
-    const bool wasFaceUp = match.board.GetChess(currentChess).isFlipped;
+    const bool wasFaceUp = match.board.GetChess(currentChess).faceUp;
     const ChessId victim = match.board.ChessIdAt(to);
 
     disableLastPosition();
@@ -337,7 +346,7 @@ void GameController::MoveChess(int x, int y, bool tellServer, int winnerIndex) {
         mover.MoveTo(GridPosition(to));
     else
         mover.Eat(GridPosition(to), *chessNodes[victim], winnerIndex);
-    tmpTargetChessList = out.tmpTargetChessList;
+    attacked = out.attacked;
 
     if (out.result == rules::MoveResult::Draw) {
         Draw();
@@ -388,17 +397,17 @@ void GameController::StartEatenDisplay(ChessId victim) {
         IsOnline() ? eatenPanels[isMyTurn ? 0 : 1] : eatenPanels[redCaptures ? 0 : 1];
     if (!panel || panel->Count >= ChessEatenController::kSlots) return;
     platform::Sprite* slot = panel->Chess[panel->Count];
-    rules::Chess faceUp = v;
-    faceUp.isFlipped = true;
+    rules::Chess revealed = v;
+    revealed.faceUp = true;
     // Online, a face-down piece of the local user taken by the opponent stays a back image.
-    const bool showBack = IsOnline() && !isMyTurn && !v.isFlipped;
+    const bool showBack = IsOnline() && !isMyTurn && !v.faceUp;
     if (showBack) {
         slot->SetSprite(ChessController::BackSpriteName(v.owner));
         slot->color = platform::Color::White();
     } else {
-        slot->SetSprite(ChessController::FaceSpriteName(faceUp));
-        slot->color = v.isFlipped ? platform::Color::White()
-                                  : (redCaptures ? kTintRedCaptured : kTintBlackCaptured);
+        slot->SetSprite(ChessController::FaceSpriteName(revealed));
+        slot->color = v.faceUp ? platform::Color::White()
+                               : (redCaptures ? kTintRedCaptured : kTintBlackCaptured);
     }
     const int shown = panel->Count++;
     if (Application())
@@ -417,7 +426,7 @@ void GameController::StartCheckDisplay() {
         })
         .Wait(kCheckSoundDelay)
         .Then([this] {
-            if (!isEnd) Sound().PlayChessmate();
+            if (!isEnd) Sound().PlayCheck();
         })
         .Start();
 }
@@ -499,7 +508,8 @@ void GameController::PlayStartGameAnim() {
     });
 }
 
-void GameController::OnPausedEvent(double secondsPaused) {
+void GameController::OnPausedEvent(float secondsPaused) {
+    spdlog::info("match: back after {} s in the background", secondsPaused);
     if (online) online->OnPausedEvent(secondsPaused);
 }
 

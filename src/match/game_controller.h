@@ -21,6 +21,7 @@
 #include "rules/match_state.h"
 #include "rules/move_rules.h"
 #include "rules/setup.h"
+#include "shell/paused_event_receiver.h"
 #include "shell/player.h"
 
 namespace match {
@@ -53,7 +54,7 @@ public:
     virtual void ShowBanner() = 0;
 };
 
-class GameController : public platform::Node {
+class GameController : public platform::Node, public shell::PausedEventReceiver {
 public:
     static constexpr double kCaptureDelay = 0.4;
     static constexpr double kSwitchDelay = 0.4;
@@ -108,7 +109,7 @@ public:
     bool isPlaying = false;
     bool isEnd = false;
     bool isMyTurn = true;
-    std::vector<rules::ChessId> tmpTargetChessList;
+    std::vector<rules::ChessId> attacked;
 
     Player& CurrentPlayer() { return players[rules::Index(match.currentPlayer)]; }
     const rules::Board& Board() const { return match.board; }
@@ -148,7 +149,7 @@ public:
     // Online: the start banner, then play begins 2.5 s later with the match music.
     void PlayStartGameAnim();
     // The app came back after secondsPaused in the background.
-    void OnPausedEvent(double secondsPaused);
+    void OnPausedEvent(float secondsPaused) override;
     void KingKilled(int winnerIndex);
     void Suicide(bool isKing);
     void Draw();

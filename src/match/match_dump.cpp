@@ -22,7 +22,7 @@ nlohmann::json DumpMatch(const GameController* gc) {
             {"owner", rules::Index(c.owner)},
             {"x", c.grid.x},
             {"y", c.grid.y},
-            {"faceUp", c.isFlipped},
+            {"faceUp", c.faceUp},
             {"eaten", c.isEaten},
         });
     }

@@ -16,6 +16,7 @@
 #include "shell/prefs_util.h"
 #include "shell/toast_message_controller.h"
 #include "shell/ui_build.h"
+#include "wire/message.h"
 #include "wire/server_constants.h"
 
 namespace online {
@@ -43,61 +44,9 @@ std::string NewInstallationSecret() {
     return text;
 }
 
-std::string Base64(const std::string& in) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(in[i]) << 16) |
-                     (static_cast<unsigned char>(in[i + 1]) << 8) |
-                     static_cast<unsigned char>(in[i + 2]);
-        for (int s : {18, 12, 6, 0}) out += kAlphabet[(v >> s) & 63];
-    }
-    if (i < in.size()) {
-        unsigned v = static_cast<unsigned char>(in[i]) << 16;
-        if (i + 1 < in.size()) v |= static_cast<unsigned char>(in[i + 1]) << 8;
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += i + 1 < in.size() ? kAlphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-std::string FromBase64(const std::string& in) {
-    std::string out;
-    unsigned v = 0;
-    int bits = 0;
-    for (char c : in) {
-        int d;
-        if (c >= 'A' && c <= 'Z')
-            d = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            d = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            d = c - '0' + 52;
-        else if (c == '+')
-            d = 62;
-        else if (c == '/')
-            d = 63;
-        else if (c == '=')
-            break;
-        else
-            return "";
-        v = (v << 6) | static_cast<unsigned>(d);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((v >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
-// ---- Records, balance, scrambling --------------------------------------------------------
+// ---- Records and balance --------------------------------------------------------
 
 void SetGameRecords(shell::Player& player, const wire::Object& reply, bool byId) {
     std::string key = std::string(SC::GAME_RECORDS) + (byId ? player.id : "");
@@ -135,32 +84,11 @@ void SetCoins(shell::Player& player, const wire::Object& reply, bool byId) {
     player.coins = mine ? GameUtil::GetCoinsFromSave() : 0;
 }
 
-std::string SimpleEncrypt(const std::string& text, const std::function<int(int)>& randomBelow) {
-    static constexpr char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    auto pick = [&] { return kChars[randomBelow(36)]; };
-    std::string b = Base64(text);
-    std::reverse(b.begin(), b.end());
-    std::string out;
-    out += pick();
-    out += pick();
-    out += b;
-    out += pick();
-    out += '=';
-    return out;
-}
-
-std::string SimpleDecrypt(const std::string& text) {
-    if (text.size() < 5) return "";
-    std::string rest = text.substr(2);
-    std::string body = rest.substr(0, rest.size() - 2);
-    std::reverse(body.begin(), body.end());
-    return FromBase64(body);
-}
-
 // ---- Node --------------------------------------------------------------------------------
 
 ConnectionController::ConnectionController(std::string name) : Node(std::move(name)) {
     connectionTimeout = ConnectionSettings::Current().connectionTimeout;
+    accountRequests.randomBelow = [](int n) { return GameUtil::GetInstance().RandomRange(0, n); };
 }
 
 void ConnectionController::Start() {
@@ -442,25 +370,7 @@ void ConnectionController::LoginFollowUp() {
         PlayOnline(GameUtil::GetInstance().gameType);
         return;
     }
-    switch (reconnectType) {
-        case ReconnectionType::GetDailyRewardData:
-            GetDailyRewardData(false);
-            return;
-        case ReconnectionType::SignDailyReward:
-            SignDailyReward(false, false, dailyRewardRewardedVideoBonus, dailyRewardSignData);
-            return;
-        case ReconnectionType::ReSignInDailyReward:
-            SignDailyReward(true, false, dailyRewardRewardedVideoBonus, dailyRewardSignData);
-            return;
-        case ReconnectionType::TreasureBoxTakeCoin:
-            TreasureBoxTakeCoins(false);
-            return;
-        case ReconnectionType::TreasureBoxResetCountDown:
-            TreasureBoxResetCountDown(false);
-            return;
-        case ReconnectionType::None:
-            break;
-    }
+    if (accountRequests.RepeatPendingRequest()) return;
     if (gotoRoomPageAfterLoggedIn) {
         gotoRoomPageAfterLoggedIn = false;
         GameUtil& util = GameUtil::GetInstance();
@@ -468,8 +378,8 @@ void ConnectionController::LoginFollowUp() {
             util.GoToPage(guiMainMenu, rooms, GamePage::Rooms);
         else if (toast)
             toast->Display(shell::ui::Text("coming_soon"));
-    } else if (addFreeCoinsCount > 0) {
-        AddFreeCoins(false, addFreeCoinsType, addFreeCoinsCount);
+    } else if (accountRequests.HasPendingFreeCoins()) {
+        accountRequests.SendPendingFreeCoins();
     } else if (!friendIdToInvite.empty()) {
         // The friend list comes with a later feature; the id waits for it.
         spdlog::info("login: a friend invitation waits for the friend list");
@@ -481,13 +391,14 @@ void ConnectionController::HandleLoginError(const std::string& errorCode,
     RemoveLoginListeners();
     HideLoading();
     spdlog::warn("Login error: {}", errorMessage);
-    if (errorCode == "4")
+    namespace code = wire::login_error;
+    if (errorCode == code::Banned)
         ShowServerErrorMessage("user_banned", false);
-    else if (errorCode == "6")
+    else if (errorCode == code::AlreadyLoggedIn)
         ShowServerErrorMessage("already_logged_in", false);
-    else if (errorCode == "7")
+    else if (errorCode == code::TooManyUsers)
         ShowServerErrorMessage("max_conn", false);
-    else if (errorCode == "8")
+    else if (errorCode == code::Maintenance)
         ShowServerErrorMessage("server_mainten", false);
     else if (showErrorDialog)
         ShowServerErrorMessage("login_fail", true);
@@ -619,106 +530,24 @@ void ConnectionController::OnPausedEvent(float secondsPaused) {
             connectionTimeUsed += secondsPaused;
         return;
     }
-    // The lobby's matching clock comes with the lobby.
+    // Time away counts against the lobby's matching clock.
+    if (GameUtil::GetInstance().CurrentGamePage() == GamePage::Lobby)
+        if (auto* lobby = dynamic_cast<shell::PausedEventReceiver*>(guiLobby.Get()))
+            lobby->OnPausedEvent(secondsPaused);
 }
 
 // ---- Account requests --------------------------------------------------------------------
 
-bool ConnectionController::IsReady() {
+bool ConnectionController::IsReadyForAccountRequests() {
     return IsConnectedToServer() && GameUtil::GetInstance().isLoggedIn;
 }
 
-bool ConnectionController::SendZoneRequest(const std::string& cmd, const wire::Object& params) {
-    if (!IsReady()) return false;
+void ConnectionController::SendAccountRequest(const std::string& cmd, const wire::Object& params) {
     serverConnection->Client().SendExtensionRequest(cmd, params);
-    return true;
 }
 
-void ConnectionController::GetDailyRewardData(bool needReconnect) {
-    reconnectType = ReconnectionType::None;
-    if (SendZoneRequest(std::string(SC::ACT_DAILY_REWARD) + std::string(SC::GET_DAILY_REWARD_DATA),
-                        wire::Object()))
-        return;
-    if (needReconnect) {
-        reconnectType = ReconnectionType::GetDailyRewardData;
-        RetryConnection(false, false, false);
-    }
-}
-
-void ConnectionController::SignDailyReward(bool isReSignIn, bool needReconnect,
-                                           int rewardedVideoBonus,
-                                           const DailyRewardSignData& data) {
-    reconnectType = ReconnectionType::None;
-    dailyRewardRewardedVideoBonus = rewardedVideoBonus;
-    dailyRewardSignData = data;
-    if (IsReady()) {
-        wire::Object p;
-        p.PutUtfString("ds", data.targetAwardDataStr);
-        if (isReSignIn) {
-            p.PutBool("ir", true);
-            if (data.consecutiveSignGiftToTakeForReSignIn >= 0 &&
-                data.consecutiveSignGiftToTakeForReSignIn <= 3)
-                p.PutShort("cd",
-                           static_cast<std::int16_t>(data.consecutiveSignGiftToTakeForReSignIn));
-        } else {
-            if (data.todayConsecutiveSignDayID >= 0 && data.todayConsecutiveSignDayID <= 3)
-                p.PutShort("cd", static_cast<std::int16_t>(data.todayConsecutiveSignDayID));
-            p.PutUtfString("kt", GetDailyRewardRewardedVideoString());
-        }
-        SendZoneRequest(std::string(SC::ACT_DAILY_REWARD) + std::string(SC::DAILY_REWARD_SIGN), p);
-        return;
-    }
-    if (needReconnect) {
-        reconnectType =
-            isReSignIn ? ReconnectionType::ReSignInDailyReward : ReconnectionType::SignDailyReward;
-        RetryConnection(false, false, false);
-    }
-}
-
-void ConnectionController::TreasureBoxTakeCoins(bool needReconnect) {
-    reconnectType = ReconnectionType::None;
-    if (SendZoneRequest(std::string(SC::ACT_TREASURE_BOX) + std::string(SC::TREASURE_BOX_TAKE),
-                        wire::Object()))
-        return;
-    if (needReconnect) {
-        reconnectType = ReconnectionType::TreasureBoxTakeCoin;
-        RetryConnection(false, false, false);
-    }
-}
-
-void ConnectionController::TreasureBoxResetCountDown(bool needReconnect) {
-    reconnectType = ReconnectionType::None;
-    if (SendZoneRequest(std::string(SC::ACT_TREASURE_BOX) + std::string(SC::TREASURE_BOX_RESET),
-                        wire::Object()))
-        return;
-    if (needReconnect) {
-        reconnectType = ReconnectionType::TreasureBoxResetCountDown;
-        RetryConnection(false, false, false);
-    }
-}
-
-void ConnectionController::AddFreeCoins(bool reconnectIfNeeded, const std::string& type,
-                                        int coins) {
-    addFreeCoinsType.clear();
-    addFreeCoinsCount = 0;
-    if (IsReady()) {
-        std::string sent = type == "rwf2" ? "rwf" : type;
-        wire::Object p;
-        p.PutUtfString(SC::GAME_TYPE, sent);
-        p.PutInt(SC::COINS, coins);
-        SendZoneRequest(std::string(SC::ADD_FREE_COINS), p);
-        return;
-    }
-    if (reconnectIfNeeded) {
-        addFreeCoinsType = type;
-        addFreeCoinsCount = coins;
-        RetryConnection(false, false, false);
-    }
-}
-
-std::string ConnectionController::GetDailyRewardRewardedVideoString() const {
-    return SimpleEncrypt(std::to_string(dailyRewardRewardedVideoBonus),
-                         [](int n) { return GameUtil::GetInstance().RandomRange(0, n); });
+void ConnectionController::ReconnectForAccountRequest() {
+    RetryConnection(false, false, false);
 }
 
 }  // namespace online

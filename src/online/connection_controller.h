@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "economy/account_requests.h"
 #include "online/connection_settings.h"
 #include "platform/net_client.h"
 #include "platform/node.h"
@@ -45,24 +46,12 @@ class DialogNoInternet;
 class DialogServerError;
 class NetServerConnection;
 
-// The account request to repeat after the next login.
-enum class ReconnectionType : int {
-    None = -1,
-    GetDailyRewardData = 0,
-    SignDailyReward = 1,
-    ReSignInDailyReward = 3,
-    TreasureBoxTakeCoin = 4,
-    TreasureBoxResetCountDown = 5,
-};
+using economy::DailyRewardSignData;
+using economy::ReconnectionType;
 
-// What a signing sends, read from the daily-reward dialog when it signs.
-struct DailyRewardSignData {
-    std::string targetAwardDataStr;                 // the month's data as it will be after signing
-    int todayConsecutiveSignDayID = -1;             // sent as "cd" when 0..3 (today)
-    int consecutiveSignGiftToTakeForReSignIn = -1;  // sent as "cd" when 0..3 (a missed day)
-};
-
-class ConnectionController : public platform::Node, public shell::PausedEventReceiver {
+class ConnectionController : public platform::Node,
+                             public shell::PausedEventReceiver,
+                             private economy::AccountChannel {
 public:
     static constexpr const char* kZone = "Hanvel";
     static constexpr double kStartDelay = 0.5;  // StartConnection
@@ -91,15 +80,10 @@ public:
     bool gotoRoomPageAfterLoggedIn = false;
     std::string friendIdToInvite;
     bool showErrorDialog = true;
-    int dailyRewardRewardedVideoBonus = 0;
-    std::string addFreeCoinsType;
-    int addFreeCoinsCount = 0;
     std::string deviceId;
     bool hasAskedDeviceId = false;
-    ReconnectionType reconnectType = ReconnectionType::None;
-    DailyRewardSignData dailyRewardSignData;  // kept for a signing repeated after a login
-    std::string treasureBoxLastTakeTime;      // "tbt" of the last login reply ("" when none)
-    std::int32_t signInCardCount = 0;         // "sic" of the last login reply
+    std::string treasureBoxLastTakeTime;  // "tbt" of the last login reply ("" when none)
+    std::int32_t signInCardCount = 0;     // "sic" of the last login reply
 
     // ---- Connection ----------------------------------------------------------------------
     void StartConnection();  // loading dialog, connect 0.5 s later
@@ -115,14 +99,11 @@ public:
     void FriendIdToInvite(std::string id) { friendIdToInvite = std::move(id); }
     void StartGameAfterConnection(bool value) { startGameAfterConnection = value; }
 
-    // ---- Account requests (zone commands; reconnect first when not ready) ------------------
-    void GetDailyRewardData(bool needReconnect);
-    void SignDailyReward(bool isReSignIn, bool needReconnect, int rewardedVideoBonus,
-                         const DailyRewardSignData& data);
-    void TreasureBoxTakeCoins(bool needReconnect);
-    void TreasureBoxResetCountDown(bool needReconnect);
-    void AddFreeCoins(bool reconnectIfNeeded, const std::string& type, int coins);
-    std::string GetDailyRewardRewardedVideoString() const;  // the scrambled bonus "kt"
+    // ---- Account requests ------------------------------------------------------------------
+    // The daily reward, treasure box and free-coin requests (economy/account_requests.h);
+    // they go out over this connection and reconnect through it, and the pending one is
+    // repeated after the next login.
+    economy::AccountRequests accountRequests{*this};
 
     // Handlers of zone replies by "cmd" ("gdr", "drs", "drr", "tt", "tr", "afc"), set by the
     // pages that own them; a reply without a handler is dropped. The lobby's handler takes
@@ -158,8 +139,10 @@ private:
     void OnExtensionResponse(const platform::NetEvent& e);
     void OnModeratorMessage(const platform::NetEvent& e);
     void LoginFollowUp();
-    bool IsReady();
-    bool SendZoneRequest(const std::string& cmd, const wire::Object& params);
+    // AccountChannel
+    bool IsReadyForAccountRequests() override;
+    void SendAccountRequest(const std::string& cmd, const wire::Object& params) override;
+    void ReconnectForAccountRequest() override;
     void ShowLoading();
     void HideLoading();
     std::string LoginSecret();
@@ -174,10 +157,5 @@ private:
 // (byId false: the bare keys "gre" and "con"; byId true: the keys followed by the id).
 void SetGameRecords(shell::Player& player, const wire::Object& reply, bool byId);
 void SetCoins(shell::Player& player, const wire::Object& reply, bool byId);
-
-// GameUtil.SimpleEncrypt and SimpleDecrypt: Base64 of the text, reversed, between two
-// random characters in front and one random character and "=" behind; no key.
-std::string SimpleEncrypt(const std::string& text, const std::function<int(int)>& randomBelow);
-std::string SimpleDecrypt(const std::string& text);
 
 }  // namespace online

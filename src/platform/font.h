@@ -21,6 +21,7 @@
 #include "platform/draw_list.h"  // TextAlign, shared with labels
 #include "platform/image.h"
 #include "platform/raster.h"
+#include "platform/utf8.h"  // DecodeUtf8
 
 namespace platform {
 
@@ -38,9 +39,6 @@ struct TextLayout {
     int lineHeight = 0;  // distance between baselines
     int lines = 0;
 };
-
-// Decodes UTF-8; each invalid or truncated sequence becomes U+FFFD.
-std::u32string DecodeUtf8(std::string_view utf8);
 
 class FontSet {
 public:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/utf8.h"
+
 namespace platform {
 
 namespace {
@@ -13,12 +15,8 @@ TextMeasurer& Measurer() {
 
 float EstimateText(std::string_view s, float fontSize) {
     float w = 0;
-    for (unsigned char c : s) {
-        if (c < 0x80)
-            w += 0.55f * fontSize;  // ASCII
-        else if ((c & 0xC0) != 0x80)
-            w += fontSize;  // first byte of a wider character
-    }
+    for (std::size_t i = 0; i < s.size();)
+        w += NextCodePoint(s, i) < 0x80 ? 0.55f * fontSize : fontSize;  // ASCII is narrower
     return w;
 }
 

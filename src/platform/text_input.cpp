@@ -4,33 +4,6 @@
 
 namespace platform {
 
-// ---- UTF-8 ------------------------------------------------------------------------------
-
-namespace {
-bool IsContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-}  // namespace
-
-std::size_t Utf8Length(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) n += !IsContinuation(c);
-    return n;
-}
-
-std::string Utf8Prefix(std::string_view s, std::size_t characters) {
-    std::size_t i = 0, seen = 0;
-    for (; i < s.size(); ++i) {
-        if (!IsContinuation(static_cast<unsigned char>(s[i])) && seen++ == characters) break;
-    }
-    return std::string(s.substr(0, i));
-}
-
-void Utf8PopBack(std::string& s) {
-    while (!s.empty() && IsContinuation(static_cast<unsigned char>(s.back()))) s.pop_back();
-    if (!s.empty()) s.pop_back();
-}
-
 // ---- TextInput --------------------------------------------------------------------------
 
 TextInput::TextInput() {

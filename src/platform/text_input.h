@@ -11,6 +11,7 @@
 #include "platform/draw_list.h"
 #include "platform/input.h"
 #include "platform/node.h"
+#include "platform/utf8.h"
 
 namespace platform {
 
@@ -48,10 +49,5 @@ private:
     bool focused = false;
     std::vector<std::function<void(const std::string&)>> changeListeners, submitListeners;
 };
-
-// UTF-8 helpers used by text widgets.
-std::size_t Utf8Length(std::string_view s);
-std::string Utf8Prefix(std::string_view s, std::size_t characters);
-void Utf8PopBack(std::string& s);
 
 }  // namespace platform

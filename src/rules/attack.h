@@ -1,6 +1,6 @@
 #pragma once
 // The check test's core: pattern tests around a king instead of generating moves. The game's
-// IsChessmate and the perft legality test share it. Pieces attack by their moving kind (the
+// GivesCheck and the perft legality test share it. Pieces attack by their moving kind (the
 // before type while face down); no palace or river test is made, which never matters since
 // advisors and elephants that stand where their moves can reach a king may also attack it.
 
@@ -22,21 +22,21 @@ inline bool IsAttacked(const Cell* cells, Square king, Side attacker, bool attac
 
     // Advisors on the diagonal neighbours; elephants two points away with an empty eye;
     // horses whose leg (a diagonal neighbour of the king) is empty.
-    for (int d : {kLeft + kUp, kRight + kUp, kRight + kDown, kLeft + kDown}) {
-        if (is(king + d, ChessType::General)) return true;
+    for (int d : kDiagonal) {
+        if (is(king + d, ChessType::Advisor)) return true;
         if (cells[king + d] != kEmpty) continue;
         if (is(king + 2 * d, ChessType::Elephant)) return true;
-        const int dx = (d == kLeft + kUp || d == kLeft + kDown) ? kLeft : kRight;
+        const int dx = (d == kUpLeft || d == kDownLeft) ? kLeft : kRight;
         const int dy = d - dx;
         if (is(king + d + dx, ChessType::Horse) || is(king + d + dy, ChessType::Horse)) return true;
     }
 
     // Rays: the first piece met may be a chariot (or the king, on the file); the second a cannon.
-    for (int d : {kLeft, kRight, kUp, kDown}) {
+    for (int d : kOrthogonal) {
         Square s = king + d;
         while (cells[s] == kEmpty) s += d;
         if (cells[s] & kOffboard) continue;
-        if (is(s, ChessType::Car)) return true;
+        if (is(s, ChessType::Chariot)) return true;
         if ((d == kUp || d == kDown) && is(s, ChessType::King)) return true;
         for (s += d; cells[s] == kEmpty; s += d) {
         }

@@ -39,7 +39,7 @@ void Board::PlaceChess(ChessId id, Point p, ChessType beforeType, bool faceUp) {
         cells_[MakeSquare(c.grid)] = kEmpty;
     }
     c.beforeType = beforeType == ChessType::None ? c.type : beforeType;
-    c.isFlipped = faceUp;
+    c.faceUp = faceUp;
     c.isEaten = false;
     c.grid = p;
     GridAt(p).chess = id;
@@ -56,7 +56,7 @@ void Board::SetBeforeChessType(ChessId id, int startIndex) {
     SetBeforeType(id, kSetTypes[startIndex % kSetSize]);
 }
 
-void Board::ReplaceGrid(ChessId id, Point target) {
+void Board::MoveChess(ChessId id, Point target) {
     Chess& c = chesses_[id];
     assert(!c.isEaten && c.grid.OnBoard() && target.OnBoard());
     assert(GetGrid(target).chess == kNoChess);
@@ -72,20 +72,20 @@ ChessId Board::Eat(ChessId id, Point target) {
     assert(victim != kNoChess && victim != id);
     chesses_[victim].isEaten = true;
     GridAt(target).chess = kNoChess;
-    ReplaceGrid(id, target);
+    MoveChess(id, target);
     return victim;
 }
 
 void Board::Flip(ChessId id) {
-    if (chesses_[id].isFlipped) return;
-    chesses_[id].isFlipped = true;
+    if (chesses_[id].faceUp) return;
+    chesses_[id].faceUp = true;
     SyncCell(id);
 }
 
 void Board::SyncCell(ChessId id) {
     const Chess& c = chesses_[id];
     if (!c.grid.OnBoard() || c.isEaten || GetGrid(c.grid).chess != id) return;
-    cells_[MakeSquare(c.grid)] = MakeCell(c.owner, c.MovingType(), c.isFlipped);
+    cells_[MakeSquare(c.grid)] = MakeCell(c.owner, c.MovingType(), c.faceUp);
 }
 
 }  // namespace rules

@@ -50,7 +50,7 @@ public:
     // outside 0-31 changes nothing.
     void SetBeforeChessType(ChessId id, int startIndex);
     // Moves a piece to an empty point.
-    void ReplaceGrid(ChessId id, Point target);
+    void MoveChess(ChessId id, Point target);
     // Moves a piece onto a point held by another piece, which is marked eaten and keeps its
     // point link; returns the victim.
     ChessId Eat(ChessId id, Point target);

@@ -4,18 +4,17 @@
 
 namespace rules {
 
-bool ChaseLimits::IsLockTarget(Side mover, ChessType movedType,
-                               std::span<const ChessId> tmpTargetChessList,
-                               ChessId lastMovedChess) {
+bool ChaseLimits::UpdatePieceChase(Side mover, ChessType movedType,
+                                   std::span<const ChessId> attacked, ChessId lastMovedChess) {
     std::vector<ChessId>& list = List(mover);
-    std::int32_t& count = targerChessCount[Index(mover)];
+    std::int32_t& count = pieceChaseCount[Index(mover)];
     if (!IsChasingType(movedType)) {
         count = 1;
         list.clear();
         return false;
     }
     if (list.empty()) {
-        list.assign(tmpTargetChessList.begin(), tmpTargetChessList.end());
+        list.assign(attacked.begin(), attacked.end());
         return false;
     }
     // The opponent has just moved a piece this side was chasing.
@@ -23,7 +22,7 @@ bool ChaseLimits::IsLockTarget(Side mover, ChessType movedType,
         std::find(list.begin(), list.end(), lastMovedChess) != list.end()) {
         list.assign(1, lastMovedChess);
         ++count;
-        return IsOver8Times(mover);
+        return IsOverChaseLimit(mover);
     }
     list.clear();
     count = 1;
@@ -31,7 +30,7 @@ bool ChaseLimits::IsLockTarget(Side mover, ChessType movedType,
 }
 
 bool ChaseLimits::UpdateKingChase(Side mover, ChessType movedType, bool givesCheck) {
-    std::int32_t& count = targetKingCount[Index(mover)];
+    std::int32_t& count = kingChaseCount[Index(mover)];
     if (!givesCheck || !IsChasingType(movedType)) {
         count = 0;
         return false;

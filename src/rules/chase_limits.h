@@ -19,12 +19,12 @@ public:
     static constexpr std::int32_t kNoEatDrawCount = 40;  // moves without capture that draw
 
     // Same-piece chase, for the side that is moving, called before the moved piece is turned
-    // face up. movedType is the moved piece's real kind; tmpTargetChessList what it attacks
+    // face up. movedType is the moved piece's real kind; attacked what it attacks
     // from its new point (empty when it was face down); lastMovedChess the piece moved by the
     // previous move (kNoChess at the first move). True when the side has now broken the limit.
-    bool IsLockTarget(Side mover, ChessType movedType, std::span<const ChessId> tmpTargetChessList,
-                      ChessId lastMovedChess);
-    bool IsOver8Times(Side s) const { return targerChessCount[Index(s)] > kChaseLimit; }
+    bool UpdatePieceChase(Side mover, ChessType movedType, std::span<const ChessId> attacked,
+                          ChessId lastMovedChess);
+    bool IsOverChaseLimit(Side s) const { return pieceChaseCount[Index(s)] > kChaseLimit; }
 
     // King chase, after the move is complete: true when the side has now given check with a
     // cannon, horse or chariot move more than kKingChaseLimit times in a row.
@@ -33,25 +33,25 @@ public:
     // Capture count, on every move: true when the match is now drawn.
     bool CountMove(bool captured);
 
-    const std::vector<ChessId>& TargetChessList(Side s) const {
-        return s == Side::Red ? player1TargetChessList : player2TargetChessList;
+    const std::vector<ChessId>& ChaseTargets(Side s) const {
+        return s == Side::Red ? redChaseTargets : blackChaseTargets;
     }
 
-    std::array<std::int32_t, kSideCount> targerChessCount{1, 1};
-    std::vector<ChessId> player1TargetChessList;  // side 0
-    std::vector<ChessId> player2TargetChessList;  // side 1
-    std::array<std::int32_t, kSideCount> targetKingCount{0, 0};
+    std::array<std::int32_t, kSideCount> pieceChaseCount{1, 1};
+    std::vector<ChessId> redChaseTargets;    // side 0
+    std::vector<ChessId> blackChaseTargets;  // side 1
+    std::array<std::int32_t, kSideCount> kingChaseCount{0, 0};
     std::int32_t noEatCount = 0;
 
 private:
     std::vector<ChessId>& List(Side s) {
-        return s == Side::Red ? player1TargetChessList : player2TargetChessList;
+        return s == Side::Red ? redChaseTargets : blackChaseTargets;
     }
 };
 
 // Soldiers, elephants, advisors and kings never count as chasing.
 constexpr bool IsChasingType(ChessType t) {
-    return t == ChessType::Cannon || t == ChessType::Horse || t == ChessType::Car;
+    return t == ChessType::Cannon || t == ChessType::Horse || t == ChessType::Chariot;
 }
 
 }  // namespace rules

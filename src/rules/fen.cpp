@@ -20,7 +20,7 @@ ChessType TypeOfLetter(char lower) {
         case 'k':
             return ChessType::King;
         case 'a':
-            return ChessType::General;
+            return ChessType::Advisor;
         case 'b':
         case 'e':
             return ChessType::Elephant;
@@ -28,7 +28,7 @@ ChessType TypeOfLetter(char lower) {
         case 'h':
             return ChessType::Horse;
         case 'r':
-            return ChessType::Car;
+            return ChessType::Chariot;
         case 'c':
             return ChessType::Cannon;
         case 'p':

@@ -39,6 +39,16 @@ constexpr int kLeft = -1;            // toward x = 0
 constexpr int kRight = 1;            // toward x = 8
 constexpr int kDown = -kRankStride;  // toward y = 0
 constexpr int kUp = kRankStride;     // toward y = 9
+constexpr int kUpLeft = kUp + kLeft;
+constexpr int kUpRight = kUp + kRight;
+constexpr int kDownRight = kDown + kRight;
+constexpr int kDownLeft = kDown + kLeft;
+
+// The one table of directions every move rule and attack test walks, in the order the game
+// lists destinations: rays (chariot, cannon, king steps) and diagonals (advisor steps, the
+// elephant's eye, the horse's leg seen from the king).
+inline constexpr int kOrthogonal[4] = {kLeft, kRight, kDown, kUp};
+inline constexpr int kDiagonal[4] = {kUpLeft, kUpRight, kDownRight, kDownLeft};
 
 // Cells. A piece cell holds its moving kind (the before type while face down), a
 // face-up bit and exactly one side bit; off-board cells hold neither side bit.

@@ -8,7 +8,7 @@ bool MatchState::IsLegalMove(Point from, Point to) const {
     if (!from.OnBoard() || !to.OnBoard()) return false;
     const ChessId id = board.ChessIdAt(from);
     if (id == kNoChess || board.GetChess(id).owner != currentPlayer) return false;
-    return CheckCanMove(board, currentPlayer, id).Contains(to);
+    return MoveTargetsOf(board, currentPlayer, id).Contains(to);
 }
 
 MoveOutcome MatchState::MoveChess(Point from, Point to) {
@@ -17,11 +17,11 @@ MoveOutcome MatchState::MoveChess(Point from, Point to) {
     const ChessId id = board.ChessIdAt(from);
     const ChessType movedType = board.GetChess(id).type;
     out.moved = id;
-    out.wasFaceDown = !board.GetChess(id).isFlipped;
+    out.wasFaceDown = !board.GetChess(id).faceUp;
 
     bool kingCaptured = false;
     if (board.ChessIdAt(to) == kNoChess) {
-        board.ReplaceGrid(id, to);
+        board.MoveChess(id, to);
         if (limits.CountMove(false)) {
             out.result = MoveResult::Draw;
             return out;
@@ -32,9 +32,9 @@ MoveOutcome MatchState::MoveChess(Point from, Point to) {
         kingCaptured = board.GetChess(out.victim).type == ChessType::King;
     }
 
-    out.tmpTargetChessList = GetTargetChessList(board, currentPlayer, id);
+    out.attacked = AttackedChesses(board, currentPlayer, id);
     if (!kingCaptured &&
-        limits.IsLockTarget(currentPlayer, movedType, out.tmpTargetChessList, lastMovedChess)) {
+        limits.UpdatePieceChase(currentPlayer, movedType, out.attacked, lastMovedChess)) {
         out.result = MoveResult::LostByChase;
         return out;
     }
@@ -46,7 +46,7 @@ MoveOutcome MatchState::MoveChess(Point from, Point to) {
         return out;
     }
 
-    out.givesCheck = IsChessmate(board, currentPlayer);
+    out.givesCheck = GivesCheck(board, currentPlayer);
     if (limits.UpdateKingChase(currentPlayer, movedType, out.givesCheck)) {
         out.result = MoveResult::LostByKingChase;
         return out;

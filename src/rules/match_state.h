@@ -23,11 +23,11 @@ enum class MoveResult {
 struct MoveOutcome {
     MoveResult result = MoveResult::Illegal;
     ChessId moved = kNoChess;
-    ChessId victim = kNoChess;  // the captured piece, if any
-    bool wasFaceDown = false;   // the piece was face down before this move
-    bool flipped = false;       // the move turned it face up (not when it stopped before that)
-    bool givesCheck = false;    // evaluated only when the move got that far
-    std::vector<ChessId> tmpTargetChessList;  // what the moved piece attacks from its new point
+    ChessId victim = kNoChess;      // the captured piece, if any
+    bool wasFaceDown = false;       // the piece was face down before this move
+    bool flipped = false;           // the move turned it face up (not when it stopped before that)
+    bool givesCheck = false;        // evaluated only when the move got that far
+    std::vector<ChessId> attacked;  // what the moved piece attacks from its new point
 };
 
 class MatchState {

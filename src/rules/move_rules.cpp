@@ -11,7 +11,7 @@ bool MoveTargets::Contains(Point p) const {
     return std::find(destinations.begin(), destinations.end(), p) != destinations.end();
 }
 
-MoveTargets CheckCanMove(const Board& board, Side currentPlayer, ChessId chessToSelect) {
+MoveTargets MoveTargetsOf(const Board& board, Side currentPlayer, ChessId chessToSelect) {
     MoveTargets result;
     if (chessToSelect < 0 || chessToSelect >= kChessCount) return result;
     const Chess& p = board.GetChess(chessToSelect);
@@ -20,7 +20,7 @@ MoveTargets CheckCanMove(const Board& board, Side currentPlayer, ChessId chessTo
     // The piece is examined as a piece of currentPlayer: a destination holding a piece of
     // that side is blocked, one holding a piece of the other side is a capture.
     const Square from = MakeSquare(p.grid);
-    const Cell piece = MakeCell(currentPlayer, p.MovingType(), p.isFlipped);
+    const Cell piece = MakeCell(currentPlayer, p.MovingType(), p.faceUp);
     ForEachDestination(board.GetVariant(), board.Cells(), from, piece, board.IsBottom(p.owner),
                        [&](Square to, Cell target) {
                            const Point d = PointOf(to);
@@ -30,12 +30,12 @@ MoveTargets CheckCanMove(const Board& board, Side currentPlayer, ChessId chessTo
     return result;
 }
 
-std::vector<ChessId> GetTargetChessList(const Board& board, Side currentPlayer, ChessId moved) {
-    if (!board.GetChess(moved).isFlipped) return {};
-    return CheckCanMove(board, currentPlayer, moved).captures;
+std::vector<ChessId> AttackedChesses(const Board& board, Side currentPlayer, ChessId moved) {
+    if (!board.GetChess(moved).faceUp) return {};
+    return MoveTargetsOf(board, currentPlayer, moved).captures;
 }
 
-bool IsChessmate(const Board& board, Side currentPlayer) {
+bool GivesCheck(const Board& board, Side currentPlayer) {
     const Chess& king = board.GetKing(Opponent(currentPlayer));
     if (king.isEaten || !king.grid.OnBoard()) return false;
     return IsAttacked(board.Cells(), MakeSquare(king.grid), currentPlayer,

@@ -19,14 +19,14 @@ struct MoveTargets {
 // The destinations of chessToSelect from its current point with currentPlayer to move
 // (a destination holding a piece of another side than currentPlayer is a capture).
 // An eaten piece or one off the board has none.
-MoveTargets CheckCanMove(const Board& board, Side currentPlayer, ChessId chessToSelect);
+MoveTargets MoveTargetsOf(const Board& board, Side currentPlayer, ChessId chessToSelect);
 
 // The opposing pieces the moved piece attacks from its new point, computed right after a
 // move and before it is turned face up: empty while the piece is still face down.
-std::vector<ChessId> GetTargetChessList(const Board& board, Side currentPlayer, ChessId moved);
+std::vector<ChessId> AttackedChesses(const Board& board, Side currentPlayer, ChessId moved);
 
 // True when a piece of currentPlayer (the side that just moved) attacks the other side's
 // king, or the kings face each other on an open file. False when that king has been eaten.
-bool IsChessmate(const Board& board, Side currentPlayer);
+bool GivesCheck(const Board& board, Side currentPlayer);
 
 }  // namespace rules

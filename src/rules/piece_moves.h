@@ -1,6 +1,6 @@
 #pragma once
 // The move-rule core. One function lists the destinations of one piece in the order the
-// game shows them; the game's CheckCanMove and the perft generator both call it, with the
+// game shows them; the game's MoveTargetsOf and the perft generator both call it, with the
 // variant as a template parameter so the perft instance folds the variant tests away.
 //
 // Rules, for the piece P on `from` with moving kind K (its kind face up, else its before type):
@@ -39,22 +39,21 @@ constexpr std::array<std::int8_t, kMailboxSize> MakeRankTable() {
 inline constexpr std::array<std::int8_t, kMailboxSize> kRank = MakeRankTable();
 
 // Horse jumps as (destination offset, leg offset), in the game's order.
+// A jump is one orthogonal step (the leg) and one diagonal step away from the start.
 inline constexpr int kHorseJumps[8][2] = {
-    {-2 + kUp, kLeft},   {-1 + 2 * kUp, kUp},    {1 + 2 * kUp, kUp},      {2 + kUp, kRight},
-    {2 + kDown, kRight}, {1 + 2 * kDown, kDown}, {-1 + 2 * kDown, kDown}, {-2 + kDown, kLeft},
+    {kLeft + kUpLeft, kLeft},    {kUp + kUpLeft, kUp},          {kUp + kUpRight, kUp},
+    {kRight + kUpRight, kRight}, {kRight + kDownRight, kRight}, {kDown + kDownRight, kDown},
+    {kDown + kDownLeft, kDown},  {kLeft + kDownLeft, kLeft},
 };
 
 // Elephant steps as (destination offset, eye offset), in the game's order.
+// Two diagonal steps, over the eye one diagonal step away.
 inline constexpr int kElephantSteps[4][2] = {
-    {2 * (kLeft + kUp), kLeft + kUp},
-    {2 * (kRight + kUp), kRight + kUp},
-    {2 * (kRight + kDown), kRight + kDown},
-    {2 * (kLeft + kDown), kLeft + kDown},
+    {2 * kDiagonal[0], kDiagonal[0]},
+    {2 * kDiagonal[1], kDiagonal[1]},
+    {2 * kDiagonal[2], kDiagonal[2]},
+    {2 * kDiagonal[3], kDiagonal[3]},
 };
-
-inline constexpr int kAdvisorSteps[4] = {kLeft + kUp, kRight + kUp, kRight + kDown, kLeft + kDown};
-inline constexpr int kKingSteps[4] = {kLeft, kRight, kDown, kUp};
-inline constexpr int kRays[4] = {kLeft, kRight, kDown, kUp};
 
 }  // namespace detail
 
@@ -85,7 +84,7 @@ inline void ForEachDestination(const Cell* cells, Square from, Cell piece, bool 
             break;
         }
         case ChessType::Cannon:
-            for (int d : detail::kRays) {
+            for (int d : kOrthogonal) {
                 Square s = from + d;
                 for (; cells[s] == kEmpty; s += d) visit(s, kEmpty);
                 if (cells[s] & kOffboard) continue;
@@ -99,8 +98,8 @@ inline void ForEachDestination(const Cell* cells, Square from, Cell piece, bool 
                 if (cells[from + jump[1]] == kEmpty) examine(from + jump[0]);
             }
             break;
-        case ChessType::Car:
-            for (int d : detail::kRays) {
+        case ChessType::Chariot:
+            for (int d : kOrthogonal) {
                 Square s = from + d;
                 for (; cells[s] == kEmpty; s += d) visit(s, kEmpty);
                 if (cells[s] & enemyBit) visit(s, cells[s]);
@@ -117,17 +116,17 @@ inline void ForEachDestination(const Cell* cells, Square from, Cell piece, bool 
                 examine(to);
             }
             break;
-        case ChessType::General: {
+        case ChessType::Advisor: {
             const bool palace = kChinese || !IsFaceUp(piece);
             const auto& rect = bottom ? detail::kBottomPalace : detail::kTopPalace;
-            for (int d : detail::kAdvisorSteps) {
+            for (int d : kDiagonal) {
                 if (!palace || rect[from + d]) examine(from + d);
             }
             break;
         }
         case ChessType::King: {
             const auto& rect = bottom ? detail::kBottomPalace : detail::kTopPalace;
-            for (int d : detail::kKingSteps) {
+            for (int d : kOrthogonal) {
                 if (rect[from + d]) examine(from + d);
             }
             const int d = bottom ? kUp : kDown;

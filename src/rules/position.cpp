@@ -18,15 +18,48 @@ Position::Position(const FenPosition& fen) : cells_(EmptyMailbox()), sideToMove_
         for (int x = 0; x < kBoardWidth; ++x) {
             const FenPiece p = fen.At({x, y});
             if (p.type == ChessType::None) continue;
-            const Square s = MakeSquare(x, y);
-            const int side = Index(p.side);
-            assert(count_[side] < 16);
-            cells_[s] = MakeCell(p.side, p.type, true);
-            slot_[s] = count_[side];
-            list_[side][count_[side]++] = static_cast<std::uint8_t>(s);
-            if (p.type == ChessType::King) king_[side] = s;
+            assert(count_[Index(p.side)] < 16);
+            PutPiece(MakeCell(p.side, p.type, true), MakeSquare(x, y), count_[Index(p.side)]);
         }
     }
+}
+
+// The three primitives every change of the position goes through; each keeps cells, piece
+// lists, slots and kings in step, so DoMove and UndoMove only say which pieces go where.
+inline void Position::PutPiece(Cell c, Square s, std::uint8_t slot) {
+    const int side = Index(SideOf(c));
+    const std::uint8_t end = count_[side]++;
+    if (slot != end) {
+        const std::uint8_t displaced = list_[side][slot];
+        list_[side][end] = displaced;
+        slot_[displaced] = end;
+    }
+    list_[side][slot] = static_cast<std::uint8_t>(s);
+    slot_[s] = slot;
+    cells_[s] = c;
+    if (KindOf(c) == ChessType::King) king_[side] = s;
+}
+
+inline std::uint8_t Position::RemovePiece(Square s) {
+    const Cell c = cells_[s];
+    const int side = Index(SideOf(c));
+    const std::uint8_t slot = slot_[s];
+    const std::uint8_t last = list_[side][--count_[side]];
+    list_[side][slot] = last;
+    slot_[last] = slot;
+    cells_[s] = kEmpty;
+    if (KindOf(c) == ChessType::King) king_[side] = kNoSquare;
+    return slot;
+}
+
+inline void Position::MovePiece(Square from, Square to) {
+    const Cell c = cells_[from];
+    const int side = Index(SideOf(c));
+    list_[side][slot_[from]] = static_cast<std::uint8_t>(to);
+    slot_[to] = slot_[from];
+    cells_[to] = c;
+    cells_[from] = kEmpty;
+    if (KindOf(c) == ChessType::King) king_[side] = to;
 }
 
 FenPosition Position::ToFenPosition() const {
@@ -70,16 +103,14 @@ bool Position::LeavesKingSafe(Square from, Square to, Square king) {
 // Every other move is legal as generated.
 namespace {
 
-constexpr int kRayDirs[4] = {kLeft, kRight, kDown, kUp};
-constexpr int kDiagDirs[4] = {kLeft + kUp, kRight + kUp, kRight + kDown, kLeft + kDown};
 constexpr std::uint8_t kDiagBit = 0x10;  // in leave marks; bits 0-3 are the rays
 
 }  // namespace
 
 void Position::MarkKingLines(Square king, std::uint8_t* leave, std::uint8_t* enter) const {
-    for (int d : kDiagDirs) leave[king + d] |= kDiagBit;
+    for (int d : kDiagonal) leave[king + d] |= kDiagBit;
     for (int r = 0; r < 4; ++r) {
-        const int d = kRayDirs[r];
+        const int d = kOrthogonal[r];
         const std::uint8_t bit = static_cast<std::uint8_t>(1 << r);
         Square s = king + d;
         while (cells_[s] == kEmpty) s += d;
@@ -94,7 +125,7 @@ void Position::MarkKingLines(Square king, std::uint8_t* leave, std::uint8_t* ent
 
 bool Position::LinesSafe(Square from, Square to, Square king, std::uint8_t rays, bool diag) {
     const Side them = Opponent(sideToMove_);
-    const Cell car = MakeCell(them, ChessType::Car, true);
+    const Cell car = MakeCell(them, ChessType::Chariot, true);
     const Cell cannon = MakeCell(them, ChessType::Cannon, true);
     const Cell enemyKing = MakeCell(them, ChessType::King, true);
     const Cell horse = MakeCell(them, ChessType::Horse, true);
@@ -105,7 +136,7 @@ bool Position::LinesSafe(Square from, Square to, Square king, std::uint8_t rays,
     bool safe = true;
     for (int r = 0; r < 4 && safe; ++r) {
         if (!(rays & (1 << r))) continue;
-        const int d = kRayDirs[r];
+        const int d = kOrthogonal[r];
         Square s = king + d;
         while (cells_[s] == kEmpty) s += d;
         if (cells_[s] & kOffboard) continue;
@@ -119,7 +150,7 @@ bool Position::LinesSafe(Square from, Square to, Square king, std::uint8_t rays,
     }
     if (safe && diag) {
         const int d = from - king;  // the leg or eye just left
-        const int dx = (d == kLeft + kUp || d == kLeft + kDown) ? kLeft : kRight;
+        const int dx = (d == kUpLeft || d == kDownLeft) ? kLeft : kRight;
         if (cells_[from + dx] == horse || cells_[from + (d - dx)] == horse ||
             cells_[from + d] == elephant)
             safe = false;
@@ -193,43 +224,16 @@ int Position::Count(MoveRules rules) {
 }
 
 void Position::DoMove(SquareMove m, Undo& undo) {
-    const int us = Index(sideToMove_), them = 1 - us;
-    const Cell moving = cells_[m.from];
     undo.captured = cells_[m.to];
-    if (undo.captured != kEmpty) {
-        const std::uint8_t slot = slot_[m.to];
-        const std::uint8_t last = list_[them][--count_[them]];
-        list_[them][slot] = last;
-        slot_[last] = slot;
-        undo.capturedSlot = slot;
-        if (KindOf(undo.captured) == ChessType::King) king_[them] = kNoSquare;
-    }
-    list_[us][slot_[m.from]] = m.to;
-    slot_[m.to] = slot_[m.from];
-    cells_[m.to] = moving;
-    cells_[m.from] = kEmpty;
-    if (KindOf(moving) == ChessType::King) king_[us] = m.to;
+    if (undo.captured != kEmpty) undo.capturedSlot = RemovePiece(m.to);
+    MovePiece(m.from, m.to);
     sideToMove_ = Opponent(sideToMove_);
 }
 
 void Position::UndoMove(SquareMove m, const Undo& undo) {
     sideToMove_ = Opponent(sideToMove_);
-    const int us = Index(sideToMove_), them = 1 - us;
-    const Cell moving = cells_[m.to];
-    cells_[m.from] = moving;
-    cells_[m.to] = undo.captured;
-    list_[us][slot_[m.to]] = m.from;
-    slot_[m.from] = slot_[m.to];
-    if (KindOf(moving) == ChessType::King) king_[us] = m.from;
-    if (undo.captured != kEmpty) {
-        const std::uint8_t slot = undo.capturedSlot;
-        const std::uint8_t moved = list_[them][slot];
-        list_[them][count_[them]] = moved;
-        slot_[moved] = count_[them]++;
-        list_[them][slot] = m.to;
-        slot_[m.to] = slot;
-        if (KindOf(undo.captured) == ChessType::King) king_[them] = m.to;
-    }
+    MovePiece(m.to, m.from);
+    if (undo.captured != kEmpty) PutPiece(undo.captured, m.to, undo.capturedSlot);
 }
 
 bool Position::IsConsistent() const {

@@ -57,6 +57,14 @@ public:
     bool IsConsistent() const;
 
 private:
+    // Puts a piece on an empty square into list slot `slot` (at most the side's count); the
+    // piece in that slot moves to the end, which makes it the exact inverse of RemovePiece.
+    void PutPiece(Cell c, Square s, std::uint8_t slot);
+    // Takes the piece off a square; the side's last listed piece fills its slot, returned.
+    std::uint8_t RemovePiece(Square s);
+    // Moves a piece to an empty square, keeping its slot.
+    void MovePiece(Square from, Square to);
+
     template <MoveRules kRules, class Emit>
     void ForEachMove(Emit&& emit);
     bool LeavesKingSafe(Square from, Square to, Square king);

@@ -66,7 +66,7 @@ StartOrder InitBoard(Board& board, UniformIntSource& random) {
 void FillGrids(Board& board, const StartOrder& order, bool reverseMap) {
     std::array<bool, kChessCount> faceUp{};
     for (int i = 0; i < kChessCount; ++i)
-        faceUp[i] = board.GetChess(static_cast<ChessId>(i)).isFlipped;
+        faceUp[i] = board.GetChess(static_cast<ChessId>(i)).faceUp;
     board.Clear();
     for (int k = 0; k < kChessCount; ++k) {
         const Point p = GetChessBeginGrid(k);

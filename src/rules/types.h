@@ -12,9 +12,9 @@ enum class ChessType : std::int32_t {
     Soldier = 1,   // soldier / pawn
     Cannon = 2,    // cannon
     Horse = 3,     // horse
-    Car = 4,       // chariot
+    Chariot = 4,   // chariot
     Elephant = 5,  // elephant
-    General = 6,   // advisor, the guard of the palace
+    Advisor = 6,   // advisor, the guard of the palace
     King = 7,      // king
 };
 constexpr int kChessTypeCount = 8;  // including None
@@ -73,8 +73,8 @@ constexpr ChessId MakeChessId(Side owner, int place) {
 constexpr ChessType kSetTypes[kSetSize] = {
     ChessType::Soldier,  ChessType::Soldier, ChessType::Soldier, ChessType::Soldier,
     ChessType::Soldier,  ChessType::Cannon,  ChessType::Cannon,  ChessType::Horse,
-    ChessType::Horse,    ChessType::Car,     ChessType::Car,     ChessType::Elephant,
-    ChessType::Elephant, ChessType::General, ChessType::General, ChessType::King,
+    ChessType::Horse,    ChessType::Chariot, ChessType::Chariot, ChessType::Elephant,
+    ChessType::Elephant, ChessType::Advisor, ChessType::Advisor, ChessType::King,
 };
 
 // A move from one point to another, in the coordinates of the device that makes it.

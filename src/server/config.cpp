@@ -99,6 +99,11 @@ bool ValidateConfig(const ServerConfig& c, std::string& error) {
             return false;
         }
     }
+    if (codes.count("CN1")) {
+        error =
+            "zone code CN1 is the built-in standard-chess zone; a configured zone cannot use it";
+        return false;
+    }
     auto ratios = Split(c.betRatios, ',');
     if (ratios.size() != 7) {
         error = "betRatios needs seven comma-separated integers";
@@ -124,6 +129,15 @@ bool ValidateConfig(const ServerConfig& c, std::string& error) {
     if (c.account.minSecretLength < 1 || c.account.hashOpsLimit < 1 ||
         c.account.hashMemLimit < 8192) {
         error = "account hashing settings out of range";
+        return false;
+    }
+    const MatchSettings& m = c.match;
+    if (m.turnSeconds < 0.5 || m.turnSeconds > 600 || m.timeUpToleranceSeconds < 0 ||
+        m.timeUpToleranceSeconds >= m.turnSeconds || m.silentGraceSeconds < 0 ||
+        m.silentGraceSeconds > 600 || m.decisionSeconds < 0.5 || m.decisionSeconds > 600 ||
+        m.decisionGraceSeconds < 0 || m.decisionGraceSeconds > 600 || m.startSeconds < 0.5 ||
+        m.startSeconds > 600 || m.maxCommandsPerSecond < 1 || m.commandBurst < 1) {
+        error = "a match setting is out of range";
         return false;
     }
     if (c.certFile.empty() != c.keyFile.empty()) {
@@ -205,6 +219,23 @@ bool LoadConfig(const std::string& path, ServerConfig& c, std::string& error) {
              Read(*it, "nicknamePrefix", a.nicknamePrefix, error, aw);
         if (!ok) {
             if (error.empty()) error = w + "account must be an object";
+            return false;
+        }
+    }
+    if (auto it = j.find("match"); it != j.end()) {
+        MatchSettings& m = c.match;
+        std::string mw = w + "match.";
+        ok = it->is_object() && Read(*it, "turnSeconds", m.turnSeconds, error, mw) &&
+             Read(*it, "timeUpToleranceSeconds", m.timeUpToleranceSeconds, error, mw) &&
+             Read(*it, "silentGraceSeconds", m.silentGraceSeconds, error, mw) &&
+             Read(*it, "decisionSeconds", m.decisionSeconds, error, mw) &&
+             Read(*it, "decisionGraceSeconds", m.decisionGraceSeconds, error, mw) &&
+             Read(*it, "startSeconds", m.startSeconds, error, mw) &&
+             Read(*it, "maxCommandsPerSecond", m.maxCommandsPerSecond, error, mw) &&
+             Read(*it, "commandBurst", m.commandBurst, error, mw) &&
+             Read(*it, "relayRooms", m.relayRooms, error, mw);
+        if (!ok) {
+            if (error.empty()) error = w + "match must be an object";
             return false;
         }
     }

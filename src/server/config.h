@@ -25,6 +25,20 @@ struct Limits {
     int maxTextLength = 1024;  // private and moderator messages
 };
 
+// Times and limits of the matches the HanvelKordo room runs. turnSeconds must stay the
+// clients' 30.9 s; tests shorten the times to run quickly.
+struct MatchSettings {
+    double turnSeconds = 30.9;
+    double timeUpToleranceSeconds = 1.0;  // "game.ht" holds this much before the turn's end
+    double silentGraceSeconds = 5.0;      // after the turn's end the server ends it itself
+    double decisionSeconds = 10.0;        // one be-first decision, as the clients count it
+    double decisionGraceSeconds = 5.0;    // added to it before "sbf"
+    double startSeconds = 20.0;           // from the order being known to "init.sg"
+    int maxCommandsPerSecond = 10;        // match commands per connection, on average
+    int commandBurst = 20;                // and at most this many at once
+    bool relayRooms = false;  // registers "HanvelRelay", a relay-only room for benchmarks
+};
+
 struct AccountSettings {
     int64_t startCoins = 1000;
     int minSecretLength = 10;         // shorter "pwd" texts cannot register
@@ -51,10 +65,11 @@ struct ServerConfig {
         "4#WR3#王者場#王者场#20000#5000#X#F#Y",
     };
     std::string betRatios =
-        "1,2,2,2,1,1,1";  // Soldier, Cannon, Horse, Car, Elephant, General, King
+        "1,2,2,2,1,1,1";  // Soldier, Cannon, Horse, Chariot, Elephant, Advisor, King
     double adminPollSeconds = 1.0;
     Limits limits;
     AccountSettings account;
+    MatchSettings match;
 
     bool UsesTls() const { return !certFile.empty() && !keyFile.empty(); }
 };

@@ -7,16 +7,39 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "server/config.h"
+#include "server/match_record.h"
 #include "server/storage.h"
 #include "server/user.h"
 #include "wire/object.h"
 
 namespace server {
+
+// How often each player has moved first since the server started: +1 for the first
+// mover, -1 for the second, as the clients count their "fpt". Rooms on any thread share it.
+class FirstMoveBalance {
+public:
+    int Get(const std::string& playerId) const {
+        std::lock_guard lock(mutex_);
+        auto it = balance_.find(playerId);
+        return it == balance_.end() ? 0 : it->second;
+    }
+    void Count(const std::string& first, const std::string& second) {
+        std::lock_guard lock(mutex_);
+        ++balance_[first];
+        --balance_[second];
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, int> balance_;
+};
 
 // What extensions may use of the server.
 struct Services {
@@ -24,6 +47,10 @@ struct Services {
     const ServerConfig& config;
     std::atomic<int> userCount{0};
     std::atomic<bool> maintenance{false};
+    FirstMoveBalance firstMoves;
+    // Called on the room's strand once a match has ended (not when it was abandoned);
+    // the settlement of coins and records plugs in here.
+    std::function<void(const MatchRecord&)> matchEnded;
 
     Services(Storage& s, const ServerConfig& c) : storage(s), config(c) {}
 };
@@ -33,12 +60,16 @@ class RoomContext {
 public:
     virtual ~RoomContext() = default;
     virtual int32_t RoomId() const = 0;
+    virtual const std::string& Group() const = 0;
     virtual const std::vector<UserPtr>& Members() const = 0;
     virtual void SendTo(const UserPtr& user, std::string_view cmd, const wire::Object& params) = 0;
     virtual void SendToAll(std::string_view cmd, const wire::Object& params) = 0;
     virtual void SetGameStarted(bool started) = 0;
     virtual wire::Object& Properties() = 0;
     virtual Services& Server() = 0;
+    // Calls the extension's OnWake on the strand at this steady-clock time in ms
+    // (Session::NowMs); a later call replaces it, 0 cancels.
+    virtual void WakeAt(int64_t atMs) = 0;
 };
 
 class RoomExtension {
@@ -46,6 +77,7 @@ public:
     virtual ~RoomExtension() = default;
     virtual void OnUserJoin(RoomContext&, const UserPtr&) {}
     virtual void OnUserLeave(RoomContext&, const UserPtr&) {}
+    virtual void OnWake(RoomContext&) {}
     virtual void OnRequest(RoomContext& room, const UserPtr& sender, std::string_view cmd,
                            const wire::Object& params) = 0;
 };

@@ -2,8 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include <map>
-
+#include "server/kordo_room.h"
+#include "server/session.h"
 #include "wire/server_constants.h"
 
 namespace server {
@@ -23,82 +23,39 @@ wire::Object CountReply(Services& services) {
 
 namespace {
 
-struct PlayerInfo {
-    wire::Object init;  // the "init.i" parameters
-};
+bool AnswerZoneCommand(RoomContext& room, const UserPtr& sender, std::string_view cmd) {
+    if (cmd == ServerConstants::GET_MY_RECORD) {
+        room.SendTo(sender, cmd, MyRecordReply(room.Server(), *sender));
+        return true;
+    }
+    if (cmd == ServerConstants::COUNT_Z) {
+        room.SendTo(sender, cmd, CountReply(room.Server()));
+        return true;
+    }
+    return false;
+}
 
-class HanvelKordoRoom final : public RoomExtension {
+// The code of an "init." or "game." command, or empty.
+std::string_view MatchCode(std::string_view cmd, bool* isInit) {
+    for (auto prefix : {ServerConstants::ACT_INIT, ServerConstants::ACT_GAME}) {
+        if (cmd.substr(0, prefix.size()) == prefix) {
+            *isInit = prefix == ServerConstants::ACT_INIT;
+            return cmd.substr(prefix.size());
+        }
+    }
+    return {};
+}
+
+// Relays every match command unchecked (benchmarks only).
+class RelayRoom final : public RoomExtension {
 public:
-    void OnUserLeave(RoomContext&, const UserPtr& user) override { announced_.erase(user->id); }
-
     void OnRequest(RoomContext& room, const UserPtr& sender, std::string_view cmd,
                    const wire::Object& params) override {
-        if (cmd == ServerConstants::GET_MY_RECORD) {
-            room.SendTo(sender, cmd, MyRecordReply(room.Server(), *sender));
-            return;
-        }
-        if (cmd == ServerConstants::COUNT_Z) {
-            room.SendTo(sender, cmd, CountReply(room.Server()));
-            return;
-        }
-        std::string_view code;
-        if (cmd.substr(0, ServerConstants::ACT_INIT.size()) == ServerConstants::ACT_INIT)
-            code = cmd.substr(ServerConstants::ACT_INIT.size());
-        else if (cmd.substr(0, ServerConstants::ACT_GAME.size()) == ServerConstants::ACT_GAME)
-            code = cmd.substr(ServerConstants::ACT_GAME.size());
-        else {
-            spdlog::debug("HanvelKordo room {}: unknown command \"{}\" dropped", room.RoomId(),
-                          cmd);
-            return;
-        }
-        if (code.empty()) return;
-        if (cmd == std::string(ServerConstants::ACT_INIT) + std::string(ServerConstants::INIT_ME)) {
-            announced_[sender->id].init = params;
-            MaybeStart(room);
-            return;
-        }
-        room.SendToAll(code, params);
+        if (AnswerZoneCommand(room, sender, cmd)) return;
+        bool isInit = false;
+        std::string_view code = MatchCode(cmd, &isInit);
+        if (!code.empty()) room.SendToAll(code, params);
     }
-
-private:
-    // Both players announced: send "ig" with their data, in the order they joined.
-    void MaybeStart(RoomContext& room) {
-        const auto& members = room.Members();
-        if (members.size() != 2 || started_) return;
-        for (const auto& m : members)
-            if (!announced_.count(m->id)) return;
-        wire::Object ig;
-        std::vector<std::string> ids, nicknames, photos, genders;
-        std::vector<int32_t> versions;
-        for (const auto& m : members) {
-            const wire::Object& init = announced_[m->id].init;
-            auto account = room.Server().storage.FindAccount(m->name);
-            ids.push_back(m->name);
-            nicknames.push_back(init.GetUtfStringOr(ServerConstants::PLAYER_NICKNAME,
-                                                    account ? account->nickname : m->name));
-            photos.push_back(init.GetUtfStringOr(ServerConstants::PLAYER_PHOTO_ID,
-                                                 account ? account->photoId : "avatar_red"));
-            genders.push_back(init.GetUtfStringOr(ServerConstants::PLAYER_GENDER,
-                                                  account ? account->gender : "N"));
-            versions.push_back(init.GetIntOr(ServerConstants::VERSION, 0));
-            if (account) {
-                ig.PutIntArray(std::string(ServerConstants::GAME_RECORDS) + m->name,
-                               {account->wins, account->draws, account->losses});
-                ig.PutLong(std::string(ServerConstants::COINS) + m->name, account->coins);
-            }
-        }
-        ig.PutUtfStringArray(ServerConstants::PLAYER_ID, ids);
-        ig.PutUtfStringArray(ServerConstants::PLAYER_NICKNAME, nicknames);
-        ig.PutUtfStringArray(ServerConstants::PLAYER_PHOTO_ID, photos);
-        ig.PutUtfStringArray(ServerConstants::PLAYER_GENDER, genders);
-        ig.PutIntArray(ServerConstants::VERSION, versions);
-        started_ = true;
-        room.SetGameStarted(true);
-        room.SendToAll(ServerConstants::INIT_GAME, ig);
-    }
-
-    std::map<int32_t, PlayerInfo> announced_;
-    bool started_ = false;
 };
 
 class HanvelKordoZone final : public ZoneExtension {
@@ -119,15 +76,138 @@ public:
 
 }  // namespace
 
-std::unique_ptr<RoomExtension> MakeHanvelKordoRoom() {
-    return std::make_unique<HanvelKordoRoom>();
+KordoRoom::KordoRoom(const ServerConfig& config)
+    : config_(config),
+      settings_(config.match),
+      ratios_(ParseKindRatios(config.betRatios)),
+      clock_(config.match) {}
+
+void KordoRoom::OnUserJoin(RoomContext& room, const UserPtr&) {
+    if (!zone_) zone_ = ZoneOfGroup(config_, room.Group());
 }
+
+void KordoRoom::OnRequest(RoomContext& room, const UserPtr& sender, std::string_view cmd,
+                          const wire::Object& params) {
+    if (!TakeToken(room, sender)) return;
+    if (AnswerZoneCommand(room, sender, cmd)) return;
+    bool isInit = false;
+    std::string_view code = MatchCode(cmd, &isInit);
+    if (code.empty()) return Refuse(room, sender, cmd, "not a match command");
+    if (isInit && code == ServerConstants::INIT_ME) return Announce(room, sender, params);
+    const int position = PositionOf(sender);
+    if (position < 0) return Refuse(room, sender, cmd, "not a player of this room's match");
+    if (isInit) {
+        if (code == ServerConstants::BE_FIRST) return BeFirst(room, position, params);
+        if (code == ServerConstants::BOARD_INITED) return BoardInited(room, position, params);
+        if (code == ServerConstants::START_GAME) return StartRequested(room, position);
+        return Refuse(room, sender, cmd, "unknown command");
+    }
+    if (code == ServerConstants::ALIVE) return;  // keeps the connection busy; nothing to relay
+    if (phase_ != Phase::Playing && phase_ != Phase::Over)
+        return Refuse(room, sender, cmd, "the match has not started");
+    const int index = MatchIndex(position);
+    if (code == ServerConstants::MOVE_CHESS) return MoveChess(room, index, params);
+    if (code == ServerConstants::ACKNOWLEDGMENT) return Acknowledge(room, index, params);
+    if (code == ServerConstants::I_HAVE_TIMESUP) return TimeUpClaim(room, index);
+    OtherGameCommand(room, index, code, params);
+}
+
+void KordoRoom::OnWake(RoomContext& room) {
+    const int64_t now = Session::NowMs();
+    switch (phase_) {
+        case Phase::Deciding:
+            if (now >= deadlineMs_) {
+                StopBeforeStart(room, "position " + std::to_string(negotiation_.Decider()) +
+                                          " sent no be-first decision in time");
+                return;
+            }
+            break;
+        case Phase::Board:
+        case Phase::Starting:
+            if (now >= deadlineMs_) {
+                StopBeforeStart(room, phase_ == Phase::Board ? "no board from the first mover"
+                                                             : "no start from the second mover");
+                return;
+            }
+            break;
+        case Phase::Playing:
+            if (clock_.Running() && now >= clock_.SilentDeadlineMs()) {
+                const int loser = clock_.Player();
+                End(room, MatchEnd::TimeOut, 1 - loser,
+                    "player " + std::to_string(loser) + " sent nothing for " +
+                        std::to_string(clock_.ElapsedMs(now)) + " ms");
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    Schedule(room);
+}
+
+void KordoRoom::Schedule(RoomContext& room) {
+    switch (phase_) {
+        case Phase::Deciding:
+        case Phase::Board:
+        case Phase::Starting:
+            room.WakeAt(deadlineMs_);
+            return;
+        case Phase::Playing:
+            room.WakeAt(clock_.Running() ? clock_.SilentDeadlineMs() : 0);
+            return;
+        default:
+            room.WakeAt(0);
+    }
+}
+
+bool KordoRoom::TakeToken(RoomContext& room, const UserPtr& user) {
+    const int64_t now = Session::NowMs();
+    auto [it, fresh] = buckets_.try_emplace(user->id);
+    Bucket& b = it->second;
+    if (fresh) {
+        b.tokens = settings_.commandBurst;
+        b.lastMs = now;
+    }
+    b.tokens =
+        std::min<double>(settings_.commandBurst,
+                         b.tokens + (now - b.lastMs) * settings_.maxCommandsPerSecond / 1000.0);
+    b.lastMs = now;
+    if (b.tokens >= 1) {
+        b.tokens -= 1;
+        return true;
+    }
+    if (now - b.lastLogMs >= 1000) {  // one line a second, not one per dropped command
+        b.lastLogMs = now;
+        spdlog::info("room {}: {} sends match commands faster than {} a second; dropping them",
+                     room.RoomId(), user->name, settings_.maxCommandsPerSecond);
+    }
+    return false;
+}
+
+void KordoRoom::Refuse(RoomContext& room, const UserPtr& user, std::string_view cmd,
+                       const std::string& why) const {
+    spdlog::info("room {}: \"{}\" from {} refused: {}", room.RoomId(), cmd, user->name, why);
+}
+
+int KordoRoom::PositionOf(const UserPtr& user) const {
+    for (int i = 0; i < 2; ++i)
+        if (seats_[i].user == user) return i;
+    return -1;
+}
+
+int32_t KordoRoom::SecondsSinceStart(int64_t nowMs) const {
+    return static_cast<int32_t>((nowMs - record_.startedAtMs) / 1000);
+}
+
 std::unique_ptr<ZoneExtension> MakeHanvelKordoZone() {
     return std::make_unique<HanvelKordoZone>();
 }
 
-void RegisterHanvelKordo(ExtensionRegistry& registry) {
-    registry.Register(std::string(wire::kRoomExtensionId), MakeHanvelKordoRoom);
+void RegisterHanvelKordo(ExtensionRegistry& registry, const ServerConfig& config) {
+    registry.Register(std::string(wire::kRoomExtensionId),
+                      [&config] { return std::make_unique<KordoRoom>(config); });
+    if (config.match.relayRooms)
+        registry.Register(kRelayExtensionId, [] { return std::make_unique<RelayRoom>(); });
 }
 
 }  // namespace server

@@ -1,8 +1,8 @@
 #pragma once
-// "HanvelKordo": the room extension of the game's match rooms, and the answers to
-// the zone's own requests. For now it answers "gm" and "ctz", pairs two players
-// once both announced themselves with "init.i" (sending "ig"), and relays every
-// other "init." and "game." command to both players of the room, sender included.
+// "HanvelKordo": the room extension of the game's match rooms (KordoRoom, the match's
+// authority), and the answers to the zone's own requests ("gm", "ctz"). With the setting
+// match.relayRooms, "HanvelRelay" rooms relay every "init." and "game." command to both
+// players unchecked: a benchmark's baseline, never what the game's rooms run.
 
 #include <memory>
 
@@ -10,9 +10,10 @@
 
 namespace server {
 
-std::unique_ptr<RoomExtension> MakeHanvelKordoRoom();
+constexpr const char* kRelayExtensionId = "HanvelRelay";
+
 std::unique_ptr<ZoneExtension> MakeHanvelKordoZone();
-void RegisterHanvelKordo(ExtensionRegistry& registry);
+void RegisterHanvelKordo(ExtensionRegistry& registry, const ServerConfig& config);
 
 // The "gm" and "ctz" answers, shared by the room and the zone.
 wire::Object MyRecordReply(Services& services, const User& user);

@@ -14,6 +14,7 @@ Room::Room(int32_t roomId, RoomSettings s, asio::any_io_executor executor,
       settings(std::move(s)),
       strand_(asio::make_strand(executor)),
       extension_(std::move(extension)),
+      timer_(strand_),
       services_(services),
       properties_(settings.properties) {}
 
@@ -43,9 +44,9 @@ wire::Object Room::Describe() const {
 }
 
 const char* Room::AddUser(const UserPtr& user) {
-    if (closed_) return room_error::NotFound;
-    if (IsMember(user)) return room_error::BadRequest;
-    if (static_cast<int>(members_.size()) >= settings.maxUsers) return room_error::Full;
+    if (closed_) return wire::room_error::NotFound;
+    if (IsMember(user)) return wire::room_error::BadRequest;
+    if (static_cast<int>(members_.size()) >= settings.maxUsers) return wire::room_error::Full;
     members_.push_back(user);
     wire::Object enter;
     enter.PutInt(wire::key::RoomId, id);
@@ -70,7 +71,10 @@ bool Room::RemoveUser(const UserPtr& user, bool tellUser) {
     if (tellUser)
         user->Send(wire::MessageKind::RoomLeft, wire::Object().PutInt(wire::key::RoomId, id));
     if (extension_) extension_->OnUserLeave(*this, user);
-    if (members_.empty()) closed_ = true;
+    if (members_.empty()) {
+        closed_ = true;
+        WakeAt(0);
+    }
     return closed_;
 }
 
@@ -111,7 +115,7 @@ bool Room::Matches(const wire::MatchExpression& expression) const {
 
 void Room::HandleRequest(const UserPtr& user, std::string_view cmd, const wire::Object& params) {
     if (closed_ || !IsMember(user)) {
-        spdlog::debug("room {}: request \"{}\" from user {} who is not in it, dropped", id, cmd,
+        spdlog::info("room {}: request \"{}\" from user {} who is not in it, refused", id, cmd,
                       user->id);
         return;
     }
@@ -120,6 +124,23 @@ void Room::HandleRequest(const UserPtr& user, std::string_view cmd, const wire::
         return;
     }
     extension_->OnRequest(*this, user, cmd, params);
+}
+
+void Room::WakeAt(int64_t atMs) {
+    if (closed_) atMs = 0;
+    if (atMs == wakeAtMs_) return;
+    wakeAtMs_ = atMs;
+    if (atMs == 0) {
+        timer_.cancel();
+        return;
+    }
+    timer_.expires_at(asio::steady_timer::time_point(std::chrono::milliseconds(atMs)));
+    timer_.async_wait([weak = weak_from_this(), atMs](asio::error_code ec) {
+        auto self = weak.lock();
+        if (ec || !self || self->closed_ || self->wakeAtMs_ != atMs) return;
+        self->wakeAtMs_ = 0;
+        if (self->extension_) self->extension_->OnWake(*self);
+    });
 }
 
 void Room::SendTo(const UserPtr& user, std::string_view cmd, const wire::Object& params) {

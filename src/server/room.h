@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "asio/steady_timer.hpp"
 #include "asio/strand.hpp"
 #include "server/extension.h"
 #include "wire/match_expression.h"
+#include "wire/message.h"
 
 namespace server {
 
@@ -27,18 +29,6 @@ struct RoomSettings {
     wire::Object properties;
 };
 
-// Codes of RoomJoinError and RoomCreationError.
-namespace room_error {
-constexpr const char* NotFound = "1";
-constexpr const char* WrongPassword = "2";
-constexpr const char* Full = "3";
-constexpr const char* NoMatch = "4";
-constexpr const char* Busy = "5";
-constexpr const char* BadRequest = "6";
-constexpr const char* NameTaken = "7";
-constexpr const char* TooManyRooms = "8";
-constexpr const char* UnknownExtension = "9";
-}  // namespace room_error
 
 class Room final : public RoomContext, public std::enable_shared_from_this<Room> {
 public:
@@ -60,18 +50,22 @@ public:
 
     // RoomContext
     int32_t RoomId() const override { return id; }
+    const std::string& Group() const override { return settings.group; }
     const std::vector<UserPtr>& Members() const override { return members_; }
     void SendTo(const UserPtr& user, std::string_view cmd, const wire::Object& params) override;
     void SendToAll(std::string_view cmd, const wire::Object& params) override;
     void SetGameStarted(bool started) override { gameStarted_ = started; }
     wire::Object& Properties() override { return properties_; }
     Services& Server() override { return services_; }
+    void WakeAt(int64_t atMs) override;
 
 private:
     bool IsMember(const UserPtr& user) const;
 
     asio::strand<asio::any_io_executor> strand_;
     std::unique_ptr<RoomExtension> extension_;
+    asio::steady_timer timer_;
+    int64_t wakeAtMs_ = 0;
     Services& services_;
     std::vector<UserPtr> members_;
     wire::Object properties_;

@@ -24,7 +24,7 @@ Server::Server(ServerConfig config, std::unique_ptr<Storage> storage)
       acceptor_(io_),
       tickTimer_(io_),
       adminTimer_(io_) {
-    RegisterHanvelKordo(extensions_);
+    RegisterHanvelKordo(extensions_, config_);
     for (auto& io : ios_) guards_.push_back(asio::make_work_guard(*io));
     zone_ = std::make_unique<Zone>(
         io_.get_executor(),

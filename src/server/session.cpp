@@ -72,17 +72,18 @@ void Session::Send(wire::MessageKind kind, const wire::Object& body) {
 
 void Session::SendFrame(const char* data, size_t size) {
     bool startWrite = false;
+    bool overflowNow = false;  // this frame overflowed: the flag itself is read under the lock only
     {
         std::lock_guard lock(outMutex_);
         if (closeAfterFlush_ || overflowed_) return;
         if (pending_.size() + size > maxOutputBytes_) {
-            overflowed_ = true;
+            overflowed_ = overflowNow = true;
         } else {
             pending_.append(data, size);
             if (!writing_) writing_ = startWrite = true;
         }
     }
-    if (overflowed_) {
+    if (overflowNow) {
         auto self = shared_from_this();
         asio::post(strand_, [self] {
             spdlog::warn("session {} ({}): closed: output buffer over its limit", self->id_,

@@ -98,7 +98,7 @@ protected:
     std::string pending_;   // frames not yet handed to the socket
     bool writing_ = false;  // a flush or the write loop owns the output
     bool closeAfterFlush_ = false;
-    bool overflowed_ = false;
+    bool overflowed_ = false;  // under outMutex_
     std::string writing_buffer_;  // the bytes of the write in flight (strand only)
 
     bool finished_ = false;  // strand only

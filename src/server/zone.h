@@ -2,6 +2,13 @@
 // The zone: who is logged in, which rooms exist, invitations in flight. Its maps
 // are touched only on the zone's strand; room members only on each room's strand;
 // login secrets are hashed and checked on a separate pool so the loop never waits.
+//
+// The zone's work is spread by concept, one file each:
+//   zone.cpp           users, closing connections, housekeeping, admin actions
+//   request_table.cpp  every client request's shape and handler, and the dispatch
+//   zone_login.cpp     login, registration, resume
+//   zone_rooms.cpp     create, join, quick join, leave, extension requests
+//   zone_messages.cpp  find users, invitations, private and moderator messages
 
 #include <atomic>
 #include <functional>
@@ -10,6 +17,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "asio/post.hpp"
 #include "asio/strand.hpp"
 #include "asio/thread_pool.hpp"
 #include "server/extension.h"
@@ -18,6 +26,8 @@
 
 namespace server {
 
+using SessionPtr = std::shared_ptr<Session>;
+
 class Zone {
 public:
     // executor runs the zone's strand; roomExecutor picks the loop of each new room.
@@ -25,9 +35,9 @@ public:
          asio::thread_pool& hashPool, Services& services, const ExtensionRegistry& extensions,
          std::unique_ptr<ZoneExtension> zoneExtension);
 
-    // From a session's strand.
-    void OnMessage(const std::shared_ptr<Session>& session, wire::Message&& message);
-    void OnClosed(const std::shared_ptr<Session>& session, CloseKind kind);
+    // From a session's strand (request_table.cpp, zone.cpp).
+    void OnMessage(const SessionPtr& session, wire::Message&& message);
+    void OnClosed(const SessionPtr& session, CloseKind kind);
 
     // From anywhere (admin commands, housekeeping).
     void Kick(const std::string& playerId, const std::string& reason);
@@ -38,6 +48,10 @@ public:
     int UserCount() const { return services_.userCount.load(); }
     int RoomCount() const { return roomCount_.load(); }
 
+    // A request handler, run on the session's strand once the request's shape is
+    // checked; user is null for the requests allowed before login.
+    using RequestHandler = void (Zone::*)(const SessionPtr&, const UserPtr&, wire::Message&);
+
 private:
     struct Invitation {
         int32_t id;
@@ -45,15 +59,35 @@ private:
         std::weak_ptr<User> invitee;
         int64_t expiresAtMs;
     };
+    friend struct RequestTable;
 
-    // Session strand: checks a request's shape, then hands it on.
-    void HandleLogin(const std::shared_ptr<Session>& s, const wire::Object& body);
-    void HandleResume(const std::shared_ptr<Session>& s, const wire::Object& body);
-    void HandleExtension(const std::shared_ptr<Session>& s, const wire::Object& body);
+    template <class F>
+    void OnZone(F&& f);
 
-    // Zone strand.
-    void FinishLogin(const std::shared_ptr<Session>& s, Account account, wire::Object params);
+    // Request handlers (session strand): read the checked request, hand it on.
+    void OnKeepAlive(const SessionPtr& s, const UserPtr&, wire::Message& m);
+    void OnLogin(const SessionPtr& s, const UserPtr&, wire::Message& m);
+    void OnResume(const SessionPtr& s, const UserPtr&, wire::Message& m);
+    void OnLogout(const SessionPtr& s, const UserPtr& user, wire::Message& m);
+    void OnExtensionRequest(const SessionPtr& s, const UserPtr& user, wire::Message& m);
+    void OnCreateRoom(const SessionPtr& s, const UserPtr& user, wire::Message& m);
+    void OnJoinRoom(const SessionPtr& s, const UserPtr& user, wire::Message& m);
+    void OnQuickJoin(const SessionPtr& s, const UserPtr& user, wire::Message& m);
+    void OnLeaveRoom(const SessionPtr& s, const UserPtr& user, wire::Message& m);
+    void OnFindUsers(const SessionPtr& s, const UserPtr& user, wire::Message& m);
+    void OnInviteUsers(const SessionPtr& s, const UserPtr& user, wire::Message& m);
+    void OnInvitationReply(const SessionPtr& s, const UserPtr& user, wire::Message& m);
+    void OnPrivateMessage(const SessionPtr& s, const UserPtr& user, wire::Message& m);
+
+    // Login and resume (zone_login.cpp), zone strand unless said.
+    void FinishLogin(const SessionPtr& s, Account account, wire::Object params);
+    void LoginError(const SessionPtr& s, std::string_view code,
+                    const std::string& message);  // any thread
+
+    // Users (zone.cpp), zone strand.
     void RemoveUser(UserPtr user, const char* why);  // by value: callers pass map entries it erases
+
+    // Rooms (zone_rooms.cpp), zone strand.
     void CreateRoom(const UserPtr& user, RoomSettings settings);
     void JoinRoom(const UserPtr& user, int32_t roomId, const std::string& password);
     void QuickJoin(const UserPtr& user, const std::string& expression,
@@ -64,17 +98,16 @@ private:
     void JoinDone(const UserPtr& user, const RoomPtr& room, const char* error);
     void LeaveCurrentRoom(const UserPtr& user, bool tellUser);
     void EraseRoomIfClosed(const RoomPtr& room);
+
+    // Users, invitations, messages (zone_messages.cpp), zone strand.
     void FindUsers(const UserPtr& user, const std::string& name, int max);
     void InviteUsers(const UserPtr& user, const std::vector<std::string>& names, int seconds,
                      wire::Object params);
     void ReplyInvitation(const UserPtr& user, int32_t invitationId, int16_t reply);
     void PrivateMessage(const UserPtr& user, int32_t toUserId, std::string text,
                         wire::Object params);
-
-    void LoginError(const std::shared_ptr<Session>& s, std::string_view code,
-                    const std::string& message);
-    template <class F>
-    void OnZone(F&& f);
+    void ExpireInvitations(int64_t nowMs);
+    void ForgetInvitationsOf(const UserPtr& user);
 
     asio::any_io_executor executor_;
     std::function<asio::any_io_executor()> roomExecutor_;
@@ -98,5 +131,13 @@ private:
     int32_t nextRoomId_ = 1;
     int32_t nextInvitationId_ = 1;
 };
+
+template <class F>
+void Zone::OnZone(F&& f) {
+    asio::post(strand_, std::forward<F>(f));
+}
+
+// Error replies ("ec" code, "em" text) of every refusal the zone sends.
+wire::Object ErrorBody(std::string_view code, const std::string& message);
 
 }  // namespace server

@@ -21,7 +21,7 @@ public:
     static constexpr std::string_view BG1 = "BG2";
     static constexpr std::string_view ChessMove = "Fast whoosh3";
     static constexpr std::string_view ChessEat = "BouncingBall01";
-    static constexpr std::string_view Chessmate = "KingDead";
+    static constexpr std::string_view Check = "KingDead";
     static constexpr std::string_view Win = "Win";
     static constexpr std::string_view Lose = "Lose";
     static constexpr std::string_view End = "Glitter Sound2";
@@ -61,7 +61,7 @@ public:
     void PlayButtonClickSound();
     void PlayChessMove() { PlaySoundEffect(ChessMove); }
     void PlayChessEat() { PlaySoundEffect(ChessEat); }
-    void PlayChessmate() { PlaySoundEffect(Chessmate); }
+    void PlayCheck() { PlaySoundEffect(Check); }
     void PlayWin() { PlaySoundEffect(Win); }
     void PlayLose() { PlaySoundEffect(Lose); }
     void PlayEnd() { PlaySoundEffect(End); }

@@ -252,8 +252,13 @@ void GUIMainMenu::OpenDialog(platform::Node* dialog) {
         ShowComingSoon();
 }
 
+// Online play opens the game selection, so that both variants are reachable online.
 void GUIMainMenu::BtnOnlinePlayClicked() {
     GameUtil::GetInstance().isChineseChess = false;
+    if (platform::Node* selection = guiGameSelection.Get()) {
+        SwitchTo(selection, static_cast<int>(GamePage::GameSelection));
+        return;
+    }
     SwitchTo(guiRooms.Get(), static_cast<int>(GamePage::Rooms));
 }
 

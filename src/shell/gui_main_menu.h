@@ -37,7 +37,7 @@ public:
     explicit GUIMainMenu(std::string name = "GUIMainMenu");
 
     // ---- Scene wiring (absent pages and dialogs come with later features) ------------
-    platform::NodeRef guiRooms, guiSettings, guiRanking, guiLobby;
+    platform::NodeRef guiGameSelection, guiRooms, guiSettings, guiRanking, guiLobby;
     platform::NodeRef dialogFreeCoins, dialogWatchRewardedVideo, panNews;
     platform::NodeRef dialogUpdateName, dialogDailyReward, dialogNewVersionFound, treasureBox;
     DialogExit* dialogExit = nullptr;

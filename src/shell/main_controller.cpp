@@ -124,11 +124,11 @@ void MainController::OnApplicationPause(bool paused) {
     std::optional<double> away = SecondsSinceLeaveTime();
     if (!away) return;
     auto seconds = static_cast<float>(*away);
-    platform::Node* receiver = util.CurrentGamePage() == GamePage::InGame
-                                   ? util.GetGameController()
-                                   : util.GetConnectionController();
-    if (auto* r = dynamic_cast<PausedEventReceiver*>(receiver))
-        r->OnPausedEvent(seconds);
+    PausedEventReceiver* receiver = util.CurrentGamePage() == GamePage::InGame
+                                        ? util.GetGameController()
+                                        : util.GetConnectionController();
+    if (receiver)
+        receiver->OnPausedEvent(seconds);
     else
         spdlog::debug("back after {} s: nobody to tell", seconds);
 }

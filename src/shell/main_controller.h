@@ -23,18 +23,11 @@
 
 #include "platform/input.h"
 #include "platform/node.h"
+#include "shell/paused_event_receiver.h"
 
 namespace shell {
 
 class GameUtil;
-
-// A scene object that takes the seconds spent in the background (the match controller,
-// the connection controller).
-class PausedEventReceiver {
-public:
-    virtual ~PausedEventReceiver() = default;
-    virtual void OnPausedEvent(float secondsPaused) = 0;
-};
 
 struct StartupHooks {
     std::function<void()> initAnalytics;  // analytics and remote configuration set-up

@@ -119,4 +119,42 @@ constexpr std::string_view Maintenance = "8";
 constexpr std::string_view ServerError = "9";
 }  // namespace login_error
 
+// ResumeError code: no detached user of that name with that token.
+namespace resume_error {
+constexpr std::string_view NothingToResume = "1";
+}  // namespace resume_error
+
+// Codes of RoomJoinError and RoomCreationError.
+namespace room_error {
+constexpr const char* NotFound = "1";
+constexpr const char* WrongPassword = "2";
+constexpr const char* Full = "3";
+constexpr const char* NoMatch = "4";
+constexpr const char* Busy = "5";
+constexpr const char* BadRequest = "6";
+constexpr const char* NameTaken = "7";
+constexpr const char* TooManyRooms = "8";
+constexpr const char* UnknownExtension = "9";
+}  // namespace room_error
+
+// InvitationReplyError code: no invitation of that id waits for this user's answer.
+namespace invitation_error {
+constexpr std::string_view NotWaiting = "1";
+}  // namespace invitation_error
+
+// "rep" of InvitationReply and InvitationReplyReceived.
+namespace invitation_reply {
+constexpr int16_t Accept = 0;
+constexpr int16_t Refuse = 1;
+constexpr int16_t Expired = 2;  // sent by the server when the time ran out
+}  // namespace invitation_reply
+
+// "mu" and "ms" of CreateRoom: 1..kMaxRoomUsers players, 0..kMaxRoomUsers spectators.
+constexpr int kMaxRoomUsers = 64;
+constexpr int16_t kDefaultRoomUsers = 2;
+// "s" of InviteUsers: the time to answer, clamped into this range.
+constexpr int kMinInvitationSeconds = 5;
+constexpr int kMaxInvitationSeconds = 300;
+constexpr int16_t kDefaultInvitationSeconds = 60;
+
 }  // namespace wire

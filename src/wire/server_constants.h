@@ -82,6 +82,16 @@ struct ServerConstants {
     static constexpr std::string_view SERVER_VERSION = "sv";
 };
 
+// Keys of the login exchange that the game's catalogue writes without a named
+// constant: "pwd" in the login parameters, the rest in the login reply's data.
+namespace login_key {
+constexpr std::string_view Secret = "pwd";        // utf: this installation's secret
+constexpr std::string_view BankruptDate = "bd";   // utf: last bankruptcy relief, yyyy-MM-dd
+constexpr std::string_view BankruptTimes = "bt";  // int: reliefs taken on that day
+constexpr std::string_view SignInCards = "sic";   // int: sign-in cards owned
+constexpr std::string_view TreasureTime = "tbt";  // utf: last treasure-box take
+}  // namespace login_key
+
 // The zone and room extension the game logs into and creates its match rooms with.
 constexpr std::string_view kZoneName = "Hanvel";
 constexpr std::string_view kRoomExtensionId = "HanvelKordo";

@@ -196,7 +196,9 @@ struct LoginErrorCase {
         cause;
 };
 
-void PrintTo(const LoginErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoginErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoginErrorTest : public ::testing::TestWithParam<LoginErrorCase> {};
 
@@ -284,8 +286,9 @@ TEST(GameConnectionTest, AKilledServerIsALostConnectionAndALaterReconnectLogsInA
     EXPECT_FALSE(HasDialog(*dump, "DialogServerError"));  // nothing is shown
 
     ASSERT_TRUE(server.Restart()) << server.Log();
-    // The next action that needs the server reconnects: here the online-play button.
-    client.Send("tap BtnOnlinePlay");
+    // The next action that needs the server reconnects: here choosing a zone of the
+    // zone list (the first login brought the zones), which then goes on to the lobby.
+    client.Send("tap BtnOnlinePlay\nwait 0.2\ntap btnHanvel\nwait 0.2\ntap 0\nwait 0.2");
     dump = client.WaitUntil("loggedIn", "true");
     ASSERT_TRUE(dump);
     EXPECT_EQ((*dump)["loggedIn"], true) << client.Stderr();

@@ -40,16 +40,16 @@ TEST_F(MatchTest, HiddenOpeningHasKingsUpAndTheOthersDownOnStartPoints) {
         EXPECT_EQ(c->beforeType, rules::BeforeTypeOf(k)) << k;
         EXPECT_EQ(c->owner, k < 16 ? Side::Red : Side::Black) << k;
         if (c->type == ChessType::King) {
-            EXPECT_TRUE(c->isFlipped);
+            EXPECT_TRUE(c->faceUp);
             EXPECT_EQ(k % 16, 15);
         } else {
-            EXPECT_FALSE(c->isFlipped) << k;
+            EXPECT_FALSE(c->faceUp) << k;
             ++faceDown;
         }
         if (c->originalIndex == k) ++onOwnKindPoint;
         EXPECT_EQ(gc->ChessNode(gc->Board().ChessIdAt(rules::GetChessBeginGrid(k)))->spriteName,
-                  c->isFlipped ? ChessController::FaceSpriteName(*c)
-                               : ChessController::BackSpriteName(c->owner));
+                  c->faceUp ? ChessController::FaceSpriteName(*c)
+                            : ChessController::BackSpriteName(c->owner));
     }
     EXPECT_EQ(faceDown, 30);
     EXPECT_EQ(onOwnKindPoint, 2);  // the shuffle moves every piece but the kings
@@ -62,7 +62,7 @@ TEST_F(MatchTest, StandardOpeningHasEveryPieceUpOnItsOwnPoint) {
     for (int k = 0; k < rules::kChessCount; ++k) {
         const rules::Chess* c = At(rules::GetChessBeginGrid(k));
         ASSERT_NE(c, nullptr);
-        EXPECT_TRUE(c->isFlipped);
+        EXPECT_TRUE(c->faceUp);
         EXPECT_EQ(c->type, rules::BeforeTypeOf(k));
         EXPECT_EQ(c->originalIndex, k);
     }
@@ -84,7 +84,7 @@ TEST_F(MatchTest, SelectingShowsTheRulesDestinationsWithCaptureMarkersDimmed) {
     StartMatch(true);
     TapGrid({1, 2});  // red cannon
     const rules::MoveTargets t =
-        rules::CheckCanMove(gc->Board(), Side::Red, gc->Board().ChessIdAt({1, 2}));
+        rules::MoveTargetsOf(gc->Board(), Side::Red, gc->Board().ChessIdAt({1, 2}));
     std::vector<Point> expected = t.destinations;
     std::sort(expected.begin(), expected.end(),
               [](Point a, Point b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
@@ -183,13 +183,13 @@ TEST_F(MatchTest, LastPositionMarkerShowsHowThePieceStood) {
 TEST_F(MatchTest, FaceDownPieceMovesAsItsPointAndTurnsUpAfterItsFirstMove) {
     StartMatch(false, 21);
     const rules::ChessId id = gc->Board().ChessIdAt({1, 0});  // on a horse point
-    ASSERT_FALSE(gc->Board().GetChess(id).isFlipped);
+    ASSERT_FALSE(gc->Board().GetChess(id).faceUp);
     TapGrid({1, 0});
     std::vector<Point> markers = VisibleMarkers();
     EXPECT_EQ(markers, (std::vector<Point>{{0, 2}, {2, 2}}));  // a horse's, whatever it is
     TapGrid({2, 2});
     const rules::Chess& c = gc->Board().GetChess(id);
-    EXPECT_TRUE(c.isFlipped);
+    EXPECT_TRUE(c.faceUp);
     EXPECT_EQ(gc->ChessNode(id)->spriteName, ChessController::FaceSpriteName(c));
     app.Advance(0.5);
     // The hint of that piece is gone and stays gone.
@@ -276,7 +276,7 @@ TEST_F(MatchTest, CheckPlaysTheEffectTurnedTowardTheTopPlayerThenTheSound) {
     EXPECT_EQ(Count(Audio().OneShots(), "audio/KingDead"), 1);
     app.Advance(1.5);
     EXPECT_FALSE(gc->kingKilledEffect->ActiveSelf());
-    EXPECT_EQ(gc->match.limits.targetKingCount[0], 1);
+    EXPECT_EQ(gc->match.limits.kingChaseCount[0], 1);
 }
 
 TEST_F(MatchTest, FortyMovesWithoutCaptureDraw) {
@@ -308,7 +308,7 @@ TEST_F(MatchTest, ChasingOnePiecePastTheLimitLoses) {
     for (int i = 0; i < 7; ++i) {
         Play(red[i % 2]);
         ASSERT_FALSE(gc->isEnd) << "red chasing move " << i + 1;
-        EXPECT_EQ(gc->match.limits.targerChessCount[0], i == 0 ? 1 : i + 1);
+        EXPECT_EQ(gc->match.limits.pieceChaseCount[0], i == 0 ? 1 : i + 1);
         Play(black[i % 2]);
     }
     const rules::ChessId cannon = gc->Board().ChessIdAt(red[1].from);

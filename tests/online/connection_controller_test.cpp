@@ -250,18 +250,18 @@ TEST_F(ControllerTest, AnAccountRequestWhileLoggedOutReconnectsAndIsSentAfterThe
     c.CloseServerConnection();
     util.isLoggedIn = false;
 
-    c.TreasureBoxTakeCoins(true);
-    EXPECT_EQ(c.reconnectType, ReconnectionType::TreasureBoxTakeCoin);
+    c.accountRequests.TreasureBoxTakeCoins(true);
+    EXPECT_EQ(c.accountRequests.reconnectType, ReconnectionType::TreasureBoxTakeCoin);
     ASSERT_TRUE(RunUntil([&] { return util.isLoggedIn; }));
-    EXPECT_EQ(c.reconnectType, ReconnectionType::None);
+    EXPECT_EQ(c.accountRequests.reconnectType, ReconnectionType::None);
     ASSERT_TRUE(RunUntil([&] { return server.Log().find("\"tb.tt\"") != std::string::npos; }, 3))
         << server.Log();
 
     // Without the reconnect flag nothing is kept or sent.
     c.CloseServerConnection();
     util.isLoggedIn = false;
-    c.GetDailyRewardData(false);
-    EXPECT_EQ(c.reconnectType, ReconnectionType::None);
+    c.accountRequests.GetDailyRewardData(false);
+    EXPECT_EQ(c.accountRequests.reconnectType, ReconnectionType::None);
     EXPECT_FALSE(c.serverConnection);
 }
 
@@ -273,12 +273,12 @@ TEST_F(ControllerTest, APendingFreeCoinRequestIsSentOnceAfterTheLogin) {
     ASSERT_TRUE(RunUntil([&] { return util.isLoggedIn; }));
     c.CloseServerConnection();
     util.isLoggedIn = false;
-    c.AddFreeCoins(true, "rwf2", 50);
-    EXPECT_EQ(c.addFreeCoinsType, "rwf2");
-    EXPECT_EQ(c.addFreeCoinsCount, 50);
+    c.accountRequests.AddFreeCoins(true, "rwf2", 50);
+    EXPECT_EQ(c.accountRequests.addFreeCoinsType, "rwf2");
+    EXPECT_EQ(c.accountRequests.addFreeCoinsCount, 50);
     ASSERT_TRUE(RunUntil([&] { return util.isLoggedIn; }));
-    EXPECT_EQ(c.addFreeCoinsCount, 0);
-    EXPECT_EQ(c.addFreeCoinsType, "");
+    EXPECT_EQ(c.accountRequests.addFreeCoinsCount, 0);
+    EXPECT_EQ(c.accountRequests.addFreeCoinsType, "");
     ASSERT_TRUE(RunUntil([&] { return server.Log().find("\"afc\"") != std::string::npos; }, 3));
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "economy/reply_scrambler.h"
 #include "online/connection_controller.h"
 #include "online/connection_settings.h"
 #include "platform/save_file.h"
@@ -183,7 +184,7 @@ TEST(ChessTypeRatiosTest, SevenPiecesSetTheTableAndAnythingElseLeavesOnes) {
     EXPECT_EQ(util.GetChessTypeRatio(1), 1);  // before any login
     util.SetChessTypeRatios("2,1,1,3,1,1,1");
     EXPECT_EQ(util.GetChessTypeRatio(1), 2);  // Soldier
-    EXPECT_EQ(util.GetChessTypeRatio(4), 3);  // Car
+    EXPECT_EQ(util.GetChessTypeRatio(4), 3);  // chariot
     EXPECT_EQ(util.GetBetRatio(1, 4), 6);
     util.SetChessTypeRatios("5,5,5,5,5,5,5,9");  // the eighth is ignored
     EXPECT_EQ(util.GetChessTypeRatio(7), 5);
@@ -265,7 +266,7 @@ TEST_F(ReplyRecordsTest, PerPlayerKeysLeaveTheOwnSaveAloneForAnOpponent) {
 
 TEST(SimpleEncryptTest, ThirtyIsTwoCharactersReversedBase64OneCharacterAndEquals) {
     int draws = 0;
-    std::string kt = online::SimpleEncrypt("30", [&](int n) {
+    std::string kt = economy::SimpleEncrypt("30", [&](int n) {
         EXPECT_EQ(n, 36);
         return (draws++ * 7) % n;
     });
@@ -274,15 +275,17 @@ TEST(SimpleEncryptTest, ThirtyIsTwoCharactersReversedBase64OneCharacterAndEquals
     EXPECT_EQ(kt.back(), '=');
     for (int i : {0, 1, 6})
         EXPECT_TRUE((kt[i] >= '0' && kt[i] <= '9') || (kt[i] >= 'A' && kt[i] <= 'Z')) << kt;
-    EXPECT_EQ(online::SimpleDecrypt(kt), "30");
+    EXPECT_EQ(economy::SimpleDecrypt(kt), "30");
 }
 
 TEST(SimpleEncryptTest, RoundTripsAndShortTextsDecryptToNothing) {
     auto zero = [](int) { return 0; };
     for (std::string text : {"0", "5", "120", "99999", "1234567890"})
-        EXPECT_EQ(online::SimpleDecrypt(online::SimpleEncrypt(text, zero)), text);
-    EXPECT_EQ(online::SimpleDecrypt(""), "");
-    EXPECT_EQ(online::SimpleDecrypt("AB=="), "");
+        EXPECT_EQ(economy::SimpleDecrypt(economy::SimpleEncrypt(text, zero)), text);
+    EXPECT_EQ(economy::SimpleDecrypt(""), "");
+    EXPECT_EQ(economy::SimpleDecrypt("AB=="), "");
+    // A body that is not Base64 is refused, not decoded into bytes of nowhere.
+    EXPECT_EQ(economy::SimpleDecrypt("XY!!*&Z="), "");
 }
 
 }  // namespace

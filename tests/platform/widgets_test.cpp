@@ -138,6 +138,19 @@ TEST(Utf8, LengthPrefixAndPop) {
     EXPECT_EQ(empty, "");
 }
 
+TEST(Utf8, TheTextHelpersCountMalformedBytesAsTheDecoderDoes) {
+    // A stray continuation, an overlong slash, a truncated CJK at the end: the input field's
+    // length, cut and back-space agree with the characters the font draws.
+    const std::string s = "a\x80\xC0\xAF\xE9\xBE";
+    std::u32string decoded = DecodeUtf8(s);
+    ASSERT_EQ(decoded, (std::u32string{U'a', 0xFFFD, 0xFFFD, 0xFFFD}));
+    EXPECT_EQ(Utf8Length(s), decoded.size());
+    EXPECT_EQ(Utf8Prefix(s, 2), "a\x80");
+    std::string t = s;
+    Utf8PopBack(t);
+    EXPECT_EQ(t, "a\x80\xC0\xAF");
+}
+
 // ---- GridLayout -------------------------------------------------------------------------------
 
 TEST(GridLayout, PlacesActiveChildrenInCells) {

@@ -13,7 +13,7 @@ constexpr ChessId kBlackHorse = MakeChessId(Side::Black, 7);
 constexpr ChessId kBlackCar = MakeChessId(Side::Black, 9);
 constexpr ChessId kBlackSoldier = MakeChessId(Side::Black, 0);
 
-// One call of IsLockTarget for red and the state it must leave.
+// One call of UpdatePieceChase for red and the state it must leave.
 struct Step {
     const char* what;
     ChessType moved;
@@ -29,18 +29,18 @@ void RunSteps(const std::vector<Step>& steps) {
     for (size_t i = 0; i < steps.size(); ++i) {
         const Step& s = steps[i];
         SCOPED_TRACE(testing::Message() << "step " << i << ": " << s.what);
-        EXPECT_EQ(limits.IsLockTarget(Side::Red, s.moved, s.targets, s.lastMoved), s.lost);
-        EXPECT_EQ(limits.targerChessCount[0], s.count);
-        EXPECT_EQ(limits.player1TargetChessList, s.list);
-        EXPECT_EQ(limits.targerChessCount[1], 1);  // the other side is untouched
-        EXPECT_TRUE(limits.player2TargetChessList.empty());
+        EXPECT_EQ(limits.UpdatePieceChase(Side::Red, s.moved, s.targets, s.lastMoved), s.lost);
+        EXPECT_EQ(limits.pieceChaseCount[0], s.count);
+        EXPECT_EQ(limits.redChaseTargets, s.list);
+        EXPECT_EQ(limits.pieceChaseCount[1], 1);  // the other side is untouched
+        EXPECT_TRUE(limits.blackChaseTargets.empty());
     }
 }
 
-TEST(IsLockTarget, EighthChasingMoveLoses) {
+TEST(UpdatePieceChase, EighthChasingMoveLoses) {
     std::vector<Step> steps = {
         {"chariot attacks the horse",
-         ChessType::Car,
+         ChessType::Chariot,
          {kBlackHorse, kBlackCar},
          kNoChess,
          false,
@@ -59,23 +59,29 @@ TEST(IsLockTarget, EighthChasingMoveLoses) {
     RunSteps(steps);
 }
 
-TEST(IsLockTarget, SoldierMoveResets) {
+TEST(UpdatePieceChase, SoldierMoveResets) {
     RunSteps({
-        {"fill", ChessType::Car, {kBlackHorse}, kNoChess, false, 1, {kBlackHorse}},
-        {"chase", ChessType::Car, {kBlackHorse}, kBlackHorse, false, 2, {kBlackHorse}},
+        {"fill", ChessType::Chariot, {kBlackHorse}, kNoChess, false, 1, {kBlackHorse}},
+        {"chase", ChessType::Chariot, {kBlackHorse}, kBlackHorse, false, 2, {kBlackHorse}},
         {"soldier", ChessType::Soldier, {kBlackHorse}, kBlackHorse, false, 1, {}},
         {"elephant", ChessType::Elephant, {}, kBlackHorse, false, 1, {}},
-        {"advisor", ChessType::General, {}, kBlackHorse, false, 1, {}},
+        {"advisor", ChessType::Advisor, {}, kBlackHorse, false, 1, {}},
         {"king", ChessType::King, {}, kBlackHorse, false, 1, {}},
         {"fill again", ChessType::Horse, {kBlackSoldier}, kBlackHorse, false, 1, {kBlackSoldier}},
     });
 }
 
-TEST(IsLockTarget, OpponentMovingAnotherPieceResets) {
+TEST(UpdatePieceChase, OpponentMovingAnotherPieceResets) {
     RunSteps({
-        {"fill", ChessType::Car, {kBlackHorse}, kNoChess, false, 1, {kBlackHorse}},
-        {"chase", ChessType::Car, {kBlackHorse}, kBlackHorse, false, 2, {kBlackHorse}},
-        {"black moved another piece", ChessType::Car, {kBlackHorse}, kBlackSoldier, false, 1, {}},
+        {"fill", ChessType::Chariot, {kBlackHorse}, kNoChess, false, 1, {kBlackHorse}},
+        {"chase", ChessType::Chariot, {kBlackHorse}, kBlackHorse, false, 2, {kBlackHorse}},
+        {"black moved another piece",
+         ChessType::Chariot,
+         {kBlackHorse},
+         kBlackSoldier,
+         false,
+         1,
+         {}},
         {"filled again on the next move",
          ChessType::Cannon,
          {kBlackCar},
@@ -86,11 +92,11 @@ TEST(IsLockTarget, OpponentMovingAnotherPieceResets) {
     });
 }
 
-TEST(IsLockTarget, FaceDownMoverStoresAnEmptyList) {
+TEST(UpdatePieceChase, FaceDownMoverStoresAnEmptyList) {
     RunSteps({
-        {"first move of a face-down chariot", ChessType::Car, {}, kNoChess, false, 1, {}},
+        {"first move of a face-down chariot", ChessType::Chariot, {}, kNoChess, false, 1, {}},
         {"still empty: fills from this move",
-         ChessType::Car,
+         ChessType::Chariot,
          {kBlackHorse},
          kBlackHorse,
          false,
@@ -103,10 +109,10 @@ TEST(UpdateKingChase, EighthCheckInARowLoses) {
     ChaseLimits limits;
     for (int i = 1; i <= 7; ++i) {
         EXPECT_FALSE(limits.UpdateKingChase(Side::Black, ChessType::Horse, true));
-        EXPECT_EQ(limits.targetKingCount[1], i);
+        EXPECT_EQ(limits.kingChaseCount[1], i);
     }
-    EXPECT_TRUE(limits.UpdateKingChase(Side::Black, ChessType::Car, true));
-    EXPECT_EQ(limits.targetKingCount[0], 0);
+    EXPECT_TRUE(limits.UpdateKingChase(Side::Black, ChessType::Chariot, true));
+    EXPECT_EQ(limits.kingChaseCount[0], 0);
 }
 
 TEST(UpdateKingChase, SoldierCheckOrNoCheckResets) {
@@ -115,13 +121,13 @@ TEST(UpdateKingChase, SoldierCheckOrNoCheckResets) {
         bool check;
     };
     for (Case reset : {Case{ChessType::Soldier, true}, Case{ChessType::King, true},
-                       Case{ChessType::Car, false}, Case{ChessType::Elephant, false}}) {
+                       Case{ChessType::Chariot, false}, Case{ChessType::Elephant, false}}) {
         ChaseLimits limits;
         for (int i = 0; i < 7; ++i) limits.UpdateKingChase(Side::Red, ChessType::Cannon, true);
         EXPECT_FALSE(limits.UpdateKingChase(Side::Red, reset.moved, reset.check));
-        EXPECT_EQ(limits.targetKingCount[0], 0);
+        EXPECT_EQ(limits.kingChaseCount[0], 0);
         EXPECT_FALSE(limits.UpdateKingChase(Side::Red, ChessType::Cannon, true));
-        EXPECT_EQ(limits.targetKingCount[0], 1);
+        EXPECT_EQ(limits.kingChaseCount[0], 1);
     }
 }
 

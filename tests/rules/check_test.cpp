@@ -14,7 +14,7 @@ using namespace rules;
 constexpr Side R = Side::Red;
 constexpr Side B = Side::Black;
 constexpr ChessType S = ChessType::Soldier, C = ChessType::Cannon, H = ChessType::Horse,
-                    K = ChessType::Car, E = ChessType::Elephant, A = ChessType::General,
+                    K = ChessType::Chariot, E = ChessType::Elephant, A = ChessType::Advisor,
                     G = ChessType::King;
 
 struct Case {
@@ -142,22 +142,22 @@ const Case kCases[] = {
     {"no king to attack", Variant::ChineseChess, {{R, K, {4, 0}}}, R, false},
 };
 
-TEST(IsChessmate, Patterns) {
+TEST(GivesCheck, Patterns) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Board board(c.variant);
         board.SetBottomSide(c.bottom);
         for (const Piece& p : c.pieces) Put(board, p);
-        EXPECT_EQ(IsChessmate(board, c.attacker), c.check);
+        EXPECT_EQ(GivesCheck(board, c.attacker), c.check);
     }
 }
 
-TEST(IsChessmate, FalseOnceTheKingIsEaten) {
+TEST(GivesCheck, FalseOnceTheKingIsEaten) {
     Board board =
         MakeBoard(Variant::ChineseChess, {{B, G, {4, 9}}, {R, K, {4, 3}}, {R, K, {0, 9}}});
-    ASSERT_TRUE(IsChessmate(board, R));
+    ASSERT_TRUE(GivesCheck(board, R));
     board.Eat(board.ChessIdAt({4, 3}), {4, 9});
-    EXPECT_FALSE(IsChessmate(board, R));
+    EXPECT_FALSE(GivesCheck(board, R));
 }
 
 // The move-rule answer: can any piece of the attacker move onto the defending king's point,
@@ -177,7 +177,7 @@ bool ReachesKing(const Board& board, Side attacker) {
     return true;
 }
 
-TEST(IsChessmate, AgreesWithTheMoveRulesInRandomPlay) {
+TEST(GivesCheck, AgreesWithTheMoveRulesInRandomPlay) {
     int positions = 0, checks = 0;
     for (Variant variant : {Variant::Hanvel, Variant::ChineseChess}) {
         for (std::uint32_t game = 0; game < 60; ++game) {
@@ -192,7 +192,7 @@ TEST(IsChessmate, AgreesWithTheMoveRulesInRandomPlay) {
                 if (board.GetKing(R).isEaten || board.GetKing(B).isEaten) break;
                 for (Side attacker : {R, B}) {
                     const bool expected = ReachesKing(board, attacker);
-                    ASSERT_EQ(IsChessmate(board, attacker), expected)
+                    ASSERT_EQ(GivesCheck(board, attacker), expected)
                         << "game " << game << " ply " << ply << " attacker " << Index(attacker);
                     ++positions;
                     checks += expected;

@@ -18,7 +18,7 @@ TEST(Fen, StartPositionRoundTrips) {
     EXPECT_EQ(ToFen(*pos), kStartFen);
     EXPECT_EQ(pos->sideToMove, Side::Red);
     // Red at the bottom, files a to i from the left.
-    EXPECT_EQ(pos->At({0, 0}), (FenPiece{ChessType::Car, Side::Red}));
+    EXPECT_EQ(pos->At({0, 0}), (FenPiece{ChessType::Chariot, Side::Red}));
     EXPECT_EQ(pos->At({4, 0}), (FenPiece{ChessType::King, Side::Red}));
     EXPECT_EQ(pos->At({1, 2}), (FenPiece{ChessType::Cannon, Side::Red}));
     EXPECT_EQ(pos->At({7, 9}), (FenPiece{ChessType::Horse, Side::Black}));
@@ -140,7 +140,7 @@ TEST(Fen, RandomDamageNeverBreaksTheReader) {
         const Board board = BoardFromFen(*pos);
         for (const Chess& c : board.Chesses()) {
             if (c.grid.OnBoard())
-                CheckCanMove(board, c.owner, static_cast<ChessId>(c.originalIndex));
+                MoveTargetsOf(board, c.owner, static_cast<ChessId>(c.originalIndex));
         }
     }
     EXPECT_GT(accepted, 100);

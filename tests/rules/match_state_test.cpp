@@ -60,8 +60,8 @@ TEST(MatchState, FirstMoveTurnsThePieceFaceUpWithAnEmptyTargetList) {
     EXPECT_EQ(out.victim, order[24]);
     EXPECT_TRUE(out.wasFaceDown);
     EXPECT_TRUE(out.flipped);
-    EXPECT_TRUE(out.tmpTargetChessList.empty());
-    EXPECT_TRUE(m.board.GetChess(cannonPoint).isFlipped);
+    EXPECT_TRUE(out.attacked.empty());
+    EXPECT_TRUE(m.board.GetChess(cannonPoint).faceUp);
     EXPECT_TRUE(m.board.GetChess(order[24]).isEaten);
     EXPECT_EQ(m.lastMovedChess, cannonPoint);
     EXPECT_EQ(m.currentPlayer, B);
@@ -85,7 +85,7 @@ TEST(MatchState, FortiethMoveWithoutCaptureDrawsBeforeTurningFaceUp) {
     const MoveOutcome out = m.MoveChess({8, 6}, {8, 5});  // the 40th
     EXPECT_EQ(out.result, MoveResult::Draw);
     EXPECT_FALSE(out.flipped);
-    EXPECT_FALSE(m.board.GetChess(faceDown).isFlipped);
+    EXPECT_FALSE(m.board.GetChess(faceDown).faceUp);
     EXPECT_EQ(m.board.ChessIdAt({8, 5}), faceDown);
 }
 
@@ -93,7 +93,7 @@ TEST(MatchState, EighthChasingMoveLosesBeforeTurningFaceUp) {
     // A red chariot keeps attacking a black horse that keeps running.
     MatchState m = MakeMatch(Variant::ChineseChess, {{R, ChessType::King, {3, 0}},
                                                      {B, ChessType::King, {5, 9}},
-                                                     {R, ChessType::Car, {0, 0}},
+                                                     {R, ChessType::Chariot, {0, 0}},
                                                      {B, ChessType::Horse, {8, 4}}});
     const Point carAt[2] = {{0, 4}, {0, 6}};
     const Point horseAt[2] = {{8, 4}, {7, 6}};
@@ -105,7 +105,7 @@ TEST(MatchState, EighthChasingMoveLosesBeforeTurningFaceUp) {
         const MoveOutcome out = m.MoveChess(carAt[chase % 2], carAt[(chase + 1) % 2]);
         if (chase < 8) {
             ASSERT_EQ(out.result, MoveResult::Continue);
-            EXPECT_EQ(m.limits.targerChessCount[0], chase);
+            EXPECT_EQ(m.limits.pieceChaseCount[0], chase);
             m.SwitchPlayer();
         } else {
             EXPECT_EQ(out.result, MoveResult::LostByChase);
@@ -118,7 +118,7 @@ TEST(MatchState, EighthCheckInARowByAChariotLoses) {
     // The chariot checks along file 5 on every move; black answers with a far horse.
     MatchState m = MakeMatch(Variant::ChineseChess, {{R, ChessType::King, {3, 0}},
                                                      {B, ChessType::King, {5, 9}},
-                                                     {R, ChessType::Car, {5, 5}},
+                                                     {R, ChessType::Chariot, {5, 5}},
                                                      {B, ChessType::Horse, {0, 0}}});
     const Point carAt[2] = {{5, 5}, {5, 4}};
     const Point horseAt[2] = {{0, 0}, {1, 2}};
@@ -128,7 +128,7 @@ TEST(MatchState, EighthCheckInARowByAChariotLoses) {
         EXPECT_TRUE(out.givesCheck);
         if (check < 8) {
             ASSERT_EQ(out.result, MoveResult::Continue);
-            EXPECT_EQ(m.limits.targetKingCount[0], check);
+            EXPECT_EQ(m.limits.kingChaseCount[0], check);
             m.SwitchPlayer();
             ASSERT_EQ(Play(m, horseAt[(check + 1) % 2], horseAt[check % 2]).result,
                       MoveResult::Continue);
@@ -140,14 +140,14 @@ TEST(MatchState, EighthCheckInARowByAChariotLoses) {
 }
 
 TEST(MatchState, CapturingTheKingWinsEvenOnAChasingMove) {
-    MatchState m = MakeMatch(
-        Variant::ChineseChess,
-        {{R, ChessType::King, {3, 0}}, {B, ChessType::King, {5, 9}}, {R, ChessType::Car, {5, 5}}});
+    MatchState m = MakeMatch(Variant::ChineseChess, {{R, ChessType::King, {3, 0}},
+                                                     {B, ChessType::King, {5, 9}},
+                                                     {R, ChessType::Chariot, {5, 5}}});
     const ChessId blackKing = m.board.ChessIdAt({5, 9});
     // Red has chased the king seven times and checked seven times in a row.
-    m.limits.targerChessCount[0] = 7;
-    m.limits.player1TargetChessList = {blackKing};
-    m.limits.targetKingCount[0] = 7;
+    m.limits.pieceChaseCount[0] = 7;
+    m.limits.redChaseTargets = {blackKing};
+    m.limits.kingChaseCount[0] = 7;
     m.lastMovedChess = blackKing;
     const MoveOutcome out = m.MoveChess({5, 5}, {5, 9});
     EXPECT_EQ(out.result, MoveResult::KingCaptured);

@@ -17,7 +17,7 @@ using Points = std::vector<Point>;
 constexpr Side R = Side::Red;
 constexpr Side B = Side::Black;
 constexpr ChessType S = ChessType::Soldier, C = ChessType::Cannon, H = ChessType::Horse,
-                    K = ChessType::Car, E = ChessType::Elephant, A = ChessType::General,
+                    K = ChessType::Chariot, E = ChessType::Elephant, A = ChessType::Advisor,
                     G = ChessType::King;
 
 // Destinations from every start point of the opening, face down (kings face up), in order.
@@ -96,7 +96,7 @@ Points CapturePoints(const Board& board, const MoveTargets& t) {
     return out;
 }
 
-TEST(CheckCanMove, FaceDownPiecesMoveAsTheirStartPoint) {
+TEST(MoveTargetsOf, FaceDownPiecesMoveAsTheirStartPoint) {
     // Whatever the shuffle put on a start point, it moves as that point's kind.
     for (std::uint64_t seed = 0; seed < 20; ++seed) {
         for (Variant variant : {Variant::Hanvel, Variant::ChineseChess}) {
@@ -107,7 +107,7 @@ TEST(CheckCanMove, FaceDownPiecesMoveAsTheirStartPoint) {
                 SCOPED_TRACE(testing::Message() << "seed " << seed << " start " << c.startIndex);
                 const ChessId id = order[c.startIndex];
                 const Side mover = OwnerOf(id);
-                const MoveTargets t = CheckCanMove(board, mover, id);
+                const MoveTargets t = MoveTargetsOf(board, mover, id);
                 EXPECT_EQ(t.destinations, c.destinations);
                 EXPECT_EQ(CapturePoints(board, t), c.captures);
             }
@@ -115,14 +115,14 @@ TEST(CheckCanMove, FaceDownPiecesMoveAsTheirStartPoint) {
     }
 }
 
-TEST(CheckCanMove, TopSideMirrorsBottomSide) {
+TEST(MoveTargetsOf, TopSideMirrorsBottomSide) {
     Board board(Variant::Hanvel);
     SeededIntSource random(3);
     const StartOrder order = InitBoard(board, random);
     for (int k = 0; k < 16; ++k) {
         SCOPED_TRACE(k);
-        Points bottom = CheckCanMove(board, R, order[k]).destinations;
-        Points top = CheckCanMove(board, B, order[16 + k]).destinations;
+        Points bottom = MoveTargetsOf(board, R, order[k]).destinations;
+        Points top = MoveTargetsOf(board, B, order[16 + k]).destinations;
         for (Point& p : bottom) p = p.Mirrored();
         auto less = [](Point a, Point b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
         std::sort(bottom.begin(), bottom.end(), less);
@@ -325,7 +325,7 @@ const Case kCases[] = {
      B},
 };
 
-TEST(CheckCanMove, DestinationsAndCapturesInOrder) {
+TEST(MoveTargetsOf, DestinationsAndCapturesInOrder) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Board board(c.variant);
@@ -333,32 +333,32 @@ TEST(CheckCanMove, DestinationsAndCapturesInOrder) {
         std::vector<ChessId> ids;
         for (const Piece& p : c.pieces) ids.push_back(Put(board, p));
         const Side mover = c.pieces.front().side;
-        const MoveTargets t = CheckCanMove(board, mover, ids.front());
+        const MoveTargets t = MoveTargetsOf(board, mover, ids.front());
         EXPECT_EQ(t.destinations, c.destinations);
         EXPECT_EQ(CapturePoints(board, t), c.captures);
     }
 }
 
-TEST(CheckCanMove, EatenOrUnplacedPieceHasNoMoves) {
+TEST(MoveTargetsOf, EatenOrUnplacedPieceHasNoMoves) {
     Board board = MakeBoard(Variant::ChineseChess, {{R, K, {0, 0}}, {B, K, {0, 5}}});
     const ChessId black = board.ChessIdAt({0, 5});
     board.Eat(board.ChessIdAt({0, 0}), {0, 5});
-    EXPECT_TRUE(CheckCanMove(board, B, black).destinations.empty());
-    EXPECT_TRUE(CheckCanMove(board, R, MakeChessId(R, 5)).destinations.empty());  // not placed
-    EXPECT_TRUE(CheckCanMove(board, R, kNoChess).destinations.empty());
+    EXPECT_TRUE(MoveTargetsOf(board, B, black).destinations.empty());
+    EXPECT_TRUE(MoveTargetsOf(board, R, MakeChessId(R, 5)).destinations.empty());  // not placed
+    EXPECT_TRUE(MoveTargetsOf(board, R, kNoChess).destinations.empty());
 }
 
-TEST(GetTargetChessList, EmptyWhileFaceDownThenTheCapturesInOrder) {
+TEST(AttackedChesses, EmptyWhileFaceDownThenTheCapturesInOrder) {
     Board board(Variant::Hanvel);
     const ChessId car = Put(board, {R, K, {1, 2}, false, C});  // a chariot on a cannon point
     Put(board, {B, H, {1, 9}});
     Put(board, {B, S, {1, 6}});  // the screen upward
     Put(board, {B, S, {4, 2}});
     Put(board, {R, S, {3, 2}});  // the cannon's screen to the right
-    EXPECT_FALSE(CheckCanMove(board, R, car).captures.empty());
-    EXPECT_TRUE(GetTargetChessList(board, R, car).empty());
+    EXPECT_FALSE(MoveTargetsOf(board, R, car).captures.empty());
+    EXPECT_TRUE(AttackedChesses(board, R, car).empty());
     board.Flip(car);  // now a chariot: blocked at (3, 2) on the right, (1, 6) upward
-    EXPECT_EQ(GetTargetChessList(board, R, car), (std::vector<ChessId>{board.ChessIdAt({1, 6})}));
+    EXPECT_EQ(AttackedChesses(board, R, car), (std::vector<ChessId>{board.ChessIdAt({1, 6})}));
 }
 
 }  // namespace

@@ -122,6 +122,9 @@ TEST(PerftTool, RulesAndFen) {
         {"--depth 1 --rules game --fen '4k4/9/9/9/9/9/9/9/9/4K4 w'", "Nodes searched: 4\n"},
         {"--depth 1 --rules legal --fen '4k4/9/9/9/9/9/9/9/9/4K4 w'", "Nodes searched: 2\n"},
         {"--depth 1 --rules game --fen '3k5/9/4r4/9/9/9/9/9/4R4/4K4 w'", "Nodes searched: 16\n"},
+        // One king left: a finished match under the game's rules, with no moves below it.
+        {"--depth 3 --rules game --fen '4k4/9/9/9/9/9/9/9/9/4R4 w'", "Nodes searched: 0\n"},
+        {"--depth 3 --rules game --fen '4k4/9/9/9/9/9/9/9/9/4R4 b'", "Nodes searched: 0\n"},
         {"--depth 3 --rules legal", "Nodes searched: 79666\n"},
         {"--depth 3", "Nodes searched: 79666\n"},
     };
@@ -148,6 +151,10 @@ TEST(PerftTool, BadArgumentsFailWithAMessage) {
         {"--depth 2 --fen 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR'",
          "bad FEN: FEN has no side to move"},
         {"--depth 2 --rules legal --fen '4k4/9/9/9/9/9/9/9/9/9 w'", "side to move has no king"},
+        {"--depth 2 --rules legal --fen '4k4/9/9/9/9/9/9/9/9/9 b'", "side not to move has no king"},
+        {"--depth 2 --rules legal --fen '9/9/9/9/9/9/9/9/9/4R4 w'", "the position has no king"},
+        {"--depth 2 --rules game --fen '9/9/9/9/9/9/9/9/9/4R4 w'", "the position has no king"},
+        {"--depth 2 --rules game --fen '9/9/9/9/9/9/9/9/9/9 b'", "the position has no king"},
         {"--depth 2 --frobnicate", "frobnicate"},
     };
     for (const Case& c : cases) {

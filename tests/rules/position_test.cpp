@@ -77,7 +77,7 @@ TEST(Perft, HandCheckedGameAndLegalCounts) {
     }
 }
 
-// The game's rules counted the slow way, on the match board with CheckCanMove and copies.
+// The game's rules counted the slow way, on the match board with MoveTargetsOf and copies.
 std::uint64_t GamePerftOnBoard(const Board& board, Side mover, int depth) {
     if (depth == 0) return 1;
     for (Side s : {Side::Red, Side::Black}) {
@@ -90,7 +90,7 @@ std::uint64_t GamePerftOnBoard(const Board& board, Side mover, int depth) {
     for (const auto& [id, to] : moves) {
         Board next = board;
         if (next.ChessIdAt(to) == kNoChess)
-            next.ReplaceGrid(id, to);
+            next.MoveChess(id, to);
         else
             next.Eat(id, to);
         nodes += GamePerftOnBoard(next, Opponent(mover), depth - 1);
@@ -140,14 +140,26 @@ TEST(Position, DoAndUndoRestoreEverything) {
             const int n = pos.Generate(rules, moves);
             ASSERT_EQ(n, pos.Count(rules));
             if (n == 0) break;
-            // Every move made and unmade leaves the position as it was.
+            // Every move made and unmade leaves the position as it was, down to the order of
+            // both piece lists: after undoing earlier moves, each move and each reply to it
+            // come out in the order a fresh copy of the position gives.
             const std::string before = ToFen(pos.ToFenPosition());
+            const Position start = pos;
             for (int i = 0; i < n; ++i) {
-                Position::Undo undo;
+                Position fresh = start;
+                Position::Undo freshUndo, undo;
+                fresh.DoMove(moves[i], freshUndo);
+                SquareMove expected[kMaxMoves], replies[kMaxMoves];
+                const int m = fresh.Generate(rules, expected);
                 pos.DoMove(moves[i], undo);
                 ASSERT_TRUE(pos.IsConsistent());
+                ASSERT_EQ(pos.Generate(rules, replies), m);
+                ASSERT_TRUE(std::equal(expected, expected + m, replies)) << "replies to move " << i;
                 pos.UndoMove(moves[i], undo);
                 ASSERT_EQ(ToFen(pos.ToFenPosition()), before);
+                SquareMove again[kMaxMoves];
+                ASSERT_EQ(pos.Generate(rules, again), n);
+                ASSERT_TRUE(std::equal(moves, moves + n, again)) << "after undoing move " << i;
             }
             ASSERT_TRUE(pos.IsConsistent());
             Position::Undo undo;

@@ -24,13 +24,13 @@ TEST(StartTable, PointsAndBeforeTypes) {
         {0, {0, 3}, ChessType::Soldier},   {4, {8, 3}, ChessType::Soldier},
         {5, {1, 2}, ChessType::Cannon},    {6, {7, 2}, ChessType::Cannon},
         {7, {1, 0}, ChessType::Horse},     {8, {7, 0}, ChessType::Horse},
-        {9, {0, 0}, ChessType::Car},       {10, {8, 0}, ChessType::Car},
+        {9, {0, 0}, ChessType::Chariot},   {10, {8, 0}, ChessType::Chariot},
         {11, {2, 0}, ChessType::Elephant}, {12, {6, 0}, ChessType::Elephant},
-        {13, {3, 0}, ChessType::General},  {14, {5, 0}, ChessType::General},
+        {13, {3, 0}, ChessType::Advisor},  {14, {5, 0}, ChessType::Advisor},
         {15, {4, 0}, ChessType::King},     {16, {8, 6}, ChessType::Soldier},
         {21, {7, 7}, ChessType::Cannon},   {23, {7, 9}, ChessType::Horse},
-        {26, {0, 9}, ChessType::Car},      {28, {2, 9}, ChessType::Elephant},
-        {30, {3, 9}, ChessType::General},  {31, {4, 9}, ChessType::King},
+        {26, {0, 9}, ChessType::Chariot},  {28, {2, 9}, ChessType::Elephant},
+        {30, {3, 9}, ChessType::Advisor},  {31, {4, 9}, ChessType::King},
         {-1, {0, 0}, ChessType::None},     {32, {0, 0}, ChessType::None},
     };
     for (const StartCase& c : cases) {
@@ -53,14 +53,14 @@ TEST(Board, SetBeforeChessTypeIgnoresIndexesOutsideTheTable) {
     // Applied in order: each row's result is what the piece's before type is afterwards.
     const Case cases[] = {{7, ChessType::Horse},   {-1, ChessType::Horse},
                           {21, ChessType::Cannon}, {32, ChessType::Cannon},
-                          {15, ChessType::King},   {13, ChessType::General}};
+                          {15, ChessType::King},   {13, ChessType::Advisor}};
     for (const Case& c : cases) {
         board.SetBeforeChessType(car, c.startIndex);
         EXPECT_EQ(board.GetChess(car).beforeType, c.before) << c.startIndex;
         EXPECT_EQ(board.GetChess(car).MovingType(), c.before);  // still face down
     }
     // The move rules follow: a face-down chariot with an advisor's before type steps to e2.
-    EXPECT_EQ(CheckCanMove(board, Side::Red, car).destinations, (std::vector<Point>{{4, 1}}));
+    EXPECT_EQ(MoveTargetsOf(board, Side::Red, car).destinations, (std::vector<Point>{{4, 1}}));
 }
 
 TEST(InitBoard, ChineseChessIsTheStandardOpeningFaceUp) {
@@ -73,7 +73,7 @@ TEST(InitBoard, ChineseChessIsTheStandardOpeningFaceUp) {
         EXPECT_EQ(order[k], k);
         const Chess& c = board.GetChess(order[k]);
         EXPECT_EQ(c.grid, GetChessBeginGrid(k));
-        EXPECT_TRUE(c.isFlipped);
+        EXPECT_TRUE(c.faceUp);
         EXPECT_EQ(c.beforeType, c.type);
         EXPECT_EQ(c.originalIndex, k);
         EXPECT_EQ(fromFen.GetChess(order[k]).grid, c.grid);
@@ -109,12 +109,12 @@ TEST(InitBoard, HiddenPieceVariantShufflesEachSideFaceDown) {
             EXPECT_EQ(c.owner, k < 16 ? Side::Red : Side::Black);
             EXPECT_EQ(c.originalIndex, order[k]);
             if (k % 16 == 15) {
-                EXPECT_TRUE(c.isFlipped);
+                EXPECT_TRUE(c.faceUp);
                 EXPECT_EQ(order[k], k);
             } else {
                 // Sattolo: no piece is left at the place it had before the shuffle.
                 EXPECT_NE(order[k], k);
-                faceDown += !c.isFlipped;
+                faceDown += !c.faceUp;
             }
         }
         EXPECT_EQ(faceDown, 30);
@@ -181,7 +181,7 @@ TEST(FillGrids, MirroredPlacementForTheReceivingDevice) {
         const Chess& r = receiver.GetChess(static_cast<ChessId>(id));
         EXPECT_EQ(r.grid, (Point{8 - s.grid.x, 9 - s.grid.y}));
         EXPECT_EQ(r.beforeType, s.beforeType);
-        EXPECT_EQ(r.isFlipped, s.isFlipped);
+        EXPECT_EQ(r.faceUp, s.faceUp);
         EXPECT_EQ(r.originalIndex, id);
     }
     // Start point (1, 2) on one device is (7, 7) on the other.
@@ -193,7 +193,7 @@ TEST(FillGrids, ChineseChessReceiverHasEveryPieceFaceUp) {
     for (int i = 0; i < 32; ++i) identity[i] = i;
     Board receiver(Variant::ChineseChess);
     PlaceReceivedBoard(receiver, *StartOrderFromOriginalIndexes(identity));
-    for (const Chess& c : receiver.Chesses()) EXPECT_TRUE(c.isFlipped);
+    for (const Chess& c : receiver.Chesses()) EXPECT_TRUE(c.faceUp);
     EXPECT_EQ(receiver.GetKing(Side::Black).grid, (Point{4, 0}));
     EXPECT_EQ(receiver.GetKing(Side::Red).grid, (Point{4, 9}));
 }

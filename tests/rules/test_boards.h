@@ -64,7 +64,8 @@ inline std::vector<std::pair<ChessId, Point>> AllMoves(const Board& board, Side 
     for (const rules::Chess& c : board.Chesses()) {
         if (c.owner != side || c.isEaten || !c.grid.OnBoard()) continue;
         const ChessId id = static_cast<ChessId>(c.originalIndex);
-        for (Point d : rules::CheckCanMove(board, side, id).destinations) moves.emplace_back(id, d);
+        for (Point d : rules::MoveTargetsOf(board, side, id).destinations)
+            moves.emplace_back(id, d);
     }
     return moves;
 }
@@ -76,7 +77,7 @@ inline bool PlayRandomMove(Board& board, Side side, std::mt19937& rng) {
     if (moves.empty()) return false;
     const auto [id, to] = moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)];
     if (board.ChessIdAt(to) == rules::kNoChess)
-        board.ReplaceGrid(id, to);
+        board.MoveChess(id, to);
     else
         board.Eat(id, to);
     board.Flip(id);

@@ -8,7 +8,7 @@
 namespace {
 
 TEST(LoadgenTest, ASmallRunPairsRelaysAndReports) {
-    testing_support::TestServer server;
+    testing_support::TestServer server(nlohmann::json::parse(R"({"match": {"relayRooms": true}})"));
     ASSERT_TRUE(server.Start()) << server.Log();
     std::string cmd = std::string(HANVEL_BIN_DIR) + "/hanvel-loadgen --port " +
                       std::to_string(server.Port()) +

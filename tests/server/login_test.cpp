@@ -106,6 +106,40 @@ TEST_F(LoginTest, RefusalsCarryTheirCodes) {
     EXPECT_EQ(*r->body.GetUtfString(k::ErrorCode), "5");
 }
 
+// A connection carries one login: a second Login on it, whether the first is done
+// or still being checked, gets "6" and leaves the first login standing.
+TEST_F(LoginTest, ASecondLoginOnTheSameConnectionGetsCode6) {
+    struct Case {
+        const char* name;
+        bool waitForFirst;  // false: both frames go out in one write
+    };
+    for (Case c : {Case{"after LoginOk", true}, Case{"while the first is checked", false}}) {
+        RawClient client(server.Port());
+        wire::Message login = client.LoginMessage("guest", kSecret);
+        std::string frame;
+        ASSERT_TRUE(wire::EncodeFrame(login.kind, login.body, frame));
+        if (c.waitForFirst) {
+            auto first = client.Login("guest", kSecret);
+            ASSERT_TRUE(first && first->kind == MessageKind::LoginOk) << c.name;
+            client.SendBytes(frame);
+        } else {
+            client.SendBytes(frame + frame);
+        }
+        auto refused = client.WaitFor(MessageKind::LoginError);
+        ASSERT_TRUE(refused) << c.name << "\n" << server.Log();
+        EXPECT_EQ(*refused->body.GetUtfString(k::ErrorCode), "6") << c.name;
+        if (!c.waitForFirst) {
+            bool ok = false;
+            for (const wire::Message& m : client.skipped) ok |= m.kind == MessageKind::LoginOk;
+            if (!ok) ok = client.WaitFor(MessageKind::LoginOk).has_value();
+            EXPECT_TRUE(ok) << c.name << ": the first login must still complete";
+        }
+        // The first login stands: the connection is served as that user.
+        client.Send(MessageKind::ExtensionRequest, wire::Object().PutUtfString(k::Command, "ctz"));
+        EXPECT_TRUE(client.WaitFor(MessageKind::ExtensionResponse)) << c.name;
+    }
+}
+
 TEST_F(LoginTest, BanAndMaintenanceComeFromTheAdminCommandLine) {
     RawClient player(server.Port());
     auto first = player.Login("guest", kSecret);

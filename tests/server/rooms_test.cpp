@@ -93,7 +93,8 @@ TEST_F(RoomsTest, QuickJoinPairsTwoPlayersWhoseMovesAreRelayedToBoth) {
     ASSERT_TRUE(entered);
     EXPECT_EQ(*entered->body.GetInt(k::UserId), b.id);
 
-    // Both announce themselves; the extension pairs them with "ig".
+    // Both announce themselves; the extension pairs them with "ig", their data from the
+    // database whatever "init.i" claims.
     for (Player* p : {&a, &b})
         p->c.Send(
             MessageKind::ExtensionRequest,
@@ -104,7 +105,7 @@ TEST_F(RoomsTest, QuickJoinPairsTwoPlayersWhoseMovesAreRelayedToBoth) {
         ASSERT_TRUE(ig);
         EXPECT_EQ(*ig->GetUtfStringArray("id"), (std::vector<std::string>{a.name, b.name}));
         EXPECT_EQ(*ig->GetUtfStringArray("pnn"),
-                  (std::vector<std::string>{"nick" + a.name, "nick" + b.name}));
+                  (std::vector<std::string>{"Player" + a.name, "Player" + b.name}));
         EXPECT_EQ(ig->GetLong("con" + a.name), 1000);
         EXPECT_EQ(ig->GetIntArray("gre" + b.name)->size(), 3u);
     }
@@ -114,14 +115,37 @@ TEST_F(RoomsTest, QuickJoinPairsTwoPlayersWhoseMovesAreRelayedToBoth) {
              wire::Object().PutUtfString(k::Expression, "$gameStarted == false"));
     ASSERT_TRUE(c.c.WaitFor(MessageKind::RoomJoinError));
 
+    // The first mover's board (every piece on its own start point), then the start.
+    std::vector<int32_t> layout(32);
+    for (int i = 0; i < 32; ++i) layout[i] = i;
+    a.c.Send(
+        MessageKind::ExtensionRequest,
+        Extension("init.bi", wire::Object().PutIntArray("chl", layout).PutBool("sp", false), room));
+    for (Player* p : {&a, &b}) ASSERT_TRUE(Response(p->c, "bi"));
+    b.c.Send(
+        MessageKind::ExtensionRequest,
+        Extension("init.sg",
+                  wire::Object().PutUtfString("zn", "NR1").PutUtfString("zt", "N").PutInt("zb", 50),
+                  room));
+    for (Player* p : {&a, &b}) {
+        auto sg = Response(p->c, "sg");
+        ASSERT_TRUE(sg);
+        EXPECT_EQ(sg->GetInt("pi"), 0);
+    }
+
+    // The horse's first move carries its kind's ratio (2); the relay adds who moves next
+    // and the seconds since the start.
     wire::Object move;
     move.PutInt("gx", 1).PutInt("gy", 0).PutInt("tgx", 2).PutInt("tgy", 2).PutInt("si", 0).PutInt(
         "mi", 1);
+    move.PutInt("br", 2);
     a.c.Send(MessageKind::ExtensionRequest, Extension("game.mc", move, room));
+    wire::Object relayed = move;
+    relayed.PutInt("pi", 1).PutInt("tm", 0);
     for (Player* p : {&a, &b}) {
         auto mc = Response(p->c, "mc");
         ASSERT_TRUE(mc);
-        EXPECT_EQ(*mc, move);
+        EXPECT_EQ(*mc, relayed);
     }
     b.c.Send(MessageKind::ExtensionRequest,
              Extension("game.ak", wire::Object().PutInt("mi", 1), room));
@@ -243,6 +267,41 @@ TEST_F(RoomsTest, InvitationsFindAndPrivateMessages) {
         EXPECT_EQ(*pm->body.GetInt(k::UserId), a.id);
         EXPECT_EQ(*pm->body.GetObject(k::Params), pg);
     }
+}
+
+// The time to answer an invitation is kept within 5..300 s (60 when absent): the
+// invitee is told the clamped time, and the inviter hears "expired" no sooner.
+TEST_F(RoomsTest, InvitationTimeIsClampedIntoItsRange) {
+    Player a(server.Port(), "secret-of-player-a-1"), b(server.Port(), "secret-of-player-b-1");
+    struct Case {
+        std::optional<int16_t> asked;
+        int16_t told;
+    };
+    const Case cases[] = {{std::nullopt, 60}, {1, 5}, {-30, 5}, {5, 5},
+                          {300, 300},         {301, 300}, {32767, 300}};
+    for (const Case& c : cases) {
+        wire::Object request = wire::Object().PutUtfStringArray(k::UserNames, {b.name});
+        if (c.asked) request.PutShort(k::Seconds, *c.asked);
+        a.c.Send(MessageKind::InviteUsers, request);
+        auto inv = b.c.WaitFor(MessageKind::Invitation);
+        ASSERT_TRUE(inv) << c.asked.value_or(0);
+        EXPECT_EQ(inv->body.GetShort(k::Seconds), c.told) << "asked " << c.asked.value_or(0);
+        b.c.Send(MessageKind::InvitationReply, wire::Object()
+                                                   .PutInt(k::InvitationId,
+                                                           *inv->body.GetInt(k::InvitationId))
+                                                   .PutShort(k::Reply, 1));
+        ASSERT_TRUE(a.c.WaitFor(MessageKind::InvitationReplyReceived));
+    }
+    // Asked for 1 s, the invitation lives its 5 s before it expires.
+    a.c.Send(MessageKind::InviteUsers, wire::Object()
+                                           .PutUtfStringArray(k::UserNames, {b.name})
+                                           .PutShort(k::Seconds, 1));
+    ASSERT_TRUE(b.c.WaitFor(MessageKind::Invitation));
+    auto start = std::chrono::steady_clock::now();
+    auto expired = a.c.WaitFor(MessageKind::InvitationReplyReceived, 9000);
+    ASSERT_TRUE(expired);
+    EXPECT_EQ(expired->body.GetShort(k::Reply), 2);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
 }
 
 TEST_F(RoomsTest, ADroppedUserResumesWithItsTokenAndKeepsItsRoom) {

@@ -171,7 +171,7 @@ TEST_F(AudioUtilTest, MatchMusicAndItsTemporaryMute) {
 TEST_F(AudioUtilTest, WithoutADeviceNothingBreaks) {
     AudioUtil::BindDevice(nullptr);
     AudioUtil& audio = Fresh();
-    audio.PlayChessmate();
+    audio.PlayCheck();
     audio.PlayButtonClickSound();
     EXPECT_TRUE(Audio().Events().empty());
 }

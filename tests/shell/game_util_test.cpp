@@ -287,24 +287,35 @@ TEST_F(ShellTest, GoToPageShowsTheTargetBeforeHidingTheOldPage) {
     EXPECT_EQ(util.CurrentGamePage(), GamePage::InGame);
 }
 
+// A match controller as the lookup sees it: an object that takes the seconds away.
+struct PauseReceiver : platform::Node, PausedEventReceiver {
+    using platform::Node::Node;
+    void OnPausedEvent(float) override {}
+};
+
 TEST_F(ShellTest, LookupsFindActiveObjectsOfTheCurrentSceneOnly) {
     app.Scenes().Register("MainMenu", [](platform::Node& root) {
         root.Add<MainController>("MainController");
         root.Add("GUIMainMenu");  // a plain node is not the page kind
     });
-    app.Scenes().Register("Game", [](platform::Node& root) { root.Add("Game"); });
+    app.Scenes().Register("Game", [](platform::Node& root) {
+        root.Add("Game");  // the scene's own name on a plain node is not the controller
+        root.Add<PauseReceiver>("GameController");
+    });
     GameUtil& util = GameUtil::GetInstance();
     EXPECT_EQ(util.GetMainController(), nullptr) << "no scene yet";
     app.Scenes().LoadNow("MainMenu");
     EXPECT_NE(util.GetMainController(), nullptr);
     EXPECT_EQ(util.GetGUIMainMenu(), nullptr);
-    EXPECT_EQ(util.GetGameController(), nullptr) << "the scene root is not an object";
+    EXPECT_EQ(util.GetGameController(), nullptr) << "no match in this scene";
     app.Scenes().LoadNow("Game");
     app.Step();
     EXPECT_EQ(util.GetMainController(), nullptr);
-    ASSERT_NE(util.GetGameController(), nullptr);
-    EXPECT_EQ(util.GetGameController()->Parent(), app.Scenes().SceneRoot());
-    util.GetGameController()->SetActive(false);
+    auto* controller =
+        dynamic_cast<PauseReceiver*>(app.Scenes().SceneRoot()->Find("GameController", false));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(util.GetGameController(), controller);
+    controller->SetActive(false);
     EXPECT_EQ(util.GetGameController(), nullptr) << "inactive objects are not found";
 }
 

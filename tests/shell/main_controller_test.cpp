@@ -42,8 +42,8 @@ protected:
                 controller->dialogNewVersionFound = platform::NodeRef(root.Add("dialog"));
             connection = root.Add<Receiver>("ConnectionController");
         });
-        app.Scenes().Register("Game",
-                              [this](platform::Node& root) { game = root.Add<Receiver>("Game"); });
+        app.Scenes().Register(
+            "Game", [this](platform::Node& root) { game = root.Add<Receiver>("GameController"); });
         auto& hooks = StartupHooks::Get();
         hooks.initAnalytics = [this] { times["analytics"] = app.Time(); };
         hooks.checkVersionAndNews = [this](platform::Node*) { times["version"] = app.Time(); };

@@ -1,8 +1,9 @@
 // hanvel-loadgen: N clients that connect to hanvel-server, log in, pair up in rooms
 // and relay moves and acknowledgements, then report what they measured.
 //
-// Each pair shares one HanvelKordo room. Both players send "game.mc" moves; the
-// server relays every move to both; the opponent answers each with "game.ak",
+// Relay mode: each pair shares one "HanvelRelay" room (a server started with the
+// setting match.relayRooms), which relays without checking. Both players send
+// "game.mc" moves; the server relays every move to both; the opponent answers each with "game.ak",
 // which the server relays to both as well. The round trip of a move is from its
 // sending to the arrival of the opponent's acknowledgement (two relays).
 // --rate R sends R moves a second in all, on a fixed schedule (open loop);
@@ -210,7 +211,7 @@ private:
                     room.PutUtfString(k::Name, "lg_" + opt.run + "_" + std::to_string(c->index))
                         .PutUtfString(k::Group, "loadgen")
                         .PutShort(k::MaxUsers, 2)
-                        .PutUtfString(k::ExtensionId, "HanvelKordo");
+                        .PutUtfString(k::ExtensionId, "HanvelRelay");
                     Send(c, MessageKind::CreateRoom, room);
                 }
                 return;

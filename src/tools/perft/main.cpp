@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
     app.add_option("--depth", depth, "plies to search")->required()->check(CLI::Range(1, 30));
     app.add_option("--fen", fen, "position as standard Xiangqi FEN (default: the start)");
     app.add_option("--rules", rulesName,
-                   "game: this game's own rules for standard Chinese chess; "
-                   "legal: tournament legality")
+                   "game: this game's own rules for standard Chinese chess, for a position "
+                   "with both kings or with one (a finished match: no moves); "
+                   "legal: tournament legality, for a position with both kings")
         ->check(CLI::IsMember({"game", "legal"}));
     app.add_flag("--divide", divide, "print the count below each root move");
     app.add_option("--threads", threads, "threads sharing the root moves")
@@ -37,9 +38,8 @@ int main(int argc, char** argv) {
     const rules::MoveRules moveRules =
         rulesName == "game" ? rules::MoveRules::Game : rules::MoveRules::Legal;
     const rules::Position pos(*parsed);
-    if (moveRules == rules::MoveRules::Legal &&
-        pos.KingSquare(pos.SideToMove()) == rules::kNoSquare) {
-        std::fprintf(stderr, "hanvel-perft: bad FEN: the side to move has no king\n");
+    if (const char* why = perft::RefusalReason(pos, moveRules)) {
+        std::fprintf(stderr, "hanvel-perft: bad FEN: %s\n", why);
         return 1;
     }
 

@@ -18,6 +18,17 @@ struct Task {
 
 }  // namespace
 
+const char* RefusalReason(const rules::Position& pos, rules::MoveRules rules) {
+    const rules::Side us = pos.SideToMove();
+    const bool ours = pos.KingSquare(us) != rules::kNoSquare;
+    const bool theirs = pos.KingSquare(rules::Opponent(us)) != rules::kNoSquare;
+    if (!ours && !theirs) return "the position has no king (both rule sets need one)";
+    if (rules == rules::MoveRules::Game) return nullptr;
+    if (!ours) return "the side to move has no king (--rules legal needs both kings)";
+    if (!theirs) return "the side not to move has no king (--rules legal needs both kings)";
+    return nullptr;
+}
+
 PerftResult RunPerft(const rules::Position& pos, int depth, rules::MoveRules rules, int threads) {
     PerftResult result;
     if (depth <= 0) {
