@@ -21,7 +21,8 @@ ThinkResult Engine::Think(const PlayerView& view, const ThinkOptions& options,
         limits.movetimeMs = level.movetimeMs;
     else if (limits.movetimeMs && options.level < kMaxLevel)
         limits.movetimeMs = std::min(limits.movetimeMs, level.movetimeMs);
-    if (level.depth) limits.depth = limits.depth ? std::min(limits.depth, level.depth) : level.depth;
+    if (level.depth)
+        limits.depth = limits.depth ? std::min(limits.depth, level.depth) : level.depth;
 
     SearchOptions search;
     search.evalNoise = level.noise;
@@ -33,9 +34,9 @@ ThinkResult Engine::Think(const PlayerView& view, const ThinkOptions& options,
     if (hidden && options.faceDownModel == FaceDownModel::Unseen) {
         int deals = options.deals;
         if (deals <= 0) {
-            deals = limits.movetimeMs ? static_cast<int>(std::clamp<std::int64_t>(
-                                            limits.movetimeMs / 40, 4, 16))
-                                      : 8;
+            deals = limits.movetimeMs
+                        ? static_cast<int>(std::clamp<std::int64_t>(limits.movetimeMs / 40, 4, 16))
+                        : 8;
         }
         r = SearchHidden(searcher_, view, limits, search, deals, stop, info);
     } else {

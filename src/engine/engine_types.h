@@ -44,9 +44,9 @@ constexpr int kMaxMoves = 160;
 // How long one search may run. Zero means "no limit" for each field; a search always
 // completes depth 1 so it has a move to give.
 struct SearchLimits {
-    int depth = 0;                 // plies, 0 = up to kMaxPly
-    std::int64_t movetimeMs = 0;   // wall-clock budget for this move
-    std::uint64_t nodes = 0;       // node budget (deterministic, for tests)
+    int depth = 0;                // plies, 0 = up to kMaxPly
+    std::int64_t movetimeMs = 0;  // wall-clock budget for this move
+    std::uint64_t nodes = 0;      // node budget (deterministic, for tests)
 };
 
 }  // namespace engine

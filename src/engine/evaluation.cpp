@@ -24,7 +24,7 @@ int Positional(Variant variant, ChessType kind, int x, int y) {
         case ChessType::Soldier: {
             if (y <= 4) return y == 4 ? 10 : 0;
             int v = 90 + 10 * (y - 5) + 6 * centre;  // a crossed soldier is worth about double
-            if (y == 9) v -= 50;                       // on the last rank it only steps sideways
+            if (y == 9) v -= 50;                     // on the last rank it only steps sideways
             return v;
         }
         case ChessType::Horse: {
@@ -33,7 +33,7 @@ int Positional(Variant variant, ChessType kind, int x, int y) {
             if (x == 0 || x == 8) v -= 15;
             return v;
         }
-        case ChessType::Car: {
+        case ChessType::Chariot: {
             static constexpr int kRank[10] = {-10, 0, 0, 5, 10, 10, 10, 15, 10, 5};
             return kRank[y] + 2 * centre;
         }
@@ -46,7 +46,7 @@ int Positional(Variant variant, ChessType kind, int x, int y) {
         case ChessType::Elephant:
             if (variant == Variant::ChineseChess) return (x == 4 && y == 2) ? 10 : 0;
             return y <= 4 ? 5 : 10;
-        case ChessType::General:
+        case ChessType::Advisor:
             if (variant == Variant::ChineseChess) return (x == 4 && y == 1) ? 10 : 0;
             return 2 * centre + (y >= 5 ? 10 : 0);
         case ChessType::King:
@@ -90,14 +90,22 @@ const Tables& GetTables() {
 Score MaterialValue(Variant variant, ChessType kind) {
     const bool hidden = variant == Variant::Hanvel;
     switch (kind) {
-        case ChessType::Soldier: return 100;
-        case ChessType::Cannon: return 450;
-        case ChessType::Horse: return 400;
-        case ChessType::Car: return 900;
-        case ChessType::Elephant: return hidden ? 230 : 200;
-        case ChessType::General: return hidden ? 230 : 200;
-        case ChessType::King: return 0;  // never traded: its capture ends the match
-        case ChessType::None: return 0;
+        case ChessType::Soldier:
+            return 100;
+        case ChessType::Cannon:
+            return 450;
+        case ChessType::Horse:
+            return 400;
+        case ChessType::Chariot:
+            return 900;
+        case ChessType::Elephant:
+            return hidden ? 230 : 200;
+        case ChessType::Advisor:
+            return hidden ? 230 : 200;
+        case ChessType::King:
+            return 0;  // never traded: its capture ends the match
+        case ChessType::None:
+            return 0;
     }
     return 0;
 }

@@ -31,8 +31,7 @@ HiddenKinds DealHiddenKinds(const PlayerView& view, std::mt19937_64& random) {
         for (int k = 1; k < rules::kChessTypeCount; ++k)
             for (int i = 0; i < unseen[k]; ++i) pool.push_back(static_cast<ChessType>(k));
         // Fisher-Yates with our own draws, so every platform deals the same.
-        for (std::size_t i = pool.size(); i > 1; --i)
-            std::swap(pool[i - 1], pool[random() % i]);
+        for (std::size_t i = pool.size(); i > 1; --i) std::swap(pool[i - 1], pool[random() % i]);
         std::size_t next = 0;
         const int base = s == Side::Red ? 0 : rules::kSetSize;
         for (int h = base; h < base + rules::kSetSize; ++h) {
@@ -96,8 +95,8 @@ SearchResult SearchHidden(Searcher& searcher, const PlayerView& view, const Sear
     }
     if (bestSum) out.score = static_cast<Score>(bestSum->total / std::max(bestSum->count, 1));
     for (const auto& [packed, s] : sums)
-        out.rootScores.push_back({EngineMove::Unpack(packed),
-                                  static_cast<Score>(s.total / std::max(s.count, 1))});
+        out.rootScores.push_back(
+            {EngineMove::Unpack(packed), static_cast<Score>(s.total / std::max(s.count, 1))});
     std::stable_sort(out.rootScores.begin(), out.rootScores.end(),
                      [](const RootScore& a, const RootScore& b) { return a.score > b.score; });
     out.pv.assign(1, out.best);

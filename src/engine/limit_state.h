@@ -15,9 +15,9 @@ using Handle = std::int8_t;  // a piece's handle in a view and a search board (0
 constexpr Handle kNoHandle = -1;
 
 struct LimitState {
-    std::uint32_t chased[2] = {0, 0};     // the pieces each side is chasing
-    std::int8_t chaseCount[2] = {1, 1};   // the rules' targerChessCount
-    std::int8_t checkCount[2] = {0, 0};   // the rules' targetKingCount
+    std::uint32_t chased[2] = {0, 0};    // the pieces each side is chasing
+    std::int8_t chaseCount[2] = {1, 1};  // the rules' pieceChaseCount
+    std::int8_t checkCount[2] = {0, 0};  // the rules' kingChaseCount
     std::int8_t noEatCount = 0;
     Handle lastMoved = kNoHandle;
 
@@ -26,7 +26,7 @@ struct LimitState {
     // Same-piece chase for the side that moved (before the moved piece turns face up):
     // true when it has broken the limit. targets is the set of pieces the moved piece now
     // attacks, empty when it was face down.
-    bool IsLockTarget(int mover, ChessType movedType, std::uint32_t targets) {
+    bool UpdatePieceChase(int mover, ChessType movedType, std::uint32_t targets) {
         if (!rules::IsChasingType(movedType)) {
             chaseCount[mover] = 1;
             chased[mover] = 0;

@@ -8,16 +8,24 @@ using rules::ChessType;
 
 ChessType KindOfLetter(char c) {
     switch (std::tolower(static_cast<unsigned char>(c))) {
-        case 'p': return ChessType::Soldier;
-        case 'c': return ChessType::Cannon;
+        case 'p':
+            return ChessType::Soldier;
+        case 'c':
+            return ChessType::Cannon;
         case 'n':
-        case 'h': return ChessType::Horse;
-        case 'r': return ChessType::Car;
+        case 'h':
+            return ChessType::Horse;
+        case 'r':
+            return ChessType::Chariot;
         case 'b':
-        case 'e': return ChessType::Elephant;
-        case 'a': return ChessType::General;
-        case 'k': return ChessType::King;
-        default: return ChessType::None;
+        case 'e':
+            return ChessType::Elephant;
+        case 'a':
+            return ChessType::Advisor;
+        case 'k':
+            return ChessType::King;
+        default:
+            return ChessType::None;
     }
 }
 

@@ -78,7 +78,8 @@ std::optional<PlayerView> PlayerView::FromFen(std::string_view fen, Variant vari
             } else {
                 if (c == 'X' || c == 'x') {
                     if (variant != Variant::Hanvel)
-                        return fail("face-down pieces ('X', 'x') belong to the hidden-piece variant");
+                        return fail(
+                            "face-down pieces ('X', 'x') belong to the hidden-piece variant");
                     faceDown.push_back({{x, y}, c == 'X' ? Side::Red : Side::Black});
                     c = '1';
                 }
@@ -123,12 +124,14 @@ std::optional<PlayerView> PlayerView::FromFen(std::string_view fen, Variant vari
             for (int k = Base(f.side); k < Base(f.side) + kSetSize && h < 0; ++k) {
                 if (used[k]) continue;
                 const bool king = k == KingHandle(f.side);
-                if (f.type == ChessType::King ? king
-                                              : (!king && (variant == Variant::Hanvel ||
-                                                           rules::kSetTypes[k % kSetSize] == f.type)))
+                if (f.type == ChessType::King
+                        ? king
+                        : (!king && (variant == Variant::Hanvel ||
+                                     rules::kSetTypes[k % kSetSize] == f.type)))
                     h = k;
             }
-            if (h < 0) return fail("no place in the set for the piece on " + rules::SquareName({x, y}));
+            if (h < 0)
+                return fail("no place in the set for the piece on " + rules::SquareName({x, y}));
             used[h] = true;
             ViewPiece& p = v.pieces_[h];
             p.owner = f.side;
@@ -179,7 +182,7 @@ PlayerView PlayerView::Of(const rules::MatchState& match, Side viewer, bool onli
             } else if (c.isEaten) {
                 captured.push_back(static_cast<rules::ChessId>(id));
                 continue;
-            } else if (!c.isFlipped) {
+            } else if (!c.faceUp) {
                 handleOf[id] = static_cast<Handle>(StartIndexAt(toView(c.grid), c.owner));
             } else {
                 faceUp.push_back(static_cast<rules::ChessId>(id));
@@ -189,7 +192,7 @@ PlayerView PlayerView::Of(const rules::MatchState& match, Side viewer, bool onli
         }
         auto shownKind = [&](rules::ChessId id) {
             const rules::Chess& c = board.GetChess(id);
-            if (!c.isFlipped && online && c.owner == viewer) return ChessType::None;
+            if (!c.faceUp && online && c.owner == viewer) return ChessType::None;
             return c.type;
         };
         std::stable_sort(faceUp.begin(), faceUp.end(), [&](auto a, auto b) {
@@ -215,10 +218,10 @@ PlayerView PlayerView::Of(const rules::MatchState& match, Side viewer, bool onli
             p.owner = c.owner;
             p.captured = c.isEaten;
             p.point = c.isEaten ? rules::kNoPoint : toView(c.grid);
-            p.faceUp = c.isFlipped;
+            p.faceUp = c.faceUp;
             p.beforeType = c.beforeType;
             p.kind = c.isEaten ? shownKind(static_cast<rules::ChessId>(id))
-                               : (c.isFlipped ? c.type : ChessType::None);
+                               : (c.faceUp ? c.type : ChessType::None);
         }
     }
     if (!hidden) {
@@ -236,10 +239,10 @@ PlayerView PlayerView::Of(const rules::MatchState& match, Side viewer, bool onli
     const rules::ChaseLimits& l = match.limits;
     for (Side s : {Side::Red, Side::Black}) {
         const int i = rules::Index(s);
-        for (rules::ChessId id : l.TargetChessList(s))
+        for (rules::ChessId id : l.ChaseTargets(s))
             if (handleOf[id] >= 0) v.limits_.chased[i] |= 1u << handleOf[id];
-        v.limits_.chaseCount[i] = static_cast<std::int8_t>(std::min(l.targerChessCount[i], 100));
-        v.limits_.checkCount[i] = static_cast<std::int8_t>(std::min(l.targetKingCount[i], 100));
+        v.limits_.chaseCount[i] = static_cast<std::int8_t>(std::min(l.pieceChaseCount[i], 100));
+        v.limits_.checkCount[i] = static_cast<std::int8_t>(std::min(l.kingChaseCount[i], 100));
     }
     v.limits_.noEatCount = static_cast<std::int8_t>(std::min(l.noEatCount, 100));
     v.limits_.lastMoved =
@@ -267,7 +270,8 @@ std::array<int, rules::kChessTypeCount> PlayerView::UnseenKinds(Side s) const {
 
 int PlayerView::FaceDownCount(Side s) const {
     int n = 0;
-    for (int h = Base(s); h < Base(s) + kSetSize; ++h) n += pieces_[h].OnBoard() && !pieces_[h].faceUp;
+    for (int h = Base(s); h < Base(s) + kSetSize; ++h)
+        n += pieces_[h].OnBoard() && !pieces_[h].faceUp;
     return n;
 }
 

@@ -24,10 +24,10 @@ using rules::Variant;
 
 struct ViewPiece {
     Side owner = Side::Red;
-    Point point = rules::kNoPoint;         // kNoPoint once captured
+    Point point = rules::kNoPoint;  // kNoPoint once captured
     bool faceUp = false;
     bool captured = false;
-    ChessType kind = ChessType::None;      // face up, or captured and shown; else None
+    ChessType kind = ChessType::None;        // face up, or captured and shown; else None
     ChessType beforeType = ChessType::None;  // the kind it moves as while face down
 
     constexpr bool OnBoard() const { return !captured && point.OnBoard(); }

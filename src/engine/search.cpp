@@ -51,11 +51,15 @@ Score Searcher::Evaluate() const {
 
 Score Searcher::TerminalScore(MoveResult r, int ply) const {
     switch (r) {
-        case MoveResult::Draw: return kDrawScore;
-        case MoveResult::KingCaptured: return kMate - ply - 1;
+        case MoveResult::Draw:
+            return kDrawScore;
+        case MoveResult::KingCaptured:
+            return kMate - ply - 1;
         case MoveResult::LostByChase:
-        case MoveResult::LostByKingChase: return -(kMate - ply - 1);
-        default: return 0;
+        case MoveResult::LostByKingChase:
+            return -(kMate - ply - 1);
+        default:
+            return 0;
     }
 }
 
@@ -239,8 +243,7 @@ Score Searcher::SearchRoot(int depth, Score alpha, Score beta) {
     return best;
 }
 
-Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode,
-                        bool allowNull) {
+Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode, bool allowNull) {
     pvLength_[ply] = 0;
     if ((++nodes_ & 1023) == 0) CheckLimits();
     if (stopped_) return 0;
@@ -348,7 +351,8 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
     // No move that keeps the king: the king is lost on the next move.
     if (searched == 0) return -(kMate - ply);
 
-    const Bound bound = best >= beta ? Bound::Lower : (best > alphaIn ? Bound::Exact : Bound::Upper);
+    const Bound bound =
+        best >= beta ? Bound::Lower : (best > alphaIn ? Bound::Exact : Bound::Upper);
     table_.Store(key, ply, depth, best, bound, bestMove);
     return best;
 }
@@ -383,7 +387,7 @@ Score Searcher::Quiescence(Score alpha, Score beta, int ply) {
             standPat + OrderValue(victim) + 200 <= alpha)
             continue;
         SearchBoard::Undo undo;
-                const MoveResult r = board_->DoMove(m, undo);
+        const MoveResult r = board_->DoMove(m, undo);
         Score s;
         if (r != MoveResult::Continue) {
             s = TerminalScore(r, ply);

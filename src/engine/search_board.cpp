@@ -103,7 +103,7 @@ bool SearchBoard::HasMajorPiece(Side s) const {
     for (int h = Base(s); h < Base(s) + rules::kSetSize; ++h) {
         if (square_[h] == kNoSquare) continue;
         const ChessType k = rules::KindOf(cells_[square_[h]]);
-        if (k == ChessType::Car || k == ChessType::Horse || k == ChessType::Cannon) return true;
+        if (k == ChessType::Chariot || k == ChessType::Horse || k == ChessType::Cannon) return true;
     }
     return false;
 }
@@ -119,11 +119,11 @@ int SearchBoard::Generate(EngineMove* out) const {
     for (int h = Base(sideToMove_); h < Base(sideToMove_) + rules::kSetSize; ++h) {
         const Square from = square_[h];
         if (from == kNoSquare) continue;
-        rules::ForEachDestination(variant_, cells_.data(), from, cells_[from], bottom,
-                                  [&](Square to, Cell) {
-                                      out[n++] = EngineMove{static_cast<std::uint8_t>(from),
-                                                            static_cast<std::uint8_t>(to)};
-                                  });
+        rules::ForEachDestination(
+            variant_, cells_.data(), from, cells_[from], bottom, [&](Square to, Cell) {
+                out[n++] =
+                    EngineMove{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
+            });
     }
     return n;
 }
@@ -134,12 +134,12 @@ int SearchBoard::GenerateCaptures(EngineMove* out) const {
     for (int h = Base(sideToMove_); h < Base(sideToMove_) + rules::kSetSize; ++h) {
         const Square from = square_[h];
         if (from == kNoSquare) continue;
-        rules::ForEachDestination(variant_, cells_.data(), from, cells_[from], bottom,
-                                  [&](Square to, Cell target) {
-                                      if (target == kEmpty) return;
-                                      out[n++] = EngineMove{static_cast<std::uint8_t>(from),
-                                                            static_cast<std::uint8_t>(to)};
-                                  });
+        rules::ForEachDestination(
+            variant_, cells_.data(), from, cells_[from], bottom, [&](Square to, Cell target) {
+                if (target == kEmpty) return;
+                out[n++] =
+                    EngineMove{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
+            });
     }
     return n;
 }
@@ -193,7 +193,7 @@ rules::MoveResult SearchBoard::DoMove(EngineMove m, Undo& undo) {
         std::uint32_t targets = 0;
         if (rules::IsFaceUp(moved) && rules::IsChasingType(movedType) && limits_.chased[u] == 0)
             targets = TargetsOf(to);
-        if (!kingCaptured && limits_.IsLockTarget(u, movedType, targets)) {
+        if (!kingCaptured && limits_.UpdatePieceChase(u, movedType, targets)) {
             result = rules::MoveResult::LostByChase;
         } else {
             limits_.lastMoved = h;

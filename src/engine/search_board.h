@@ -52,7 +52,7 @@ public:
 
     // Doing and undoing moves. The move must be one Generate produced.
     struct Undo {
-        Cell moved = rules::kEmpty;     // the moving cell before the move
+        Cell moved = rules::kEmpty;  // the moving cell before the move
         Cell captured = rules::kEmpty;
         Handle victim = kNoHandle;
         LimitState limits;
@@ -77,7 +77,7 @@ private:
     rules::Variant variant_;
     rules::Mailbox cells_;
     std::array<Handle, rules::kMailboxSize> handleOn_{};
-    std::array<Square, rules::kChessCount> square_{};  // kNoSquare once captured
+    std::array<Square, rules::kChessCount> square_{};   // kNoSquare once captured
     std::array<ChessType, rules::kChessCount> kind_{};  // real kinds (assumed when face down)
     std::array<Score, rules::kChessCount> faceDownValue_{};
     Side sideToMove_ = Side::Red;

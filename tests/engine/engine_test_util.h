@@ -26,7 +26,7 @@ inline std::vector<rules::Move> RulesMoves(const rules::MatchState& match) {
     for (const rules::Chess& c : match.board.Chesses()) {
         if (c.owner != match.currentPlayer || c.isEaten || !c.grid.OnBoard()) continue;
         for (rules::Point to :
-             rules::CheckCanMove(match.board, match.currentPlayer, match.board.ChessIdAt(c.grid))
+             rules::MoveTargetsOf(match.board, match.currentPlayer, match.board.ChessIdAt(c.grid))
                  .destinations)
             out.push_back({c.grid, to});
     }

@@ -21,7 +21,8 @@ void PlayQuietly(rules::MatchState& match, int plies, std::uint64_t seed) {
     std::mt19937_64 random(seed);
     for (int i = 0; i < plies; ++i) {
         auto moves = engine_test::RulesMoves(match);
-        std::erase_if(moves, [&](rules::Move m) { return match.board.ChessIdAt(m.to) != rules::kNoChess; });
+        std::erase_if(
+            moves, [&](rules::Move m) { return match.board.ChessIdAt(m.to) != rules::kNoChess; });
         ASSERT_FALSE(moves.empty());
         const rules::Move m = moves[random() % moves.size()];
         ASSERT_EQ(match.MoveChess(m.from, m.to).result, MoveResult::Continue);
@@ -43,7 +44,7 @@ rules::MatchState SwapHidden(const rules::MatchState& a) {
         std::vector<ChessId> down;
         for (int id = 0; id < rules::kChessCount; ++id) {
             const rules::Chess& c = a.board.GetChess(static_cast<ChessId>(id));
-            if (c.owner == s && !c.isFlipped) down.push_back(static_cast<ChessId>(id));
+            if (c.owner == s && !c.faceUp) down.push_back(static_cast<ChessId>(id));
         }
         // Two of different kinds.
         auto other = std::find_if(down.begin(), down.end(), [&](ChessId id) {
@@ -52,13 +53,12 @@ rules::MatchState SwapHidden(const rules::MatchState& a) {
         EXPECT_NE(other, down.end());
         std::swap(where[down[0]], where[*other]);
         std::swap(before[down[0]], before[*other]);
-        for (auto* list : {&b.limits.player1TargetChessList, &b.limits.player2TargetChessList})
-            for (ChessId& id : *list)
-                id = id == down[0] ? *other : (id == *other ? down[0] : id);
+        for (auto* list : {&b.limits.redChaseTargets, &b.limits.blackChaseTargets})
+            for (ChessId& id : *list) id = id == down[0] ? *other : (id == *other ? down[0] : id);
     }
     for (int id = 0; id < rules::kChessCount; ++id) {
         const rules::Chess& c = a.board.GetChess(static_cast<ChessId>(id));
-        b.board.PlaceChess(static_cast<ChessId>(id), where[id], before[id], c.isFlipped);
+        b.board.PlaceChess(static_cast<ChessId>(id), where[id], before[id], c.faceUp);
     }
     return b;
 }
@@ -106,7 +106,7 @@ TEST(HiddenSearch, TheViewHoldsNoHiddenKind) {
     EXPECT_EQ(faceDown, 30);
     const auto unseen = view.UnseenKinds(rules::Side::Black);
     EXPECT_EQ(unseen[static_cast<int>(rules::ChessType::Soldier)], 5);
-    EXPECT_EQ(unseen[static_cast<int>(rules::ChessType::Car)], 2);
+    EXPECT_EQ(unseen[static_cast<int>(rules::ChessType::Chariot)], 2);
 }
 
 TEST(HiddenSearch, DealsDrawFromTheUnseenKindsOnly) {

@@ -16,7 +16,8 @@ using rules::MoveResult;
 bool KeepsKing(const rules::MatchState& match, rules::Move m) {
     rules::MatchState after = match;
     const MoveResult r = after.MoveChess(m.from, m.to).result;
-    return r != MoveResult::Continue || !rules::IsChessmate(after.board, rules::Opponent(match.currentPlayer));
+    return r != MoveResult::Continue ||
+           !rules::GivesCheck(after.board, rules::Opponent(match.currentPlayer));
 }
 
 class EngineLegality : public ::testing::TestWithParam<rules::Variant> {};
@@ -38,8 +39,8 @@ TEST_P(EngineLegality, RandomPositionsAtEveryLevel) {
                 ASSERT_TRUE(r.hasMove);
                 ASSERT_TRUE(match.IsLegalMove(r.move.from, r.move.to))
                     << rules::MoveName(r.move.from, r.move.to);
-                const bool anySafe = std::any_of(moves.begin(), moves.end(),
-                                                 [&](rules::Move m) { return KeepsKing(match, m); });
+                const bool anySafe = std::any_of(
+                    moves.begin(), moves.end(), [&](rules::Move m) { return KeepsKing(match, m); });
                 if (anySafe) {
                     EXPECT_TRUE(KeepsKing(match, r.move));
                 }
@@ -56,7 +57,8 @@ TEST_P(EngineLegality, RandomPositionsAtEveryLevel) {
 INSTANTIATE_TEST_SUITE_P(BothVariants, EngineLegality,
                          ::testing::Values(rules::Variant::ChineseChess, rules::Variant::Hanvel),
                          [](const auto& info) {
-                             return std::string(info.param == rules::Variant::Hanvel ? "Hidden" : "Standard");
+                             return std::string(info.param == rules::Variant::Hanvel ? "Hidden"
+                                                                                     : "Standard");
                          });
 
 TEST(EngineLevels, SameSeedSameMoveAndEasyLevelsVary) {

@@ -64,9 +64,9 @@ TEST(Limits, BehindItTakesTheFortyMoveDraw) {
 TEST(Limits, NeverTheEighthChasingMove) {
     // Red's chariot has chased the black horse seven times (it attacked it, then moved each
     // time the horse moved); one more chariot move loses.
-    const PlayerView view = FromFenAndMoves(
-        "4k2n1/9/9/9/9/9/P8/9/9/3K4R w - - 0 1",
-        "i0h0 h9g7 h0h1 g7h9 h1h0 h9g7 h0h1 g7h9 h1h0 h9g7 h0h1 g7h9 h1h0 h9g7");
+    const PlayerView view =
+        FromFenAndMoves("4k2n1/9/9/9/9/9/P8/9/9/3K4R w - - 0 1",
+                        "i0h0 h9g7 h0h1 g7h9 h1h0 h9g7 h0h1 g7h9 h1h0 h9g7 h0h1 g7h9 h1h0 h9g7");
     ASSERT_EQ(view.Limits().chaseCount[0], 7);
     ASSERT_EQ(PlayOnCopy(view, "h0h5"), MoveResult::LostByChase);
     const engine::ThinkResult r = Think(view, 5);
@@ -79,9 +79,9 @@ TEST(Limits, NeverTheEighthChasingMove) {
 TEST(Limits, NeverTheEighthCheckInARow) {
     // Seven chariot checks in a row, each block taken with check (so no chase builds up);
     // an eighth check loses.
-    const PlayerView view = FromFenAndMoves(
-        "2b1k4/9/6n2/2n6/9/3p5/5p3/3p5/R8/5K3 w - - 0 1",
-        "a1e1 d2e2 e1e2 f3e3 e2e3 d4e4 e3e4 c6e5 e4e5 g7e6 e5e6 c9e7 e6e7 e9d9");
+    const PlayerView view =
+        FromFenAndMoves("2b1k4/9/6n2/2n6/9/3p5/5p3/3p5/R8/5K3 w - - 0 1",
+                        "a1e1 d2e2 e1e2 f3e3 e2e3 d4e4 e3e4 c6e5 e4e5 g7e6 e5e6 c9e7 e6e7 e9d9");
     ASSERT_EQ(view.Limits().checkCount[0], 7);
     ASSERT_EQ(PlayOnCopy(view, "e7d7"), MoveResult::LostByKingChase);
     const engine::ThinkResult r = Think(view, 5);

@@ -1,11 +1,12 @@
 // The search board against the rules: in random matches of both variants it lists exactly
 // the rules' moves, and every move has the rules' outcome, position and limit counters.
 
+#include "engine/search_board.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "engine/search_board.h"
 #include "engine_test_util.h"
 
 namespace {
@@ -42,9 +43,9 @@ TEST_P(SearchBoardAgainstRules, MovesOutcomesAndCountersMatchTheRules) {
             auto want = engine_test::RulesMoves(match);
             EngineMove got[engine::kMaxMoves];
             const int n = board.Generate(got);
-            ASSERT_EQ(static_cast<std::size_t>(n), want.size()) << "game " << game << " ply " << ply;
-            for (rules::Move m : want)
-                ASSERT_NE(std::find(got, got + n, ToEngine(m)), got + n);
+            ASSERT_EQ(static_cast<std::size_t>(n), want.size())
+                << "game " << game << " ply " << ply;
+            for (rules::Move m : want) ASSERT_NE(std::find(got, got + n, ToEngine(m)), got + n);
             ++positions;
 
             for (rules::Move m : want) {
@@ -59,8 +60,8 @@ TEST_P(SearchBoardAgainstRules, MovesOutcomesAndCountersMatchTheRules) {
                     EXPECT_TRUE(board.IsConsistent());
                     const auto& l = board.Limits();
                     for (int s = 0; s < 2; ++s) {
-                        EXPECT_EQ(l.chaseCount[s], after.limits.targerChessCount[s]);
-                        EXPECT_EQ(l.checkCount[s], after.limits.targetKingCount[s]);
+                        EXPECT_EQ(l.chaseCount[s], after.limits.pieceChaseCount[s]);
+                        EXPECT_EQ(l.checkCount[s], after.limits.kingChaseCount[s]);
                     }
                     EXPECT_EQ(l.noEatCount, after.limits.noEatCount);
                 }
@@ -85,7 +86,8 @@ TEST_P(SearchBoardAgainstRules, MovesOutcomesAndCountersMatchTheRules) {
 INSTANTIATE_TEST_SUITE_P(BothVariants, SearchBoardAgainstRules,
                          ::testing::Values(rules::Variant::ChineseChess, rules::Variant::Hanvel),
                          [](const auto& info) {
-                             return std::string(info.param == rules::Variant::Hanvel ? "Hidden" : "Standard");
+                             return std::string(info.param == rules::Variant::Hanvel ? "Hidden"
+                                                                                     : "Standard");
                          });
 
 TEST(SearchBoard, ViewPlayedMovesFollowTheMatch) {
@@ -101,7 +103,7 @@ TEST(SearchBoard, ViewPlayedMovesFollowTheMatch) {
             const rules::Move m = moves[random() % moves.size()];
             const rules::Chess* victim = match.board.GetChessInGrid(m.to);
             const rules::ChessType victimKind =
-                victim && !victim->isFlipped ? victim->type : rules::ChessType::None;
+                victim && !victim->faceUp ? victim->type : rules::ChessType::None;
             const rules::MoveOutcome out = match.MoveChess(m.from, m.to);
             const rules::ChessType revealed =
                 out.wasFaceDown ? match.board.GetChess(out.moved).type : rules::ChessType::None;
@@ -112,7 +114,8 @@ TEST(SearchBoard, ViewPlayedMovesFollowTheMatch) {
             ASSERT_EQ(tracked.ToFen(), seen.ToFen()) << "ply " << ply;
             EXPECT_EQ(tracked.Limits().noEatCount, seen.Limits().noEatCount);
             EXPECT_EQ(tracked.UnseenKinds(rules::Side::Red), seen.UnseenKinds(rules::Side::Red));
-            EXPECT_EQ(tracked.UnseenKinds(rules::Side::Black), seen.UnseenKinds(rules::Side::Black));
+            EXPECT_EQ(tracked.UnseenKinds(rules::Side::Black),
+                      seen.UnseenKinds(rules::Side::Black));
         }
     }
 }

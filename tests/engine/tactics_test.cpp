@@ -13,8 +13,8 @@ struct Tactic {
     const char* name;
     const char* fen;
     const char* best;
-    int depth;       // the search depth that must find it
-    int mateMoves;   // 0: a material win
+    int depth;      // the search depth that must find it
+    int mateMoves;  // 0: a material win
 };
 
 const Tactic kTactics[] = {

@@ -29,8 +29,8 @@ std::string RunTool(const std::string& binary, const std::string& script) {
 }
 
 TEST(UciTool, HandshakeAndASearch) {
-    const std::string out = RunTool("hanvel-engine",
-                                "uci\nisready\nposition startpos moves h2e2 h9g7\ngo depth 4\n");
+    const std::string out =
+        RunTool("hanvel-engine", "uci\nisready\nposition startpos moves h2e2 h9g7\ngo depth 4\n");
     EXPECT_NE(out.find("id name Hanvel engine"), std::string::npos);
     EXPECT_NE(out.find("option name Variant type combo"), std::string::npos);
     EXPECT_NE(out.find("uciok"), std::string::npos);
@@ -40,8 +40,8 @@ TEST(UciTool, HandshakeAndASearch) {
 }
 
 TEST(UciTool, StopEndsAnInfiniteSearchWithAMove) {
-    const std::string out =
-        RunTool("hanvel-engine", "position startpos\ngo infinite\nsleep 0.3\nstop\nisready\nquit\n");
+    const std::string out = RunTool(
+        "hanvel-engine", "position startpos\ngo infinite\nsleep 0.3\nstop\nisready\nquit\n");
     const auto best = out.find("bestmove ");
     ASSERT_NE(best, std::string::npos) << out;
     EXPECT_LT(best, out.find("readyok"));
@@ -56,23 +56,27 @@ TEST(UciTool, MateFoundFromFen) {
 }
 
 TEST(UciTool, HiddenVariantMovesCarryTheRevealedKinds) {
-    const std::string out = RunTool("hanvel-engine",
-                                "setoption name Variant value hidden\nsetoption name Level value 3\n"
-                                "position startpos moves b2e2r h9g7p\nd\ngo movetime 200\n");
-    EXPECT_NE(out.find("info string fen xxxxkxx1x/9/1x4px1/x1x1x1x1x/9/9/X1X1X1X1X/4R2X1/9/XXXXKXXXX w"),
-              std::string::npos)
+    const std::string out =
+        RunTool("hanvel-engine",
+                "setoption name Variant value hidden\nsetoption name Level value 3\n"
+                "position startpos moves b2e2r h9g7p\nd\ngo movetime 200\n");
+    EXPECT_NE(
+        out.find("info string fen xxxxkxx1x/9/1x4px1/x1x1x1x1x/9/9/X1X1X1X1X/4R2X1/9/XXXXKXXXX w"),
+        std::string::npos)
         << out;
     EXPECT_NE(out.find("bestmove "), std::string::npos);
 }
 
 TEST(UciTool, BadInputIsToldAndThePositionKept) {
-    const std::string out = RunTool("hanvel-engine",
-                                "position fen rnbakabnr/9 w\nposition startpos moves h2e2 a0a5\nd\n"
-                                "setoption name Level value 99\nfrobnicate\n");
+    const std::string out =
+        RunTool("hanvel-engine",
+                "position fen rnbakabnr/9 w\nposition startpos moves h2e2 a0a5\nd\n"
+                "setoption name Level value 99\nfrobnicate\n");
     EXPECT_NE(out.find("info string bad FEN:"), std::string::npos) << out;
     EXPECT_NE(out.find("info string move a0a5 cannot be played here"), std::string::npos);
-    EXPECT_NE(out.find("info string fen rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RNBAKABNR b"),
-              std::string::npos);
+    EXPECT_NE(
+        out.find("info string fen rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RNBAKABNR b"),
+        std::string::npos);
     EXPECT_NE(out.find("info string Level is a number from 1 to 8"), std::string::npos);
     EXPECT_NE(out.find("info string unknown command: frobnicate"), std::string::npos);
 }
@@ -80,9 +84,9 @@ TEST(UciTool, BadInputIsToldAndThePositionKept) {
 TEST(RefereeTool, KeepsTheMatchByTheRules) {
     const std::string out =
         RunTool("hanvel-referee",
-            "new standard\nmove h2e2\nmove e2e6\nmove h9g7\nstatus\n"
-            "new standard 4k4/9/9/9/9/9/9/9/4R4/3K5 b - - 0 1\nstatus\nmoves\n"
-            "new hidden 7\nfen\nnew standard bad\n");
+                "new standard\nmove h2e2\nmove e2e6\nmove h9g7\nstatus\n"
+                "new standard 4k4/9/9/9/9/9/9/9/4R4/3K5 b - - 0 1\nstatus\nmoves\n"
+                "new hidden 7\nfen\nnew standard bad\n");
     EXPECT_NE(out.find("result continue token h2e2\n"), std::string::npos) << out;
     EXPECT_NE(out.find("result illegal token e2e6\n"), std::string::npos);  // not red's turn
     EXPECT_NE(out.find("status tomove w legal"), std::string::npos);

@@ -71,9 +71,8 @@ bool UciSession::Handle(std::string_view line) {
     const auto words = Words(line);
     if (words.empty()) return true;
     const std::string command = Lower(words[0]);
-    const std::string_view rest =
-        line.substr(std::min(line.size(), static_cast<std::size_t>(words[0].data() - line.data()) +
-                                              words[0].size()));
+    const std::string_view rest = line.substr(std::min(
+        line.size(), static_cast<std::size_t>(words[0].data() - line.data()) + words[0].size()));
     if (command == "uci") {
         Send("id name Hanvel engine");
         Send("id author Hanvel");
@@ -132,7 +131,8 @@ void UciSession::SetOption(std::string_view args) {
     long long n = 0;
     if (name == "variant") {
         if (lowerValue == "standard" || lowerValue == "hidden") {
-            variant_ = lowerValue == "hidden" ? rules::Variant::Hanvel : rules::Variant::ChineseChess;
+            variant_ =
+                lowerValue == "hidden" ? rules::Variant::Hanvel : rules::Variant::ChineseChess;
             position_ = engine::PlayerView::Start(variant_);
         } else {
             Send("info string Variant is standard or hidden, not " + value);
@@ -189,7 +189,8 @@ void UciSession::SetPosition(std::string_view args) {
     if (i < words.size() && Lower(words[i]) == "moves") {
         for (++i; i < words.size(); ++i) {
             const auto m = engine::ParseUciMove(words[i]);
-            if (!m || view.Play(m->move, m->revealed, m->victimKind) != rules::MoveResult::Continue) {
+            if (!m ||
+                view.Play(m->move, m->revealed, m->victimKind) != rules::MoveResult::Continue) {
                 // The position stays at the last move that could be played.
                 Send("info string move " + std::string(words[i]) +
                      " cannot be played here; position kept before it");
@@ -215,7 +216,8 @@ void UciSession::Go(std::string_view args) {
         } else if (w == "movetime") {
             options.limits.movetimeMs = std::max<long long>(n, 1), ++i;
         } else if (w == "depth") {
-            options.limits.depth = static_cast<int>(std::clamp<long long>(n, 1, engine::kMaxPly)), ++i;
+            options.limits.depth = static_cast<int>(std::clamp<long long>(n, 1, engine::kMaxPly)),
+            ++i;
         } else if (w == "nodes") {
             options.limits.nodes = static_cast<std::uint64_t>(std::max<long long>(n, 1)), ++i;
         } else if (w == "wtime") {
@@ -246,15 +248,17 @@ void UciSession::Go(std::string_view args) {
 
     const engine::PlayerView view = position_;
     worker_ = std::thread([this, view, options] {
-        const auto result = engine_.Think(view, options, &stop_, [this](const engine::SearchInfo& i) {
-            std::ostringstream line;
-            const double ms = std::max(i.seconds * 1000, 1.0);
-            line << "info depth " << i.depth << " score " << ScoreText(i.score) << " nodes "
-                 << i.nodes << " nps " << static_cast<long long>(i.nodes * 1000.0 / ms)
-                 << " time " << static_cast<long long>(ms) << " pv";
-            for (engine::EngineMove m : i.pv) line << ' ' << engine::MoveToUci(engine::ToMove(m));
-            Send(line.str());
-        });
+        const auto result =
+            engine_.Think(view, options, &stop_, [this](const engine::SearchInfo& i) {
+                std::ostringstream line;
+                const double ms = std::max(i.seconds * 1000, 1.0);
+                line << "info depth " << i.depth << " score " << ScoreText(i.score) << " nodes "
+                     << i.nodes << " nps " << static_cast<long long>(i.nodes * 1000.0 / ms)
+                     << " time " << static_cast<long long>(ms) << " pv";
+                for (engine::EngineMove m : i.pv)
+                    line << ' ' << engine::MoveToUci(engine::ToMove(m));
+                Send(line.str());
+            });
         Send(result.hasMove ? "bestmove " + engine::MoveToUci(result.move) : "bestmove (none)");
     });
 }

@@ -30,12 +30,18 @@ using rules::MoveResult;
 
 const char* ResultName(MoveResult r) {
     switch (r) {
-        case MoveResult::Illegal: return "illegal";
-        case MoveResult::Continue: return "continue";
-        case MoveResult::KingCaptured: return "king-captured";
-        case MoveResult::Draw: return "draw";
-        case MoveResult::LostByChase: return "lost-chase";
-        case MoveResult::LostByKingChase: return "lost-king-chase";
+        case MoveResult::Illegal:
+            return "illegal";
+        case MoveResult::Continue:
+            return "continue";
+        case MoveResult::KingCaptured:
+            return "king-captured";
+        case MoveResult::Draw:
+            return "draw";
+        case MoveResult::LostByChase:
+            return "lost-chase";
+        case MoveResult::LostByKingChase:
+            return "lost-king-chase";
     }
     return "illegal";
 }
@@ -51,15 +57,16 @@ std::vector<Candidate> SafeMoves(const MatchState& match) {
     for (const rules::Chess& c : match.board.Chesses()) {
         if (c.owner != match.currentPlayer || c.isEaten || !c.grid.OnBoard()) continue;
         const rules::ChessId id = match.board.ChessIdAt(c.grid);
-        for (rules::Point to : rules::CheckCanMove(match.board, match.currentPlayer, id).destinations) {
+        for (rules::Point to :
+             rules::MoveTargetsOf(match.board, match.currentPlayer, id).destinations) {
             MatchState after = match;
             const rules::Chess* victim = match.board.GetChessInGrid(to);
             const MoveResult r = after.MoveChess(c.grid, to).result;
             if (r == MoveResult::Continue &&
-                rules::IsChessmate(after.board, rules::Opponent(match.currentPlayer)))
+                rules::GivesCheck(after.board, rules::Opponent(match.currentPlayer)))
                 continue;
             Candidate cand{{c.grid, to}, '-'};
-            if (victim) cand.victim = victim->isFlipped ? engine::LetterOfKind(victim->type) : 'x';
+            if (victim) cand.victim = victim->faceUp ? engine::LetterOfKind(victim->type) : 'x';
             out.push_back(cand);
         }
     }
@@ -69,8 +76,8 @@ std::vector<Candidate> SafeMoves(const MatchState& match) {
 bool HasQuietMove(const MatchState& match) {
     for (const rules::Chess& c : match.board.Chesses()) {
         if (c.owner != match.currentPlayer || c.isEaten || !c.grid.OnBoard()) continue;
-        const auto t = rules::CheckCanMove(match.board, match.currentPlayer,
-                                           match.board.ChessIdAt(c.grid));
+        const auto t =
+            rules::MoveTargetsOf(match.board, match.currentPlayer, match.board.ChessIdAt(c.grid));
         if (t.destinations.size() > t.captures.size()) return true;
     }
     return false;
@@ -109,7 +116,8 @@ int main() {
                     reply = "ok";
                 } else {
                     std::string error;
-                    const auto parsed = rules::ParseFen(fen.substr(fen.find_first_not_of(' ')), &error);
+                    const auto parsed =
+                        rules::ParseFen(fen.substr(fen.find_first_not_of(' ')), &error);
                     if (!parsed) {
                         reply = "error bad FEN: " + error;
                     } else {
@@ -131,7 +139,7 @@ int main() {
             } else {
                 const rules::Chess* mover = match.board.GetChessInGrid(m->move.from);
                 const rules::Chess* victim = match.board.GetChessInGrid(m->move.to);
-                const bool victimDown = victim && !victim->isFlipped;
+                const bool victimDown = victim && !victim->faceUp;
                 const rules::ChessType victimType = victim ? victim->type : rules::ChessType::None;
                 const rules::MoveOutcome out = match.MoveChess(m->move.from, m->move.to);
                 engine::NotatedMove token{m->move};
@@ -147,7 +155,8 @@ int main() {
         } else if (command == "status") {
             const auto moves = SafeMoves(match);
             const bool quietDraw =
-                match.limits.noEatCount + 1 >= rules::ChaseLimits::kNoEatDrawCount && HasQuietMove(match);
+                match.limits.noEatCount + 1 >= rules::ChaseLimits::kNoEatDrawCount &&
+                HasQuietMove(match);
             reply = std::string("status tomove ") +
                     (match.currentPlayer == rules::Side::Red ? "w" : "b") + " legal " +
                     std::to_string(moves.size()) + " quietdraw " + (quietDraw ? "1" : "0") +
