@@ -6,6 +6,7 @@
 #include "online/gui_lobby.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_message.h"
+#include "shell/dialog_message2.h"
 #include "shell/game_util.h"
 #include "shell/gui_main_menu.h"
 #include "shell/gui_rooms.h"
@@ -66,6 +67,11 @@ void AddConnectionNodes(platform::Node& root) {
                 controller->RetryConnection(false, false, true);
             });
         }
+    auto* lost = AddDialog<shell::DialogMessage2>(root, "DialogSavedIdentityLost");
+    for (platform::Label* label : {lost->lblMessage, lost->lblButton1, lost->lblButton2})
+        label->valign = platform::TextVAlign::Middle;
+    lost->lblMessage->color = {0.36f, 0.2f, 0.08f, 1};  // dark ink on the light frame
+    controller->dialogSavedIdentityLost = lost;
     if (auto* rooms = FindChild<shell::GUIRooms>(root, "GUIRooms")) {
         controller->guiRooms = platform::NodeRef(rooms);
         rooms->playOnline = [controller](shell::GameType type) { controller->PlayOnline(type); };

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "integration/headless_client.h"
+#include "support/temp_dir.h"
 #include "support/test_server.h"
 
 namespace {
@@ -25,7 +27,13 @@ std::string EnglishText(const std::string& key) {
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind(key + "\t", 0) != 0) continue;
-        return line.substr(line.rfind('\t') + 1);
+        std::string cell = line.substr(line.rfind('\t') + 1), text;
+        for (size_t i = 0; i < cell.size(); ++i) {
+            bool lineBreak = cell[i] == '\\' && i + 1 < cell.size() && cell[i + 1] == 'n';
+            text.push_back(lineBreak ? '\n' : cell[i]);
+            if (lineBreak) ++i;
+        }
+        return text;
     }
     return "<no key " + key + ">";
 }
@@ -183,6 +191,153 @@ TEST(GameLoginTest, ASavedIdThatDiffersFromItsValidatorIsNotSent) {
     client.Quit();
     EXPECT_EQ(inst.Get("id"), id);
     EXPECT_EQ(server.Log().find("999999"), std::string::npos);  // no login was sent
+}
+
+// ---- The key of the saved secret lost ---------------------------------------------------
+
+// The sealed lines of the save file ("pwd", "ivo", ...), which no run may replace while the
+// key does not open them.
+std::string SealedLines(const Installation& inst) {
+    std::string bytes = ReadFile(inst.dir + "/savedata1.txt"), out;
+    for (size_t start = 0, end; (end = bytes.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        std::string line = bytes.substr(start, end - start);
+        if (line.find(" sealed ") != std::string::npos) out += line + "\n";
+    }
+    return out;
+}
+
+struct KeyLoss {
+    const char* name;
+    void (*damage)(const std::string& key);
+};
+
+void PrintTo(const KeyLoss& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeyLossLoginTest : public ::testing::TestWithParam<KeyLoss> {};
+
+TEST_P(KeyLossLoginTest, TheAccountIsKeptThePlayerToldAndTheKeyPutBackLogsIn) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    std::string id = Register(server, inst);
+    ASSERT_NE(id, "");
+    const std::string key = inst.dir + "/save.key";
+    const std::string goodKey = ReadFile(key);
+    const std::string sealed = SealedLines(inst);
+    ASSERT_NE(sealed.find("pwd text sealed"), std::string::npos);
+    GetParam().damage(key);
+
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("dialogs", "DialogSavedIdentityLost");
+    ASSERT_TRUE(dump);
+    ASSERT_TRUE(HasDialog(*dump, "DialogSavedIdentityLost")) << client.Stderr();
+    EXPECT_EQ((*dump)["loggedIn"], false);
+    EXPECT_EQ(Label(*dump, "lblTitle"), EnglishText("save_key_lost_title"));
+    EXPECT_EQ(Label(*dump, "lblMessage"), EnglishText("save_key_lost"));
+    EXPECT_EQ(Label(*dump, "lblButton1"), EnglishText("btn_retry"));
+    EXPECT_EQ(Label(*dump, "lblButton2"), EnglishText("btn_new_account"));
+    EXPECT_FALSE(HasDialog(*dump, "DialogLoading"));
+    EXPECT_EQ(SealedLines(inst), sealed) << "nothing sealed over the old secret";
+    EXPECT_EQ(server.Log().find("Login error"), std::string::npos);
+    EXPECT_EQ(CountAccounts(server), 1) << "no new account without the player's choice";
+
+    // Retry while the key is still gone: the same dialog, nothing changed.
+    client.Send("wait 1\ntap button1\nwait 3");
+    dump = client.WaitUntil("dialogs", "DialogSavedIdentityLost");
+    ASSERT_TRUE(dump);
+    EXPECT_TRUE(HasDialog(*dump, "DialogSavedIdentityLost")) << client.Stderr();
+    EXPECT_EQ(SealedLines(inst), sealed);
+
+    // The player puts the key back and retries: the old account logs in.
+    std::filesystem::remove_all(key);
+    testing_support::WriteFile(key, goodKey);
+    ::chmod(key.c_str(), 0600);
+    client.Send("wait 1\ntap button1");
+    dump = client.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)["loggedIn"], true) << client.Stderr() << server.Log();
+    EXPECT_EQ((*dump)["myId"], id);
+    client.Send("wait 1.5");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_FALSE(HasDialog(*dump, "DialogSavedIdentityLost")) << "gone with its background";
+    EXPECT_FALSE(HasDialog(*dump, "DialogServerError"));
+    EXPECT_EQ(client.Quit(), 0);
+    EXPECT_EQ(CountAccounts(server), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyLossLoginTest,
+    ::testing::Values(KeyLoss{"Removed",
+                              [](const std::string& key) { std::filesystem::remove(key); }},
+                      KeyLoss{"Replaced",
+                              [](const std::string& key) {
+                                  testing_support::WriteFile(key, std::string(32, 'k'));
+                              }},
+                      KeyLoss{"Truncated",
+                              [](const std::string& key) {
+                                  testing_support::WriteFile(key, ReadFile(key).substr(0, 16));
+                              }},
+                      KeyLoss{"Folder",
+                              [](const std::string& key) {
+                                  std::filesystem::remove(key);
+                                  std::filesystem::create_directory(key);
+                              }}),
+    [](const ::testing::TestParamInfo<KeyLoss>& info) { return std::string(info.param.name); });
+
+TEST(KeyLossLoginTest, ANewAccountOnlyWhenThePlayerChoosesIt) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    std::string id = Register(server, inst);
+    ASSERT_NE(id, "");
+    std::filesystem::remove(inst.dir + "/save.key");
+
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("dialogs", "DialogSavedIdentityLost");
+    ASSERT_TRUE(dump && HasDialog(*dump, "DialogSavedIdentityLost")) << client.Stderr();
+    client.Send("wait 1\ntap button2");
+    dump = client.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump);
+    ASSERT_EQ((*dump)["loggedIn"], true) << client.Stderr() << server.Log();
+    std::string fresh = (*dump)["myId"];
+    EXPECT_NE(fresh, id);
+    EXPECT_EQ(client.Quit(), 0);
+    EXPECT_EQ(CountAccounts(server), 2);
+    EXPECT_EQ(inst.Get("id"), fresh);
+    EXPECT_EQ(inst.Get("ivo", true), fresh);
+    // The old file was kept aside before anything was given up.
+    int copies = 0;
+    for (const auto& item : std::filesystem::directory_iterator(inst.dir))
+        if (item.path().filename().string().rfind("savedata1.txt.given-up-", 0) == 0) ++copies;
+    EXPECT_EQ(copies, 1);
+}
+
+// One damaged byte in the line of the plain id: the sealed copy restores it, and the same
+// account logs in without asking the player anything.
+TEST(GameLoginTest, ADamagedIdLineCostsNothing) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    std::string id = Register(server, inst);
+    ASSERT_NE(id, "");
+    std::string path = inst.dir + "/savedata1.txt";
+    std::string bytes = ReadFile(path);
+    size_t line = bytes.find("\nid text plain ");
+    ASSERT_NE(line, std::string::npos);
+    bytes[bytes.find('\n', line + 1) - 1] ^= 0x01;  // the id's last digit
+    testing_support::WriteFile(path, bytes);
+
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)["loggedIn"], true) << client.Stderr() << server.Log();
+    EXPECT_EQ((*dump)["myId"], id);
+    EXPECT_EQ(client.Quit(), 0);
+    EXPECT_EQ(CountAccounts(server), 1);
 }
 
 // Each login error code of the server reaches its own text, without a reconnect.
