@@ -166,9 +166,6 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
 
     platform::DesktopDeviceConfig deviceConfig;
     deviceConfig.dataDir = dataDir;
-    deviceConfig.probeAtStart = false;          // a scripted run asks nothing of the network
-    deviceConfig.serverHost = connection.host;  // the internet probe asks the game server
-    deviceConfig.serverPort = connection.port;
     auto device = std::make_shared<platform::DesktopDevice>(deviceConfig);
     shell::AndroidCommonPlugins::SetPlatformBackend(device);
     device->SetPhotoReceiver([&application](const std::string& receiver, const std::string& path) {

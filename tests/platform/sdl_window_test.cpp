@@ -207,8 +207,6 @@ TEST_F(WindowTest, AFileDroppedOnTheWindowIsThePickedPhoto) {
     testing_support::TempDir dir;
     DesktopDeviceConfig config;
     config.dataDir = dir.Path();
-    config.serverPort = 1;
-    config.probeAtStart = false;
     DesktopDevice device(config);
     std::vector<std::string> delivered;
     device.SetPhotoReceiver([&](const std::string& receiver, const std::string& path) {
