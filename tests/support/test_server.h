@@ -249,6 +249,12 @@ public:
         }
     }
 
+    // A tiny receive window makes a client that stops reading back the server's
+    // output up quickly.
+    void SetReceiveBuffer(int bytes) {
+        setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    }
+
     void Abort() {
         asio::error_code ec;
         socket_.close(ec);
