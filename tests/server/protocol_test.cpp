@@ -152,7 +152,7 @@ TEST(ProtocolTest, ABurstOfRepliesArrivesWhole) {
 // is closed alone once its backlog passes the limit; the sender carries on.
 TEST(ProtocolTest, AClientThatStopsReadingIsClosedWhileTwoThreadsWriteToIt) {
     TestServer server(nlohmann::json::parse(R"({"threads": 4, "limits": {
-        "maxOutputBytes": 16384, "maxRequestsPerSecond": 100000}})"));
+        "maxOutputBytes": 131072, "maxRequestsPerSecond": 100000, "maxTextLength": 20000}})"));
     ASSERT_TRUE(server.Start()) << server.Log();
     // Connections go to the loops in turn: the zone's strand runs on the first loop,
     // so each victim sits on another. Three victims, so that a race shows in one run.
@@ -168,21 +168,24 @@ TEST(ProtocolTest, AClientThatStopsReadingIsClosedWhileTwoThreadsWriteToIt) {
         ASSERT_TRUE(v && v->kind == MessageKind::LoginOk);
         const std::string message =
             Frame(MessageKind::PrivateMessage, wire::Object()
-                                                   .PutUtfString(k::Text, std::string(900, 'x'))
+                                                   .PutUtfString(k::Text, std::string(20000, 'x'))
                                                    .PutInt(k::ToUserId, *v->body.GetInt(k::UserId)));
         std::thread flood([&] { victim.SendBytes(queries); });
-        // Ten at a time, reading the sender's own copies between, so that only the
-        // victim falls behind; once the victim is gone no copies come back.
+        // Four at a time (the sender's own copies of one round fit its buffer), reading
+        // the copies between, so that only the victim falls behind; once the victim is
+        // gone no copies come back.
+        constexpr int kPerRound = 4, kRounds = 400;
         int copies = 0;
-        for (int round = 0; round < 60 && copies == round * 10; ++round) {
-            std::string ten;
-            for (int i = 0; i < 10; ++i) ten += message;
-            sender.SendBytes(ten);
-            for (int i = 0; i < 10 && sender.WaitFor(MessageKind::PrivateMessageReceived, 1000); ++i)
+        for (int round = 0; round < kRounds && copies == round * kPerRound; ++round) {
+            std::string some;
+            for (int i = 0; i < kPerRound; ++i) some += message;
+            sender.SendBytes(some);
+            for (int i = 0; i < kPerRound && sender.WaitFor(MessageKind::PrivateMessageReceived, 1000);
+                 ++i)
                 ++copies;
         }
         flood.join();
-        EXPECT_LT(copies, 600) << "the victim was never closed";
+        EXPECT_LT(copies, kPerRound * kRounds) << "the victim was never closed";
         // The server's side: the victim is closed. (The victim itself may wait long
         // for the close, behind what its tiny window still has to take.)
         auto closed = [&] {
