@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -17,6 +18,7 @@
 #include "online/connection_settings.h"
 #include "platform/application.h"
 #include "platform/data_dir.h"
+#include "platform/deferred_audio.h"
 #include "platform/device_desktop.h"
 #include "platform/localization.h"
 #include "platform/mixer_audio.h"
@@ -48,18 +50,33 @@ std::string SystemLocale() {
     return "";
 }
 
-// A save file that could not be read was moved aside when the store first read it: each
-// problem goes to the log, and the player is told once that the game starts afresh.
+// Problems of the save file met when the store first read it (the store has logged each
+// once): the player is told once what happened to the saved data. A damaged key file is told
+// by the login, which cannot go on without it (online/saved_identity.h).
+const char* SaveProblemTextKey(platform::SaveProblemKind kind) {
+    switch (kind) {
+        case platform::SaveProblemKind::MovedAside:
+            return "save_file_unreadable";
+        case platform::SaveProblemKind::EntriesDropped:
+            return "save_file_repaired";
+        case platform::SaveProblemKind::CannotOpen:
+            return "save_file_cannot_open";
+        case platform::SaveProblemKind::KeyDamaged:
+            return nullptr;
+    }
+    return nullptr;
+}
+
 void TellSaveFileProblems(platform::Application& app, platform::SaveStore& store) {
     store.CheckFile(shell::PrefsUtil::SaveFileName);
-    std::vector<platform::SaveError> problems = store.TakeFileProblems();
-    if (problems.empty()) return;
-    for (const platform::SaveError& problem : problems)
-        spdlog::error("start-up: save-file problem ({}): {}",
-                      platform::SaveStatusName(problem.status), problem.message);
+    std::vector<platform::SaveFileProblem> problems = store.TakeFileProblems();
+    const char* textKey = nullptr;
+    for (const platform::SaveFileProblem& problem : problems)
+        if (!textKey) textKey = SaveProblemTextKey(problem.kind);
+    if (!textKey) return;
     auto* toast =
         dynamic_cast<shell::ToastMessageController*>(app.World().Find("ToastMessageController"));
-    if (toast) toast->Display(platform::Localization::Shared().Text("save_file_unreadable"));
+    if (toast) toast->Display(platform::Localization::Shared().Text(textKey));
 }
 
 }  // namespace
@@ -139,21 +156,23 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
             shell::PrefsUtil::Bind(nullptr);
             return 1;
         }
-        application.SetAudioDevice(platform::OpenAudioOutput((assetsDir).string()));
+        // The sound output opens on a worker while the first frame is drawn (the window's
+        // video is up already, so the two never start SDL systems at once).
+        std::string audioDir = assetsDir.string();
+        application.SetAudioDevice(std::make_unique<platform::DeferredAudioDevice>(
+            std::async(std::launch::async, [audioDir] { return platform::OpenAudioOutput(audioDir); })));
         auto started = options.started;
-        presentation.Window()->OnFirstFrame([started] {
+        presentation.Window()->OnFirstFrame([started, &presentation] {
             auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                                 started)
                           .count();
             spdlog::info("First frame shown {:.0f} ms after start", ms);
+            presentation.DrawAheadInBackground();
         });
     }
 
     platform::DesktopDeviceConfig deviceConfig;
     deviceConfig.dataDir = dataDir;
-    deviceConfig.probeAtStart = false;          // a scripted run asks nothing of the network
-    deviceConfig.serverHost = connection.host;  // the internet probe asks the game server
-    deviceConfig.serverPort = connection.port;
     auto device = std::make_shared<platform::DesktopDevice>(deviceConfig);
     shell::AndroidCommonPlugins::SetPlatformBackend(device);
     device->SetPhotoReceiver([&application](const std::string& receiver, const std::string& path) {

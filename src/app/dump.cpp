@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "online/gui_lobby.h"
+#include "online/online_match_controller.h"
+#include "online/online_match_scene.h"
 #include "platform/application.h"
 #include "platform/label.h"
 #include "platform/message_box.h"
 #include "shell/dialog_base.h"
 #include "shell/game_util.h"
+#include "shell/gui_rooms.h"
 #include "shell/script_hooks.h"
 
 namespace app {
@@ -32,6 +36,46 @@ void Visit(const platform::Node& n, float opacity, Walk& out) {
     if (auto* label = dynamic_cast<const platform::Label*>(&n))
         if (shown > 0) out.labels.push_back(label);
     for (const platform::Node* child : n.PaintOrder()) Visit(*child, shown, out);
+}
+
+template <class T>
+T* FindPage(platform::Application& application, const char* name) {
+    return dynamic_cast<T*>(application.World().Find(name, false));
+}
+
+// One object per zone item of the shown list.
+nlohmann::ordered_json DumpZones(const shell::GUIRooms& rooms) {
+    nlohmann::ordered_json zones = nlohmann::ordered_json::array();
+    for (const shell::RoomItemController* item : rooms.Items()) {
+        if (!item->zone) continue;
+        const shell::RoomGroup& z = *item->zone;
+        zones.push_back({{"item", item->name},
+                         {"code", z.serverName},
+                         {"name", z.displayName},
+                         {"required", z.coinsRequired},
+                         {"base", z.coinsBase},
+                         {"kind", z.roomGroupType},
+                         {"covered", item->goBackgroundCover->ActiveSelf()}});
+    }
+    return zones;
+}
+
+nlohmann::ordered_json DumpOnline(const online::OnlineMatchController& c) {
+    const shell::GameUtil& util = shell::GameUtil::GetInstance();
+    return {{"myIndex", c.myIndex},
+            {"currentPlayerIndex", c.currentPlayerIndex},
+            {"lastMessageId", c.lastMessageId},
+            {"turnTimeLeft", c.turnTimeLeft},
+            {"isCountingDown", c.isCountingDown},
+            {"canAction", c.canAction},
+            {"isFirstPlayer", util.isFirstPlayer},
+            {"betRatio", util.betRatio},
+            {"zone", c.currentZone ? c.currentZone->serverName : ""},
+            {"variant", util.isChineseChess ? "standard" : "hidden"},
+            {"resends", c.resendCount},
+            {"ended", c.hasEnded},
+            {"winnerIndex", c.endWinnerIndex},
+            {"endType", c.hasEnded ? online::EndGameTypeName(c.endType) : ""}};
 }
 
 }  // namespace
@@ -66,6 +110,19 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
     dump["coins"] = shell::GameUtil::GetCoinsFromSave();
     dump["loggedIn"] = util.isLoggedIn;
     dump["myId"] = util.myId;
+    if (util.CurrentGamePage() == shell::GamePage::Rooms)
+        if (auto* rooms = FindPage<shell::GUIRooms>(application, "GUIRooms"))
+            dump["zones"] = DumpZones(*rooms);
+    if (util.CurrentGamePage() == shell::GamePage::Lobby)
+        if (auto* lobby = FindPage<online::GUILobby>(application, "GUILobby"))
+            dump["lobby"] = {{"status", lobby->lblStatus->ShownText()},
+                             {"timer", lobby->lblTimer->ShownText()},
+                             {"isConnecting", lobby->isConnecting},
+                             {"room", lobby->roomJoined}};
+    if (application.Scenes().ActiveScene() == shell::GameUtil::SCENE_GAME)
+        if (auto* online = online::FindOnlineMatchController(application.World());
+            online && online->isOnline)
+            dump["online"] = DumpOnline(*online);
     if (auto& match = shell::ScriptHooks::Get().dumpMatch) {
         nlohmann::ordered_json part = match();
         if (part.is_object())

@@ -1,6 +1,7 @@
 #include "app/scenes.h"
 
 #include "online/connection_scene.h"
+#include "online/online_match_scene.h"
 #include "platform/application.h"
 #include "shell/game_util.h"
 #include "shell/main_menu_scene.h"
@@ -35,7 +36,10 @@ void RegisterScenes(platform::Application& application, bool withConnection) {
                     });
 #ifdef HANVEL_HAS_GAME_SCENE
     scenes.Register(std::string(shell::GameUtil::SCENE_GAME),
-                    [](platform::Node& root) { match::BuildGameScene(root); });
+                    [](platform::Node& root) {
+                        match::BuildGameScene(root);
+                        online::AddOnlineMatchNodes(root);
+                    });
     auto& hooks = shell::ScriptHooks::Get();
     platform::Application* app = &application;
     hooks.dumpMatch = [app] {

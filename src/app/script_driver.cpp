@@ -13,6 +13,7 @@
 
 #include "app/dump.h"
 #include "platform/application.h"
+#include "shell/local_time.h"
 #include "shell/script_hooks.h"
 
 namespace app {
@@ -114,6 +115,8 @@ ScriptDriver::Outcome ScriptDriver::RunLine(std::string_view raw, std::string* e
     Outcome outcome;
     if (command == "wait")
         outcome = Wait(args, error);
+    else if (command == "wait-real")
+        outcome = WaitReal(args, error);
     else if (command == "wait-until")
         outcome = WaitUntil(args, error);
     else if (command == "tap")
@@ -122,6 +125,8 @@ ScriptDriver::Outcome ScriptDriver::RunLine(std::string_view raw, std::string* e
         outcome = TapGrid(args, error);
     else if (command == "key")
         outcome = Key(args, error);
+    else if (command == "background")
+        outcome = Background(args, error);
     else if (command == "type")
         outcome = Type(args, error);
     else if (command == "dump")
@@ -154,9 +159,19 @@ ScriptDriver::Outcome ScriptDriver::Wait(std::string_view args, std::string* err
 
 namespace {
 
+// KEY may be a dotted path into nested objects ("online.lastMessageId").
 bool DumpReads(const nlohmann::ordered_json& dump, std::string_view key, std::string_view value) {
-    auto it = dump.find(std::string(key));
-    if (it == dump.end()) return false;
+    const nlohmann::ordered_json* node = &dump;
+    while (true) {
+        const std::size_t dot = key.find('.');
+        auto it = node->find(std::string(key.substr(0, dot)));
+        if (it == node->end()) return false;
+        node = &*it;
+        if (dot == std::string_view::npos) break;
+        if (!node->is_object()) return false;
+        key.remove_prefix(dot + 1);
+    }
+    const auto it = node;
     auto reads = [&](const nlohmann::ordered_json& v) {
         return v.is_string() ? v.get<std::string>() == value : v.dump() == value;
     };
@@ -196,6 +211,32 @@ ScriptDriver::Outcome ScriptDriver::WaitUntil(std::string_view args, std::string
             std::this_thread::sleep_until(next);
             app.Advance(platform::Application::kHeadlessFrame);
         }
+        if (app.QuitRequested()) return Outcome::Quit;
+    }
+    return Outcome::Continue;
+}
+
+ScriptDriver::Outcome ScriptDriver::WaitReal(std::string_view args, std::string* error) {
+    auto words = Words(args);
+    if (words.size() != 1) return Fail(error, "wait-real takes one number of seconds");
+    auto seconds = ParseNumber(words[0]);
+    if (!seconds) return Fail(error, "malformed number \"" + std::string(words[0]) + "\"");
+    if (*seconds < 0 || *seconds > 120)
+        return Fail(error,
+                    "wait-real of " + std::string(words[0]) + " s is out of range (0 to 120)");
+    if (target) {  // the window runs on the real clock already
+        target->Wait(*seconds);
+        return app.QuitRequested() ? Outcome::Quit : Outcome::Continue;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto frame = std::chrono::duration<double>(platform::Application::kHeadlessFrame);
+    const int frames =
+        static_cast<int>(std::lround(*seconds / platform::Application::kHeadlessFrame));
+    auto next = Clock::now();
+    for (int i = 0; i < frames; ++i) {
+        next += std::chrono::duration_cast<Clock::duration>(frame);
+        std::this_thread::sleep_until(next);
+        app.Advance(platform::Application::kHeadlessFrame);
         if (app.QuitRequested()) return Outcome::Quit;
     }
     return Outcome::Continue;
@@ -248,6 +289,19 @@ ScriptDriver::Outcome ScriptDriver::Key(std::string_view args, std::string* erro
         target->BackKey();
     else
         app.Input().BackKey();
+    return AfterInput();
+}
+
+ScriptDriver::Outcome ScriptDriver::Background(std::string_view args, std::string* error) {
+    auto words = Words(args);
+    if (words.size() != 1) return Fail(error, "background takes the seconds away");
+    auto seconds = ParseNumber(words[0]);
+    if (!seconds) return Fail(error, "malformed number \"" + std::string(words[0]) + "\"");
+    if (*seconds < 0 || *seconds > kMaxWait)
+        return Fail(error, "background of " + std::string(words[0]) + " s is out of 0 to 86400");
+    app.NotifyPause(true);
+    shell::AdvanceLocalTime(static_cast<std::int64_t>(std::llround(*seconds)));
+    app.NotifyPause(false);
     return AfterInput();
 }
 

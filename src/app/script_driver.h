@@ -8,10 +8,15 @@
 //                   true/false, or an element of a list such as "dialogs"), at most S
 //                   real seconds (default 10, at most 120); on time-out the script goes
 //                   on and says so on standard error
+//                   KEY may be a dotted path into the dump ("online.lastMessageId")
+//   wait-real S     run frames at the pace of the real clock for S seconds (at most 120)
 //   tap NAME        tap the centre of the active node named NAME
 //   tap X Y         tap a point of the 720 x 1280 canvas (origin top left)
 //   tap-grid X Y    tap board point (X, Y) as the local player sees the board
 //   key back        the back key
+//   background S    the app goes to the background for S seconds: the pause, the local
+//                   clock moved on by S (the game's own clock stands still, as on a phone),
+//                   then the return
 //   type TEXT       type TEXT (the rest of the line) into the focused input
 //   dump            print one JSON line (see dump.h), flushed at once
 //   screenshot FILE write a PNG of the current frame
@@ -65,9 +70,11 @@ public:
 private:
     Outcome Wait(std::string_view args, std::string* error);
     Outcome WaitUntil(std::string_view args, std::string* error);
+    Outcome WaitReal(std::string_view args, std::string* error);
     Outcome Tap(std::string_view args, std::string* error);
     Outcome TapGrid(std::string_view args, std::string* error);
     Outcome Key(std::string_view args, std::string* error);
+    Outcome Background(std::string_view args, std::string* error);
     Outcome Type(std::string_view args, std::string* error);
     Outcome Dump();
     Outcome Screenshot(std::string_view args, std::string* error);

@@ -107,7 +107,14 @@ void GameController::ShakeBoard() {
 void GameController::OnChessClicked(ChessId id) {
     if (!isPlaying) return;
     const rules::Chess& c = match.board.GetChess(id);
-    if (c.isEaten || players[rules::Index(c.owner)].id != CurrentPlayer().id) return;
+    if (c.isEaten) {
+        // A captured piece stays in view for the capture's delay: a tap on it is a tap on
+        // the piece that took its point.
+        const ChessId live = match.board.ChessIdAt(c.grid);
+        if (live != kNoChess && live != id) OnChessClicked(live);
+        return;
+    }
+    if (players[rules::Index(c.owner)].id != CurrentPlayer().id) return;
     SelectChess(id);
 }
 

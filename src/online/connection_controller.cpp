@@ -8,10 +8,12 @@
 #include "online/dialog_no_internet.h"
 #include "online/dialog_server_error.h"
 #include "online/net_server_connection.h"
+#include "online/saved_identity.h"
 #include "platform/application.h"
 #include "shell/android_common_plugins.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_message.h"
+#include "shell/dialog_message2.h"
 #include "shell/gui_main_menu.h"
 #include "shell/prefs_util.h"
 #include "shell/toast_message_controller.h"
@@ -289,20 +291,30 @@ wire::Object ConnectionController::BuildLoginParams() {
 
 void ConnectionController::SendLoginRequest() {
     GameUtil& util = GameUtil::GetInstance();
-    std::string loginId = util.GetMySavedId();
-    if (loginId.empty()) loginId = "guest";
-    std::string validator = PrefsUtil::GetString(PrefsUtil::UserIdValidator, "", true);
-    if (validator.empty()) {
-        PrefsUtil::SaveValue(PrefsUtil::UserIdValidator, loginId, true);
-        validator = loginId;
-    }
-    if (loginId.empty() || loginId != validator) {
-        spdlog::warn("login: the saved player id does not match its validator; not sent");
-        PrefsUtil::SaveValue(PrefsUtil::UserId, validator, false);
-        util.myId = validator;
-        HideLoading();
-        ShowServerErrorMessage("account_wrong", false);
-        return;
+    SavedIdentity identity = ReadSavedIdentity();
+    std::string loginId = identity.loginId;
+    switch (identity.state) {
+        case SavedIdentity::State::Ready:
+            break;
+        case SavedIdentity::State::Mismatch:
+            spdlog::warn("login: the saved player id does not match its validator; not sent");
+            PrefsUtil::SaveValue(PrefsUtil::UserId, identity.validator, false);
+            util.myId = identity.validator;
+            HideLoading();
+            ShowServerErrorMessage("account_wrong", false);
+            return;
+        case SavedIdentity::State::FileUnreadable:
+            // Neither the old identity nor a new one could be kept: nothing is sent.
+            spdlog::error("login: not sent: {}", identity.message);
+            HideLoading();
+            ShowServerErrorMessage("save_file_cannot_open", false);
+            return;
+        case SavedIdentity::State::KeyLost:
+        case SavedIdentity::State::SecretLost:
+            spdlog::error("login: not sent: {}", identity.message);
+            HideLoading();
+            ShowSavedIdentityLost(identity.state == SavedIdentity::State::SecretLost);
+            return;
     }
     if (!serverConnection) return;
     wire::Object params = BuildLoginParams();
@@ -315,6 +327,31 @@ void ConnectionController::SendLoginRequest() {
     spdlog::info("login: as {}", loginId);  // never the secret
     serverConnection->Client().Login(loginId, ConnectionSettings::Current().loginPasswordField,
                                      kZone, params);
+}
+
+void ConnectionController::ShowSavedIdentityLost(bool secretLost) {
+    if (!dialogSavedIdentityLost) {
+        if (showErrorDialog) ShowServerErrorMessage("login_fail", true);
+        return;
+    }
+    const std::string retry = shell::ui::Text("btn_retry");
+    const std::string fresh = shell::ui::Text("btn_new_account");
+    dialogSavedIdentityLost->ShowDialog(
+        shell::ui::Text("save_key_lost_title"),
+        shell::ui::Text(secretLost ? "save_secret_lost" : "save_key_lost"), {retry, fresh},
+        [this, fresh](const std::string& pressed) {
+            if (pressed == fresh) {
+                std::string error;
+                if (!StartNewAccount(&error)) {
+                    spdlog::error("login: a new account cannot be started: {}", error);
+                    ShowServerErrorMessage("save_file_cannot_open", false);
+                    return;
+                }
+            }
+            // A fresh connection reads the identity again: with the key back, the old
+            // account logs in; after the choice above, a new one is registered.
+            RetryConnection(true, false, false);
+        });
 }
 
 void ConnectionController::HandleLogin(const std::string& userName, const wire::Object* data) {
@@ -351,7 +388,7 @@ void ConnectionController::HandleLogin(const std::string& userName, const wire::
     signInCardCount = data->GetIntOr("sic", 0);
     util.me->signInCardCount = signInCardCount;
     if (util.CurrentGamePage() == GamePage::MainMenu && guiMainMenu)
-        guiMainMenu->LoadMyInfoLocally();
+        guiMainMenu->AfterLoggedIn(util.me);
     spdlog::info("login: logged in as {}", userName);
 
     LoginFollowUp();
@@ -530,7 +567,10 @@ void ConnectionController::OnPausedEvent(float secondsPaused) {
             connectionTimeUsed += secondsPaused;
         return;
     }
-    // The lobby's matching clock comes with the lobby.
+    // Time away counts against the lobby's matching clock.
+    if (GameUtil::GetInstance().CurrentGamePage() == GamePage::Lobby)
+        if (auto* lobby = dynamic_cast<shell::PausedEventReceiver*>(guiLobby.Get()))
+            lobby->OnPausedEvent(secondsPaused);
 }
 
 // ---- Account requests --------------------------------------------------------------------

@@ -14,7 +14,10 @@
 // Dialogs: DialogLoading while connecting or logging in; DialogServerError for a failed
 // connection ("fail_to_connect", reconnect on), a login error ("user_banned",
 // "already_logged_in", "max_conn", "server_mainten": reconnect off; anything else
-// "login_fail", reconnect on) and a wrong saved identity ("account_wrong", off);
+// "login_fail", reconnect on), a wrong saved identity ("account_wrong", off) and a save
+// file that cannot be read ("save_file_cannot_open", off); DialogSavedIdentityLost when
+// the saved secret does not open (key lost or replaced) or is gone: retry once the key
+// is back, or a new account, only when the player chooses it;
 // DialogNoInternet when the device has no internet connection.
 //
 // Events are queued by the client and delivered in the fixed step (FixedUpdate), so every
@@ -36,6 +39,7 @@
 namespace shell {
 class DialogLoading;
 class DialogMessage;
+class DialogMessage2;
 class GUIMainMenu;
 class ToastMessageController;
 }  // namespace shell
@@ -68,6 +72,8 @@ public:
     DialogServerError* dialogServerError = nullptr;
     DialogNoInternet* dialogNoInternet = nullptr;
     shell::DialogMessage* dialogMessage = nullptr;
+    // The saved identity cannot be opened: restore the key and retry, or a new account.
+    shell::DialogMessage2* dialogSavedIdentityLost = nullptr;
     shell::ToastMessageController* toast = nullptr;
     platform::NodeRef guiRooms, guiLobby;
 
@@ -146,6 +152,7 @@ private:
     void ShowLoading();
     void HideLoading();
     std::string LoginSecret();
+    void ShowSavedIdentityLost(bool secretLost);
 
     std::vector<platform::NetClient::ListenerId> listeners;
     std::vector<platform::NetClient::ListenerId> loginListeners;

@@ -3,10 +3,13 @@
 #include "online/connection_controller.h"
 #include "online/dialog_no_internet.h"
 #include "online/dialog_server_error.h"
+#include "online/gui_lobby.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_message.h"
+#include "shell/dialog_message2.h"
 #include "shell/game_util.h"
 #include "shell/gui_main_menu.h"
+#include "shell/gui_rooms.h"
 #include "shell/main_menu_scene.h"
 #include "shell/toast_message_controller.h"
 #include "shell/ui_build.h"
@@ -48,6 +51,10 @@ void AddConnectionNodes(platform::Node& root) {
     controller->dialogServerError->guiMainMenu = platform::NodeRef(menu);
     controller->dialogNoInternet = AddDialog<DialogNoInternet>(root, "DialogNoInternet");
     controller->dialogNoInternet->guiMainMenu = platform::NodeRef(menu);
+    if (menu)
+        menu->showNoInternetMessage = [controller] {
+            controller->ShowNoInternetConnectionMessage();
+        };
     // Until the zone-list page is part of the scene, the online-play button asks for a
     // logged-in connection and then says the zones are coming soon.
     if (menu && !menu->guiRooms.Get())
@@ -64,9 +71,44 @@ void AddConnectionNodes(platform::Node& root) {
                 controller->RetryConnection(false, false, true);
             });
         }
+    auto* lost = AddDialog<shell::DialogMessage2>(root, "DialogSavedIdentityLost");
+    for (platform::Label* label : {lost->lblMessage, lost->lblButton1, lost->lblButton2})
+        label->valign = platform::TextVAlign::Middle;
+    lost->lblMessage->color = {0.36f, 0.2f, 0.08f, 1};  // dark ink on the light frame
+    controller->dialogSavedIdentityLost = lost;
+    if (auto* rooms = FindChild<shell::GUIRooms>(root, "GUIRooms")) {
+        controller->guiRooms = platform::NodeRef(rooms);
+        rooms->playOnline = [controller](shell::GameType type) { controller->PlayOnline(type); };
+        rooms->requestLogin = [controller] {
+            if (!controller->IsConnectedToServer() || !shell::GameUtil::GetInstance().isLoggedIn)
+                controller->RetryConnection(false, false, false);
+        };
+    }
     controller->dialogMessage = FindChild<shell::DialogMessage>(root, "DialogMessage");
     if (!controller->dialogMessage)
         controller->dialogMessage = AddDialog<shell::DialogMessage>(root, "DialogMessage");
+
+    // The lobby and its no-match dialog.
+    auto* lobby = root.Add<GUILobby>("GUILobby");
+    lobby->depth = shell::kPageDepth;
+    lobby->SetActive(false);
+    lobby->connectionController = controller;
+    lobby->guiMainMenu = platform::NodeRef(menu);
+    lobby->guiRooms = controller->guiRooms;
+    lobby->dialogNoInternet = controller->dialogNoInternet;
+    lobby->dialogServerError = controller->dialogServerError;
+    lobby->dialogMessage = controller->dialogMessage;
+    lobby->dialogNoMatch = AddDialog<DialogNoMatch>(root, "DialogNoMatch");
+    lobby->dialogNoMatch->guiLobby = lobby;
+    lobby->dialogNoMatch->guiMainMenu = platform::NodeRef(menu);
+    lobby->dialogNoMatch->connectionController = controller;
+    controller->guiLobby = platform::NodeRef(lobby);
+    controller->lobbyExtensionResponse = [lobby](const std::string& cmd,
+                                                 const wire::Object& params) {
+        lobby->OnExtensionResponse(cmd, params);
+    };
+    controller->lobbyPrepareToJoinRoom = [lobby] { lobby->PrepareToJoinRoom(); };
+    if (menu) menu->guiLobby = platform::NodeRef(lobby);
 }
 
 }  // namespace online

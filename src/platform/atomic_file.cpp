@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <system_error>
@@ -95,14 +97,43 @@ std::filesystem::path WriteTemporary(const std::filesystem::path& path, std::str
 
 }  // namespace
 
-ReadResult ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string* error) {
+const char* FileKindName(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+ReadResult ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string* error,
+                         size_t maxBytes) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO or a device must not wait for a writer; the kind of file
+    // is checked on the opened descriptor, so a link swapped meanwhile changes nothing.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return ReadResult::Missing;
         SetError(error, "cannot open", path, errno);
         return ReadResult::Failed;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        SetError(error, "cannot examine", path, errno);
+        ::close(fd);
+        return ReadResult::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        if (error) *error = path.string() + " is " + FileKindName(st.st_mode) + ", not a file";
+        ::close(fd);
+        return ReadResult::Failed;
+    }
+    auto tooLarge = [&] {
+        if (error)
+            *error = path.string() + " is larger than " + std::to_string(maxBytes) + " bytes";
+        ::close(fd);
+        return ReadResult::Failed;
+    };
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return tooLarge();
     char buffer[16384];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -111,7 +142,13 @@ ReadResult ReadWholeFile(const std::filesystem::path& path, std::string& out, st
             if (errno == EINTR) continue;
             SetError(error, "cannot read", path, errno);
             ::close(fd);
+            out.clear();
             return ReadResult::Failed;
+        }
+        // A file growing while it is read is held to the same limit.
+        if (out.size() + static_cast<size_t>(n) > maxBytes) {
+            out.clear();
+            return tooLarge();
         }
         out.append(buffer, static_cast<size_t>(n));
     }
@@ -152,28 +189,63 @@ bool PublishFileOnce(const std::filesystem::path& path, std::string_view bytes, 
     return SyncFolder(FolderOf(path), error);
 }
 
-std::filesystem::path MoveAside(const std::filesystem::path& path, std::string_view reason,
-                                std::string* error) {
+namespace {
+
+std::string AsideBase(const std::filesystem::path& path, std::string_view reason) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string base = path.filename().string() + "." + std::string(reason) + "-" + stamp;
+    return path.filename().string() + "." + std::string(reason) + "-" + stamp;
+}
+
+// Gives path a second name beside it (or, with move, renames it there; renameat2 with
+// RENAME_NOREPLACE never replaces a name another copy took first).
+std::filesystem::path AsideName(const std::filesystem::path& path, std::string_view reason,
+                                bool move, std::string* error) {
+    std::string base = AsideBase(path, reason);
     for (int n = 1; n < 1000; ++n) {
         auto target = FolderOf(path) / (n == 1 ? base : base + "-" + std::to_string(n));
-        if (::link(path.c_str(), target.c_str()) == 0) {
-            ::unlink(path.c_str());
+        int rc = 0;
+        if (move) {
+            rc = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+            if (rc != 0 && errno == EINVAL) {
+                // A file system without RENAME_NOREPLACE: a second name, then drop the first
+                // (a folder cannot get a second name; it is renamed when the name is free).
+                rc = ::link(path.c_str(), target.c_str());
+                if (rc == 0) {
+                    ::unlink(path.c_str());
+                } else if (errno == EPERM && !std::filesystem::exists(target)) {
+                    rc = ::rename(path.c_str(), target.c_str());
+                }
+            }
+        } else {
+            rc = ::link(path.c_str(), target.c_str());
+        }
+        if (rc == 0) {
             SyncFolder(FolderOf(path), nullptr);
             return target;
         }
         if (errno != EEXIST) {
-            SetError(error, "cannot move aside", path, errno);
+            SetError(error, move ? "cannot move aside" : "cannot keep a copy of", path, errno);
             return {};
         }
     }
     if (error) *error = "cannot move aside " + path.string() + ": too many earlier copies";
     return {};
+}
+
+}  // namespace
+
+std::filesystem::path MoveAside(const std::filesystem::path& path, std::string_view reason,
+                                std::string* error) {
+    return AsideName(path, reason, true, error);
+}
+
+std::filesystem::path KeepCopyAside(const std::filesystem::path& path, std::string_view reason,
+                                    std::string* error) {
+    return AsideName(path, reason, false, error);
 }
 
 void RemoveStaleTemporaries(const std::filesystem::path& path) {

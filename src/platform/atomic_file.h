@@ -14,10 +14,15 @@ namespace platform {
 
 enum class ReadResult { Ok, Missing, Failed };
 
+// Files read whole are small; anything larger is refused rather than read.
+inline constexpr size_t kDefaultReadLimit = 16 * 1024 * 1024;
+
 // Reads the whole file into out. Missing when it does not exist; Failed with a
-// message in *error when it exists but cannot be read.
+// message in *error when it exists but cannot be read: not a regular file (a folder, a
+// FIFO, a device: none is opened in a way that could block), larger than maxBytes, no
+// permission, an I/O error.
 ReadResult ReadWholeFile(const std::filesystem::path& path, std::string& out,
-                         std::string* error = nullptr);
+                         std::string* error = nullptr, size_t maxBytes = kDefaultReadLimit);
 
 // Replaces path with bytes atomically; the file gets the permission bits mode. On
 // failure the old file is untouched, the temporary file removed and *error says why.
@@ -31,10 +36,14 @@ bool PublishFileOnce(const std::filesystem::path& path, std::string_view bytes, 
                      bool* existed, std::string* error = nullptr);
 
 // Renames path to "<name>.<reason>-YYYYMMDD-HHMMSS" in the same folder (with "-2",
-// "-3", ... when that name is taken) and returns the new path; empty on failure.
+// "-3", ... when that name is taken) and returns the new path; empty on failure. Works
+// for a folder too.
 std::filesystem::path MoveAside(const std::filesystem::path& path, std::string_view reason,
                                 std::string* error = nullptr);
-
+// As MoveAside, but the original stays where it is: the copy is a second name (a hard
+// link) of the same bytes, which the next atomic replace of path leaves untouched.
+std::filesystem::path KeepCopyAside(const std::filesystem::path& path, std::string_view reason,
+                                    std::string* error = nullptr);
 // Removes temporary files of path left behind by writers that died mid-write (their
 // process no longer exists). Temporaries of living writers are left alone.
 void RemoveStaleTemporaries(const std::filesystem::path& path);

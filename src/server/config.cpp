@@ -166,6 +166,7 @@ bool ValidateConfig(const ServerConfig& c, std::string& error) {
         error = "a match setting is out of range";
         return false;
     }
+    if (!ValidateWebSettings(c.web, error)) return false;
     if (c.certFile.empty() != c.keyFile.empty()) {
         error = "TLS needs both a certificate and a key";
         return false;
@@ -216,7 +217,8 @@ bool LoadConfig(const std::string& path, ServerConfig& c, std::string& error) {
               Read(j, "insecure", c.insecure, error, w) && Read(j, "zone", c.zone, error, w) &&
               Read(j, "serverVersion", c.serverVersion, error, w) &&
               Read(j, "zones", c.zones, error, w) && Read(j, "betRatios", c.betRatios, error, w) &&
-              Read(j, "adminPollSeconds", c.adminPollSeconds, error, w);
+              Read(j, "adminPollSeconds", c.adminPollSeconds, error, w) &&
+              ReadWebSettings(j, c.web, error, w);
     if (!ok) return false;
     if (auto it = j.find("limits"); it != j.end()) {
         Limits& l = c.limits;
@@ -278,7 +280,9 @@ bool LoadConfig(const std::string& path, ServerConfig& c, std::string& error) {
         if (where.size() > w.size()) sections.insert(where.substr(w.size(), where.size() - w.size() - 1));
     auto unknown = [&](const json& object, const std::string& where) {
         for (const auto& [key, value] : object.items()) {
-            bool known = seen[where].count(key) || (where == w && sections.count(key));
+            // "web" has its own reader (web_settings.cpp), which checks its keys' types.
+            bool known = seen[where].count(key) ||
+                         (where == w && (sections.count(key) || key == "web"));
             if (!known) {
                 error = where + "unknown setting \"" + key + "\"";
                 return true;

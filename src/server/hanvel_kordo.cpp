@@ -46,9 +46,13 @@ std::string_view MatchCode(std::string_view cmd, bool* isInit) {
     return {};
 }
 
-// Relays every match command unchecked (benchmarks only).
+// Relays every match command unchecked (benchmarks only). Like a match room, it is
+// no longer offered to a quick join once two players are in.
 class RelayRoom final : public RoomExtension {
 public:
+    void OnUserJoin(RoomContext& room, const UserPtr&) override {
+        if (room.Members().size() >= 2) room.SetGameStarted(true);
+    }
     void OnRequest(RoomContext& room, const UserPtr& sender, std::string_view cmd,
                    const wire::Object& params) override {
         if (AnswerZoneCommand(room, sender, cmd)) return;

@@ -16,10 +16,12 @@
 int main(int argc, char** argv) {
     CLI::App app{"hanvel-server: the Hanvel game server"};
     std::string configFile, db, bind, cert, key, logLevel = "info";
-    std::optional<int> port, threads;
+    std::optional<int> port, httpPort, threads;
     bool insecure = false;
     app.add_option("--config", configFile, "JSON settings file (every setting has a default)");
     app.add_option("--port", port, "TCP port (default 9933; 0 picks a free one)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--http-port", httpPort, "web API port (default 9980; 0 picks a free one)")
         ->check(CLI::Range(0, 65535));
     app.add_option("--db", db, "SQLite database file (created on first start)");
     app.add_option("--bind", bind, "address to listen on (default 127.0.0.1)");
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
     }
 
     if (port) config.port = static_cast<uint16_t>(*port);
+    if (httpPort) config.web.httpPort = *httpPort;
     if (!bind.empty()) config.bind = bind;
     if (!cert.empty()) config.certFile = cert;
     if (!key.empty()) config.keyFile = key;
@@ -92,8 +95,8 @@ int main(int argc, char** argv) {
         std::cerr << "hanvel-server: " << error << "\n";
         return 1;
     }
-    // Tests and scripts read the port from this line when they asked for port 0.
-    std::cout << "listening " << srv.Port() << std::endl;
+    // Tests and scripts read the ports from these lines when they asked for port 0.
+    std::cout << "listening " << srv.Port() << "\nhttp " << srv.HttpPort() << std::endl;
     srv.WaitForSignal();
     return 0;
 }

@@ -48,6 +48,9 @@ const char* Room::AddUser(const UserPtr& user) {
     if (IsMember(user)) return wire::room_error::BadRequest;
     if (static_cast<int>(members_.size()) >= settings.maxUsers) return wire::room_error::Full;
     members_.push_back(user);
+    // The user is in the room before it hears so: its first request to the room (the
+    // lobby sends "init.i" on RoomJoin) must find it there, not race the zone's update.
+    user->SetCurrentRoom(shared_from_this());
     wire::Object enter;
     enter.PutInt(wire::key::RoomId, id);
     enter.PutInt(wire::key::UserId, user->id);
@@ -115,7 +118,7 @@ bool Room::Matches(const wire::MatchExpression& expression) const {
 
 void Room::HandleRequest(const UserPtr& user, std::string_view cmd, const wire::Object& params) {
     if (closed_ || !IsMember(user)) {
-        spdlog::debug("room {}: request \"{}\" from user {} who is not in it, dropped", id, cmd,
+        spdlog::info("room {}: request \"{}\" from user {} who is not in it, refused", id, cmd,
                       user->id);
         return;
     }

@@ -33,9 +33,8 @@ void Zone::OnExtensionRequest(const SessionPtr& s, const UserPtr& user, wire::Me
         // The hot path of a match: straight to the room's strand, not through the zone.
         RoomPtr room = user->CurrentRoom();
         if (!room || room->id != roomId) {
-            spdlog::debug("session {}: \"{}\" for room {} that it is not in, dropped", s->Id(),
-                          LogText(cmd),
-                          roomId);
+            spdlog::info("session {}: \"{}\" from {} for room {} that it is not in, refused",
+                         s->Id(), LogText(cmd), user->name, roomId);
             return;
         }
         asio::post(room->Strand(), [room, user, cmd = std::move(cmd), params = std::move(params)] {

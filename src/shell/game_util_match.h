@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/room_group.h"
+#include "wire/object.h"
 
 namespace shell {
 
@@ -43,6 +44,9 @@ public:
     bool isPlayAgainInvitor = true;
     int playedOnlineGameTimes = 0;
     bool needDisplayInterstitial = false;
+    // The match room the lobby joined (-1: none) and the server's "ig" for the match scene.
+    int kordoRoomId = -1;
+    std::optional<wire::Object> initGameData;
 
     bool NotPlayWithFriend() const {
         return gameType != GameType::FriendInvitor && gameType != GameType::FriendInvitee;

@@ -9,6 +9,7 @@
 // BtnRanking, BtnFreeCoins, BtnRewardedVideo, BtnNews, BtnSubmitAdvice. Each plays the
 // click sound at once and acts 0.1 s later.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,13 +38,16 @@ public:
     explicit GUIMainMenu(std::string name = "GUIMainMenu");
 
     // ---- Scene wiring (absent pages and dialogs come with later features) ------------
-    platform::NodeRef guiRooms, guiSettings, guiRanking, guiLobby;
+    platform::NodeRef guiGameSelection, guiRooms, guiSettings, guiRanking, guiLobby;
     platform::NodeRef dialogFreeCoins, dialogWatchRewardedVideo, panNews;
     platform::NodeRef dialogUpdateName, dialogDailyReward, dialogNewVersionFound, treasureBox;
     DialogExit* dialogExit = nullptr;
     DialogLoading* dialogLoading = nullptr;
     DialogMessage2* dialogMessage = nullptr;
     ToastMessageController* toast = nullptr;
+    // The connection controller's no-internet message (a page of this layer cannot reach
+    // the connection itself); set by the scene.
+    std::function<void()> showNoInternetMessage;
 
     // ---- Widgets --------------------------------------------------------------------
     platform::Sprite* imgBackground = nullptr;

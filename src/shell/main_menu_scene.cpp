@@ -4,11 +4,14 @@
 #include "shell/dialog_loading.h"
 #include "shell/dialog_message2.h"
 #include "shell/dont_destroy.h"
+#include "shell/gui_game_selection.h"
 #include "shell/gui_main_menu.h"
+#include "shell/gui_rooms.h"
 #include "shell/main_controller.h"
 #include "shell/pan_news.h"
 #include "shell/toast_message_controller.h"
 #include "shell/ui_build.h"
+#include "shell/zone_notes.h"
 
 namespace shell {
 
@@ -51,6 +54,28 @@ void BuildMainMenuScene(platform::Node& root) {
     toast->position.y = ToastMessageController::kHiddenY;
     toast->SetActive(false);
     menu->toast = toast;
+
+    // Online play: the game selection and the zone list with its notes.
+    auto* selection = root.Add<GUIGameSelection>("GUIGameSelection");
+    selection->depth = kPageDepth;
+    selection->SetActive(false);
+    auto* rooms = root.Add<GUIRooms>("GUIRooms");
+    rooms->depth = kPageDepth;
+    rooms->SetActive(false);
+    menu->guiGameSelection = platform::NodeRef(selection);
+    menu->guiRooms = platform::NodeRef(rooms);
+    selection->guiMainMenu = platform::NodeRef(menu);
+    selection->guiRooms = platform::NodeRef(rooms);
+    selection->dialogLoading = menu->dialogLoading;
+    selection->toast = toast;
+    rooms->guiMainMenu = platform::NodeRef(menu);
+    rooms->dialogLoading = menu->dialogLoading;
+    rooms->toast = toast;
+    rooms->dialogZoneNote = AddDialog<DialogZoneNote>(root, "DialogZoneNote");
+    rooms->dialogZoneNote->guiRooms = rooms;
+    rooms->dialogTutorialRatio = AddDialog<DialogTutorialRatio>(root, "DialogTutorialRatio");
+    rooms->dialogTutorialRatio->guiRooms = rooms;
+    rooms->dialogCoinsNotEnough = AddDialog<DialogCoinsNotEnough>(root, "DialogCoinsNotEnough");
 }
 
 }  // namespace shell

@@ -1,5 +1,7 @@
 #include "shell/ui_build.h"
 
+#include <algorithm>
+
 #include "platform/localization.h"
 
 namespace shell::ui {
@@ -36,6 +38,56 @@ platform::Button* AddDialogBackground(platform::Node& parent, std::string name, 
     bg->pressedTint = platform::Color::White();
     bg->SetActive(false);
     return bg;
+}
+
+namespace {
+
+// The length in bytes of the UTF-8 sequence that starts with b (1 for a stray byte).
+std::size_t SequenceLength(unsigned char b) {
+    if (b >= 0xF0) return 4;
+    if (b >= 0xE0) return 3;
+    if (b >= 0xC0) return 2;
+    return 1;
+}
+
+}  // namespace
+
+std::string Wrap(std::string_view text, float fontSize, float width) {
+    std::string out;
+    std::string line;
+    std::size_t lastSpace = std::string::npos;  // in `line`
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n =
+            std::min(SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        std::string_view ch = text.substr(i, n);
+        i += n;
+        if (ch == "\n") {
+            out += line + "\n";
+            line.clear();
+            lastSpace = std::string::npos;
+            continue;
+        }
+        const bool wide = n >= 3;  // CJK and other wide scripts break between characters
+        if (!line.empty() && platform::MeasureText(line + std::string(ch), fontSize) > width) {
+            if (ch == " ") {
+                out += line + "\n";
+                line.clear();
+                lastSpace = std::string::npos;
+                continue;
+            }
+            if (!wide && lastSpace != std::string::npos) {
+                out += line.substr(0, lastSpace) + "\n";
+                line = line.substr(lastSpace + 1);
+            } else {
+                out += line + "\n";
+                line.clear();
+            }
+            lastSpace = std::string::npos;
+        }
+        if (ch == " ") lastSpace = line.size();
+        line += ch;
+    }
+    return out + line;
 }
 
 std::string Text(std::string_view key) {

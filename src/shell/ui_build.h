@@ -21,6 +21,12 @@ platform::Sprite* AddSprite(platform::Node& parent, std::string name, std::strin
 // below it reacts), inactive until a dialog shows it.
 platform::Button* AddDialogBackground(platform::Node& parent, std::string name, int depth);
 
+// The text with line breaks where it would run past `width` at `fontSize`: at the last
+// space of a line, or between two CJK characters. Existing breaks are kept.
+std::string Wrap(std::string_view text, float fontSize, float width);
+// The ink of texts on a light dialog face.
+inline constexpr platform::Color kDialogInk{0.33f, 0.18f, 0.08f, 1};
+
 // The localized text of a key.
 std::string Text(std::string_view key);
 

@@ -96,8 +96,31 @@ TEST_P(ComingSoonTest, ToastAppearsAndGoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ComingSoonTest,
-                         ::testing::Values("BtnOnlinePlay", "BtnSettings", "BtnRanking",
-                                           "BtnFreeCoins", "BtnRewardedVideo"));
+                         ::testing::Values("BtnSettings", "BtnRanking", "BtnFreeCoins",
+                                           "BtnRewardedVideo"));
+
+// Online play leads through the game selection to the zone list of the chosen variant;
+// the back buttons and the back key lead back the same way.
+TEST_F(HanvelTest, OnlinePlayOpensTheGameSelectionThenTheZoneList) {
+    RunResult r =
+        Run("tap BtnOnlinePlay\nwait 0.2\ndump\ntap btnChineseChess\nwait 0.2\ndump\n"
+            "tap btnBack\nwait 0.2\ndump\ntap BtnOnlinePlay\nwait 0.2\ntap btnHanvel\nwait 0.2\n"
+            "dump\nkey back\nwait 0.2\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = r.Dumps();
+    ASSERT_EQ(dumps.size(), 5u);
+    EXPECT_EQ(dumps[0]["page"], "GameSelection");
+    EXPECT_EQ(dumps[0]["labels"]["btnChineseChess/Label"], EnglishText("chinese_chess"));
+    EXPECT_EQ(dumps[0]["labels"]["btnHanvel/Label"], EnglishText("hanvel_chess"));
+    EXPECT_EQ(dumps[1]["page"], "Rooms");
+    EXPECT_EQ(dumps[1]["labels"]["lblTitle"], EnglishText("chinese_chess"));
+    EXPECT_EQ(dumps[2]["page"], "MainMenu");
+    EXPECT_EQ(dumps[3]["page"], "Rooms");
+    EXPECT_EQ(dumps[3]["labels"]["lblTitle"], EnglishText("hanvel_chess"));
+    // Offline there are no zones: the list is empty and says it is loading them.
+    EXPECT_EQ(dumps[3]["zones"], json::array());
+    EXPECT_EQ(dumps[4]["page"], "MainMenu");
+}
 
 TEST_F(HanvelTest, NewsPanelOpensAndCloses) {
     RunResult r = Run("tap BtnNews\nwait 0.6\ndump\ntap btnClose\nwait 0.1\ndump\n");

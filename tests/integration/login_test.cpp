@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "integration/headless_client.h"
+#include "support/temp_dir.h"
 #include "support/test_server.h"
 
 namespace {
@@ -25,7 +27,13 @@ std::string EnglishText(const std::string& key) {
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind(key + "\t", 0) != 0) continue;
-        return line.substr(line.rfind('\t') + 1);
+        std::string cell = line.substr(line.rfind('\t') + 1), text;
+        for (size_t i = 0; i < cell.size(); ++i) {
+            bool lineBreak = cell[i] == '\\' && i + 1 < cell.size() && cell[i + 1] == 'n';
+            text.push_back(lineBreak ? '\n' : cell[i]);
+            if (lineBreak) ++i;
+        }
+        return text;
     }
     return "<no key " + key + ">";
 }
@@ -185,6 +193,153 @@ TEST(GameLoginTest, ASavedIdThatDiffersFromItsValidatorIsNotSent) {
     EXPECT_EQ(server.Log().find("999999"), std::string::npos);  // no login was sent
 }
 
+// ---- The key of the saved secret lost ---------------------------------------------------
+
+// The sealed lines of the save file ("pwd", "ivo", ...), which no run may replace while the
+// key does not open them.
+std::string SealedLines(const Installation& inst) {
+    std::string bytes = ReadFile(inst.dir + "/savedata1.txt"), out;
+    for (size_t start = 0, end; (end = bytes.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        std::string line = bytes.substr(start, end - start);
+        if (line.find(" sealed ") != std::string::npos) out += line + "\n";
+    }
+    return out;
+}
+
+struct KeyLoss {
+    const char* name;
+    void (*damage)(const std::string& key);
+};
+
+void PrintTo(const KeyLoss& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeyLossLoginTest : public ::testing::TestWithParam<KeyLoss> {};
+
+TEST_P(KeyLossLoginTest, TheAccountIsKeptThePlayerToldAndTheKeyPutBackLogsIn) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    std::string id = Register(server, inst);
+    ASSERT_NE(id, "");
+    const std::string key = inst.dir + "/save.key";
+    const std::string goodKey = ReadFile(key);
+    const std::string sealed = SealedLines(inst);
+    ASSERT_NE(sealed.find("pwd text sealed"), std::string::npos);
+    GetParam().damage(key);
+
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("dialogs", "DialogSavedIdentityLost");
+    ASSERT_TRUE(dump);
+    ASSERT_TRUE(HasDialog(*dump, "DialogSavedIdentityLost")) << client.Stderr();
+    EXPECT_EQ((*dump)["loggedIn"], false);
+    EXPECT_EQ(Label(*dump, "lblTitle"), EnglishText("save_key_lost_title"));
+    EXPECT_EQ(Label(*dump, "lblMessage"), EnglishText("save_key_lost"));
+    EXPECT_EQ(Label(*dump, "lblButton1"), EnglishText("btn_retry"));
+    EXPECT_EQ(Label(*dump, "lblButton2"), EnglishText("btn_new_account"));
+    EXPECT_FALSE(HasDialog(*dump, "DialogLoading"));
+    EXPECT_EQ(SealedLines(inst), sealed) << "nothing sealed over the old secret";
+    EXPECT_EQ(server.Log().find("Login error"), std::string::npos);
+    EXPECT_EQ(CountAccounts(server), 1) << "no new account without the player's choice";
+
+    // Retry while the key is still gone: the same dialog, nothing changed.
+    client.Send("wait 1\ntap button1\nwait 3");
+    dump = client.WaitUntil("dialogs", "DialogSavedIdentityLost");
+    ASSERT_TRUE(dump);
+    EXPECT_TRUE(HasDialog(*dump, "DialogSavedIdentityLost")) << client.Stderr();
+    EXPECT_EQ(SealedLines(inst), sealed);
+
+    // The player puts the key back and retries: the old account logs in.
+    std::filesystem::remove_all(key);
+    testing_support::WriteFile(key, goodKey);
+    ::chmod(key.c_str(), 0600);
+    client.Send("wait 1\ntap button1");
+    dump = client.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)["loggedIn"], true) << client.Stderr() << server.Log();
+    EXPECT_EQ((*dump)["myId"], id);
+    client.Send("wait 1.5");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_FALSE(HasDialog(*dump, "DialogSavedIdentityLost")) << "gone with its background";
+    EXPECT_FALSE(HasDialog(*dump, "DialogServerError"));
+    EXPECT_EQ(client.Quit(), 0);
+    EXPECT_EQ(CountAccounts(server), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyLossLoginTest,
+    ::testing::Values(KeyLoss{"Removed",
+                              [](const std::string& key) { std::filesystem::remove(key); }},
+                      KeyLoss{"Replaced",
+                              [](const std::string& key) {
+                                  testing_support::WriteFile(key, std::string(32, 'k'));
+                              }},
+                      KeyLoss{"Truncated",
+                              [](const std::string& key) {
+                                  testing_support::WriteFile(key, ReadFile(key).substr(0, 16));
+                              }},
+                      KeyLoss{"Folder",
+                              [](const std::string& key) {
+                                  std::filesystem::remove(key);
+                                  std::filesystem::create_directory(key);
+                              }}),
+    [](const ::testing::TestParamInfo<KeyLoss>& info) { return std::string(info.param.name); });
+
+TEST(KeyLossLoginTest, ANewAccountOnlyWhenThePlayerChoosesIt) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    std::string id = Register(server, inst);
+    ASSERT_NE(id, "");
+    std::filesystem::remove(inst.dir + "/save.key");
+
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("dialogs", "DialogSavedIdentityLost");
+    ASSERT_TRUE(dump && HasDialog(*dump, "DialogSavedIdentityLost")) << client.Stderr();
+    client.Send("wait 1\ntap button2");
+    dump = client.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump);
+    ASSERT_EQ((*dump)["loggedIn"], true) << client.Stderr() << server.Log();
+    std::string fresh = (*dump)["myId"];
+    EXPECT_NE(fresh, id);
+    EXPECT_EQ(client.Quit(), 0);
+    EXPECT_EQ(CountAccounts(server), 2);
+    EXPECT_EQ(inst.Get("id"), fresh);
+    EXPECT_EQ(inst.Get("ivo", true), fresh);
+    // The old file was kept aside before anything was given up.
+    int copies = 0;
+    for (const auto& item : std::filesystem::directory_iterator(inst.dir))
+        if (item.path().filename().string().rfind("savedata1.txt.given-up-", 0) == 0) ++copies;
+    EXPECT_EQ(copies, 1);
+}
+
+// One damaged byte in the line of the plain id: the sealed copy restores it, and the same
+// account logs in without asking the player anything.
+TEST(GameLoginTest, ADamagedIdLineCostsNothing) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    std::string id = Register(server, inst);
+    ASSERT_NE(id, "");
+    std::string path = inst.dir + "/savedata1.txt";
+    std::string bytes = ReadFile(path);
+    size_t line = bytes.find("\nid text plain ");
+    ASSERT_NE(line, std::string::npos);
+    bytes[bytes.find('\n', line + 1) - 1] ^= 0x01;  // the id's last digit
+    testing_support::WriteFile(path, bytes);
+
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)["loggedIn"], true) << client.Stderr() << server.Log();
+    EXPECT_EQ((*dump)["myId"], id);
+    EXPECT_EQ(client.Quit(), 0);
+    EXPECT_EQ(CountAccounts(server), 1);
+}
+
 // Each login error code of the server reaches its own text, without a reconnect.
 struct LoginErrorCase {
     const char* name;
@@ -196,7 +351,9 @@ struct LoginErrorCase {
         cause;
 };
 
-void PrintTo(const LoginErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoginErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoginErrorTest : public ::testing::TestWithParam<LoginErrorCase> {};
 
@@ -284,8 +441,9 @@ TEST(GameConnectionTest, AKilledServerIsALostConnectionAndALaterReconnectLogsInA
     EXPECT_FALSE(HasDialog(*dump, "DialogServerError"));  // nothing is shown
 
     ASSERT_TRUE(server.Restart()) << server.Log();
-    // The next action that needs the server reconnects: here the online-play button.
-    client.Send("tap BtnOnlinePlay");
+    // The next action that needs the server reconnects: here choosing a zone of the
+    // zone list (the first login brought the zones), which then goes on to the lobby.
+    client.Send("tap BtnOnlinePlay\nwait 0.2\ntap btnHanvel\nwait 0.2\ntap 0\nwait 0.2");
     dump = client.WaitUntil("loggedIn", "true");
     ASSERT_TRUE(dump);
     EXPECT_EQ((*dump)["loggedIn"], true) << client.Stderr();
@@ -293,8 +451,8 @@ TEST(GameConnectionTest, AKilledServerIsALostConnectionAndALaterReconnectLogsInA
     EXPECT_EQ(client.Quit(), 0);
 }
 
-TEST(GameConnectionTest, NoServerShowsFailToConnectAndThenNoInternet) {
-    // A port where nothing listens: the probe finds no way out either.
+TEST(GameConnectionTest, AStoppedServerIsAFailedConnectionNotAMissingNetwork) {
+    // A port where nothing listens, on a machine that has its network.
     TestServer server;
     ASSERT_TRUE(server.Start());
     std::string address = Address(server);
@@ -306,8 +464,35 @@ TEST(GameConnectionTest, NoServerShowsFailToConnectAndThenNoInternet) {
     EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText("fail_to_connect"));
     EXPECT_FALSE(HasDialog(*dump, "DialogLoading"));
 
-    // Yes reconnects, and now the probe has found no internet.
-    client.Send("wait 1\ntap BtnServerErrorYes");
+    // Yes tries again: the server is still down, so it is the same failure, not "no internet".
+    client.Send("wait 1\ntap BtnServerErrorYes\nwait 1");
+    dump = client.WaitUntil("dialogs", "DialogServerError");
+    ASSERT_TRUE(dump);
+    EXPECT_FALSE(HasDialog(*dump, "DialogNoInternet")) << client.Stderr();
+    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText("fail_to_connect"));
+    EXPECT_NE(client.Stderr().find("Can't connect to server!"), std::string::npos);
+    // The ranking button does not claim a missing network either.
+    client.Send("wait 1\ntap BtnServerErrorNo\nwait 1.5\ntap BtnRanking\nwait 1");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_FALSE(HasDialog(*dump, "DialogNoInternet"));
+    EXPECT_EQ(client.Quit(), 0);
+}
+
+// Whether this machine may make a private network namespace with loopback alone.
+bool CanRunWithoutNetwork() {
+    return std::system("unshare -rn true >/dev/null 2>&1") == 0;
+}
+
+TEST(GameConnectionTest, WithoutANetworkTheRetryAndTheRankingButtonSayNoInternet) {
+    if (!CanRunWithoutNetwork()) GTEST_SKIP() << "unshare -rn is not permitted here";
+    Installation inst;
+    // No interface but a loopback that is down: the kernel's tables hold no route.
+    HeadlessClient client(inst.dir, "127.0.0.1:9", {}, {"unshare", "-rn"});
+    auto dump = client.WaitUntil("dialogs", "DialogServerError");
+    ASSERT_TRUE(dump) << client.Stderr();
+    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText("fail_to_connect"));
+    client.Send("wait 1\ntap BtnServerErrorYes\nwait 1");
     dump = client.WaitUntil("dialogs", "DialogNoInternet");
     ASSERT_TRUE(dump);
     EXPECT_TRUE(HasDialog(*dump, "DialogNoInternet")) << client.Stderr();
@@ -316,6 +501,94 @@ TEST(GameConnectionTest, NoServerShowsFailToConnectAndThenNoInternet) {
     dump = client.Dump();
     ASSERT_TRUE(dump);
     EXPECT_FALSE(HasDialog(*dump, "DialogNoInternet"));
+
+    // The ranking button: the same message, not a toast.
+    client.Send("tap BtnRanking\nwait 1");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_TRUE(HasDialog(*dump, "DialogNoInternet")) << client.Stderr();
+    EXPECT_EQ(client.Quit(), 0);
+}
+
+// ---- The main menu with a live connection --------------------------------------------------
+
+TEST(GameMainMenuTest, AModeratorMessageOverTheExitDialogLeavesTheMenuUsable) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump && (*dump)["loggedIn"] == true) << client.Stderr();
+    client.Send("wait 1\nkey back\nwait 1");
+    dump = client.Dump();
+    ASSERT_TRUE(dump && HasDialog(*dump, "DialogExit"));
+
+    ASSERT_EQ(server.Admin({"moderator-message", "Server restarts at noon"}), 0);
+    dump = client.WaitUntil("dialogs", "DialogMessage");
+    ASSERT_TRUE(dump && HasDialog(*dump, "DialogMessage")) << client.Stderr();
+    EXPECT_FALSE(HasDialog(*dump, "DialogExit")) << "one dialog at a time";
+    client.Send("wait 1\ntap btnYes\nwait 1.5");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)["dialogs"], nlohmann::json::array()) << dump->dump();
+
+    // The back key opens the exit dialog again, and No closes it.
+    client.Send("key back\nwait 1");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_TRUE(HasDialog(*dump, "DialogExit")) << "the back key is dead";
+    client.Send("tap btnNo\nwait 1.5");
+
+    // Local play starts a match: nothing covers the menu.
+    client.Send("tap BtnLocalPlay\nwait 1");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)["scene"], "Game") << dump->dump();
+    EXPECT_EQ(client.Quit(), 0);
+}
+
+TEST(GameMainMenuTest, TheLoginRunsTheMainMenusAfterLoginStep) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    std::string id = Register(server, inst);
+    ASSERT_FALSE(id.empty());
+    // A stale name in the save file: the after-login step shows the reply's nickname, and
+    // the daily reward, never taken, is due.
+    ASSERT_EQ(inst.Set("nn", "text", "Stale", false), 0);
+    ASSERT_EQ(inst.Set("unm", "bool", "true", false), 0);
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump && (*dump)["loggedIn"] == true) << client.Stderr();
+    client.Send("wait 1");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_NE(Label(*dump, "lblPlayerName"), "Stale");
+    EXPECT_NE(client.Stderr().find("main menu: after login: the daily-reward reminder"),
+              std::string::npos)
+        << client.Stderr();
+    EXPECT_EQ(client.Quit(), 0);
+}
+
+TEST(GameMainMenuTest, TimeInTheBackgroundDuringAMatchReachesTheMatch) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump && (*dump)["loggedIn"] == true) << client.Stderr();
+    client.Send("wait 1\ntap BtnLocalPlay\nwait 1");
+    dump = client.Dump();
+    ASSERT_TRUE(dump && (*dump)["scene"] == "Game" && (*dump)["page"] == "InGame");
+    client.Send("background 45\nwait 0.5");
+    ASSERT_TRUE(client.Dump());
+    std::string err = client.Stderr();
+    std::size_t at = err.find("match: back after ");
+    ASSERT_NE(at, std::string::npos) << err;
+    // The leave time is kept to the second: 45, or 46 when a second ticked meanwhile.
+    int seconds = std::atoi(err.c_str() + at + std::string("match: back after ").size());
+    EXPECT_GE(seconds, 45);
+    EXPECT_LE(seconds, 46);
     EXPECT_EQ(client.Quit(), 0);
 }
 

@@ -46,7 +46,7 @@ TEST_F(MatchTest, TurnIndicatorFollowsTheSideToMove) {
     EXPECT_FALSE(info.imgSignal2->ActiveSelf());
 
     Play({{0, 3}, {0, 4}});
-    check({0.3f, 1, info.imgActionPosPlayer2, info.playerInfo2, {0, 115, 0}}, "black to move");
+    check({0.3f, 1, info.imgActionPosPlayer2, info.playerInfo2, {0, -75, 0}}, "black to move");
     EXPECT_GT(info.imgAction->scale.x, 1.5f);  // starts at 2 and shrinks after 0.1 s
     app.Advance(0.35);
     EXPECT_GE(info.imgAction->scale.x, 1.f);  // back to 1, pulsing

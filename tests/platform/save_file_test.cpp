@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
+#include <random>
 
 #include "support/temp_dir.h"
 
@@ -271,37 +273,151 @@ TEST_F(SaveStoreTest, SealedEntryUnderALostOrOtherKeyDoesNotDecipher) {
     EXPECT_FALSE(std::filesystem::exists(key)) << "reading never creates a key";
 }
 
-TEST_F(SaveStoreTest, DamagedKeyIsMovedAsideAndReplacedOnWrite) {
+TEST_F(SaveStoreTest, DamagedKeyWithNothingSealedUnderItIsPutAsideAndReplaced) {
     {
         SaveStore store(dir.Path());
-        ASSERT_TRUE(store.Save(PathOf("pwd", true), SaveValue(std::string("old"))).Ok());
+        ASSERT_TRUE(store.Save(PathOf("cns"), SaveValue(std::int64_t{1})).Ok());
     }
     WriteFile(dir / "save.key", "short");
     SaveStore store(dir.Path());
     ASSERT_TRUE(store.Save(PathOf("ivo", true), SaveValue(std::string("12345678"))).Ok());
     EXPECT_EQ(CountFiles(dir.Path(), "save.key.unreadable-"), 1);
-    EXPECT_EQ(store.TakeFileProblems().size(), 1u);
     SaveValue out;
     EXPECT_TRUE(store.Load(PathOf("ivo", true), SaveType::Text, out).Ok());
-    EXPECT_EQ(store.Load(PathOf("pwd", true), SaveType::Text, out).status,
-              SaveStatus::Undecipherable);
 }
 
-// Rebuilds the file with its lines changed by edit, with a valid end line, as a buggy
-// or hostile writer could.
+// ---- a lost key ---------------------------------------------------------------------------
+
+// What happens to the key file between two runs of the game.
+struct KeyLossCase {
+    const char* name;
+    void (*damage)(const std::filesystem::path& key);
+};
+
+void PrintTo(const KeyLossCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SaveKeyLossTest : public SaveStoreTest, public ::testing::WithParamInterface<KeyLossCase> {
+protected:
+    void SetUp() override {
+        SaveStore store(dir.Path());
+        ASSERT_TRUE(store.Save(PathOf("pwd", true), SaveValue(std::string("old-secret"))).Ok());
+        ASSERT_TRUE(store.Save(PathOf("ivo", true), SaveValue(std::string("100001"))).Ok());
+        ASSERT_TRUE(store.Save(PathOf("id"), SaveValue(std::string("100001"))).Ok());
+        goodKey = ReadFile(dir / "save.key");
+        ASSERT_EQ(goodKey.size(), 32u);
+        GetParam().damage(dir / "save.key");
+    }
+    void PutTheKeyBack() {
+        std::filesystem::remove_all(dir / "save.key");
+        WriteFile(dir / "save.key", goodKey);
+    }
+    std::string goodKey;
+};
+
+TEST_P(SaveKeyLossTest, SealedEntriesAreNeverOverwrittenAndOpenAgainWithTheKeyBack) {
+    SaveStore store(dir.Path());
+    SaveValue out;
+    EXPECT_EQ(store.Load(PathOf("pwd", true), SaveType::Text, out).status,
+              SaveStatus::Undecipherable);
+    const std::string before = ReadFile(File());
+    // What the game did: a fresh secret and validator sealed over the old ones.
+    SaveError error = store.Save(PathOf("pwd", true), SaveValue(std::string("new-secret")));
+    EXPECT_FALSE(error.Ok());
+    EXPECT_FALSE(error.message.empty());
+    EXPECT_FALSE(store.Save(PathOf("ivo", true), SaveValue(std::string("guest"))).Ok());
+    EXPECT_FALSE(store.Save(PathOf("opd", true), SaveValue(std::string("1"))).Ok())
+        << "no new key while entries sealed under the old one are kept";
+    EXPECT_EQ(ReadFile(File()), before);
+    EXPECT_TRUE(store.Save(PathOf("cns"), SaveValue(std::int64_t{5})).Ok()) << "plain entries work";
+
+    PutTheKeyBack();
+    ASSERT_TRUE(store.Load(PathOf("pwd", true), SaveType::Text, out).Ok());
+    EXPECT_EQ(out, SaveValue(std::string("old-secret")));
+    ASSERT_TRUE(store.Load(PathOf("ivo", true), SaveType::Text, out).Ok());
+    EXPECT_EQ(out, SaveValue(std::string("100001")));
+    EXPECT_TRUE(store.Save(PathOf("opd", true), SaveValue(std::string("100001"))).Ok());
+}
+
+TEST_P(SaveKeyLossTest, GivingUpDropsOnlyWhatDoesNotOpenAndKeepsACopy) {
+    SaveStore store(dir.Path());
+    const std::string before = ReadFile(File());
+    std::vector<std::string> dropped;
+    ASSERT_TRUE(store.DropUndecipherable(kFile, &dropped).Ok());
+    EXPECT_EQ(dropped, (std::vector<std::string>{"ivo", "pwd"}));
+    ASSERT_EQ(CountFiles(dir.Path(), "savedata1.txt.given-up-"), 1);
+    for (const auto& item : std::filesystem::directory_iterator(dir.Path()))
+        if (item.path().filename().string().rfind("savedata1.txt.given-up-", 0) == 0) {
+            EXPECT_EQ(ReadFile(item.path()), before);
+        }
+    SaveValue out;
+    EXPECT_TRUE(store.Load(PathOf("id"), SaveType::Text, out).Ok());
+    EXPECT_EQ(store.Load(PathOf("pwd", true), SaveType::Text, out).status, SaveStatus::Missing);
+    ASSERT_TRUE(store.Save(PathOf("pwd", true), SaveValue(std::string("new-secret"))).Ok());
+    ASSERT_TRUE(SaveStore(dir.Path()).Load(PathOf("pwd", true), SaveType::Text, out).Ok());
+    EXPECT_EQ(out, SaveValue(std::string("new-secret")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SaveKeyLossTest,
+    ::testing::Values(
+        KeyLossCase{"Removed",
+                    [](const std::filesystem::path& key) { std::filesystem::remove(key); }},
+        KeyLossCase{"Replaced",
+                    [](const std::filesystem::path& key) { WriteFile(key, std::string(32, 'k')); }},
+        KeyLossCase{
+            "Truncated",
+            [](const std::filesystem::path& key) { WriteFile(key, ReadFile(key).substr(0, 20)); }},
+        KeyLossCase{"Folder",
+                    [](const std::filesystem::path& key) {
+                        std::filesystem::remove(key);
+                        std::filesystem::create_directory(key);
+                    }},
+        KeyLossCase{"Fifo",
+                    [](const std::filesystem::path& key) {
+                        std::filesystem::remove(key);
+                        ::mkfifo(key.c_str(), 0600);
+                    }},
+        KeyLossCase{"LinkToDevZero",
+                    [](const std::filesystem::path& key) {
+                        std::filesystem::remove(key);
+                        std::filesystem::create_symlink("/dev/zero", key);
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveStoreTest, ADamagedKeyIsToldOnce) {
+    {
+        SaveStore store(dir.Path());
+        ASSERT_TRUE(store.Save(PathOf("pwd", true), SaveValue(std::string("s"))).Ok());
+    }
+    WriteFile(dir / "save.key", "short");
+    SaveStore store(dir.Path());
+    SaveValue out;
+    for (int i = 0; i < 50; ++i) store.Load(PathOf("pwd", true), SaveType::Text, out);
+    auto problems = store.TakeFileProblems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].kind, SaveProblemKind::KeyDamaged);
+    EXPECT_TRUE(std::filesystem::exists(dir / "save.key")) << "kept where it is";
+}
+
+// Rebuilds the file with its entry lines ("TAG TYPE FORM VALUE") changed by edit, every
+// check made anew, as a buggy or hostile writer could.
 void RewriteLines(const std::filesystem::path& file,
                   const std::function<void(std::vector<std::string>&)>& edit) {
-    std::string bytes = ReadFile(file);
+    SaveFileReading reading = ReadSaveFile(ReadFile(file));
     std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(bytes.substr(start, end - start));
-    lines.pop_back();  // the end line
+    for (const auto& [tag, e] : reading.entries)
+        lines.push_back(tag + " " + e.type + " " + (e.sealed ? "sealed" : "plain") + " " + e.value);
     edit(lines);
-    std::string body;
-    for (auto& l : lines) body += l + "\n";
-    WriteFile(file, body + "end " + std::to_string(lines.size() - 1) + " " +
-                        SaveFileChecksum(body) + "\n");
+    SaveFileEntries entries;
+    for (const std::string& line : lines) {
+        size_t a = line.find(' '), b = line.find(' ', a + 1), c = line.find(' ', b + 1);
+        entries[line.substr(0, a)] = {line.substr(a + 1, b - a - 1),
+                                      line.substr(b + 1, c - b - 1) == "sealed",
+                                      line.substr(c + 1)};
+    }
+    WriteFile(file, FormatSaveFile(entries));
 }
 
 TEST_F(SaveStoreTest, SealedValueMovedToAnotherTagDoesNotDecipher) {
@@ -309,8 +425,8 @@ TEST_F(SaveStoreTest, SealedValueMovedToAnotherTagDoesNotDecipher) {
     ASSERT_TRUE(store.Save(PathOf("ivo", true), SaveValue(std::string("12345678"))).Ok());
     ASSERT_TRUE(store.Save(PathOf("pwd", true), SaveValue(std::string("secret"))).Ok());
     RewriteLines(File(), [](std::vector<std::string>& lines) {
-        std::string ivo = lines[1].substr(lines[1].rfind(' '));
-        lines[2] = lines[2].substr(0, lines[2].rfind(' ')) + ivo;  // pwd gets ivo's box
+        std::string ivo = lines[0].substr(lines[0].rfind(' '));
+        lines[1] = lines[1].substr(0, lines[1].rfind(' ')) + ivo;  // pwd gets ivo's box
     });
     SaveValue out;
     SaveError error = store.Load(PathOf("pwd", true), SaveType::Text, out);
@@ -323,7 +439,7 @@ TEST_F(SaveStoreTest, BadValueAndUnknownTypeAreEntryErrorsAndKeptOnRewrite) {
     ASSERT_TRUE(store.Save(PathOf("cns"), SaveValue(std::int64_t{1})).Ok());
     ASSERT_TRUE(store.Save(PathOf("wno"), SaveValue(std::int32_t{3})).Ok());
     RewriteLines(File(), [](std::vector<std::string>& lines) {
-        lines[1] = "cns long plain 12x";
+        lines[0] = "cns long plain 12x";
         lines.push_back("zzz colour plain red");
     });
     SaveValue out;
@@ -331,8 +447,11 @@ TEST_F(SaveStoreTest, BadValueAndUnknownTypeAreEntryErrorsAndKeptOnRewrite) {
     EXPECT_EQ(store.Load(PathOf("zzz"), out).status, SaveStatus::WrongType);
     ASSERT_TRUE(store.Load(PathOf("wno"), SaveType::Int, out).Ok());
     ASSERT_TRUE(store.Save(PathOf("nn"), SaveValue(std::string("Mia"))).Ok());
-    EXPECT_NE(ReadFile(File()).find("zzz colour plain red\n"), std::string::npos)
-        << "an entry this version cannot read is kept as it is";
+    SaveFileReading kept = ReadSaveFile(ReadFile(File()));
+    ASSERT_TRUE(kept.whole);
+    ASSERT_EQ(kept.entries.count("zzz"), 1u) << "an entry this version cannot read is kept";
+    EXPECT_EQ(kept.entries["zzz"].type, "colour");
+    EXPECT_EQ(kept.entries["zzz"].value, "red");
 }
 
 // ---- unreadable files -------------------------------------------------------
@@ -345,12 +464,27 @@ std::string GoodFile(const std::filesystem::path& dir) {
     return ReadFile(dir / kFile);
 }
 
-TEST_F(SaveStoreTest, EveryTruncationIsDetected) {
+TEST_F(SaveStoreTest, EveryTruncationIsDetectedAndCostsOnlyTheCutEntries) {
     std::string good = GoodFile(dir.Path());
+    SaveFileEntries all = ReadSaveFile(good).entries;
     for (size_t length = 0; length < good.size(); ++length) {
-        WriteFile(File(), good.substr(0, length));
+        std::string cut = good.substr(0, length);
+        WriteFile(File(), cut);
         SaveStore store(dir.Path(), SaveStore::OnUnreadable::Refuse);
-        EXPECT_EQ(store.CheckFile(kFile).status, SaveStatus::FileUnreadable) << "cut at " << length;
+        // Only the final line break may go: the end line still vouches for every byte.
+        EXPECT_EQ(store.CheckFile(kFile).status,
+                  length + 1 == good.size() ? SaveStatus::Ok : SaveStatus::FileUnreadable)
+            << "cut at " << length;
+        std::vector<SaveEntryInfo> listed;
+        store.List(kFile, listed);
+        for (const auto& [tag, entry] : all) {
+            size_t lineEnd = good.find('\n', good.find("\n" + tag + " ") + 1);
+            bool whole = length >= lineEnd;
+            bool found = std::any_of(listed.begin(), listed.end(),
+                                     [&](const SaveEntryInfo& e) { return e.tag == tag; });
+            EXPECT_EQ(found, whole || length + 1 == good.size()) << tag << " cut at " << length;
+        }
+        EXPECT_EQ(ReadFile(File()), cut) << "the tools' store changes nothing";
     }
 }
 
@@ -365,7 +499,7 @@ void PrintTo(const GarbageCase& c, std::ostream* os) {
 
 class SaveGarbageTest : public SaveStoreTest, public ::testing::WithParamInterface<GarbageCase> {};
 
-TEST_P(SaveGarbageTest, MovedAsideReportedAndDefaultsUsed) {
+TEST_P(SaveGarbageTest, NothingVerifiesSoMovedAsideReportedAndDefaultsUsed) {
     WriteFile(File(), GetParam().bytes);
     SaveStore store(dir.Path());
     SaveValue out(std::int64_t{0});
@@ -394,10 +528,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GarbageCase{"Empty", ""},
         GarbageCase{"Binary", std::string("\x00\xff\x13\x37garbage\n", 13)},
-        GarbageCase{"Json", "{\"cns\": 1500}\n"},
-        GarbageCase{"WrongChecksum",
-                    "hanvel-save 1\ncns long plain 1500\nend 1 00000000000000000000000000000000\n"},
-        GarbageCase{"NoEndLine", "hanvel-save 1\ncns long plain 1500\n"}),
+        GarbageCase{"Json", "{\"cns\": 1500}\n"}, GarbageCase{"HeaderOnly", "hanvel-save 2\n"},
+        GarbageCase{"LinesWithoutChecks",
+                    "hanvel-save 2\ncns long plain 1500\nend 1 00000000000000000000000000000000\n"},
+        GarbageCase{"OtherFormat", "hanvel-save 9\ncns long plain 1500\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveStoreTest, OneFlippedByteIsDetected) {
@@ -410,6 +544,257 @@ TEST_F(SaveStoreTest, OneFlippedByteIsDetected) {
         EXPECT_EQ(store.CheckFile(kFile).status, SaveStatus::FileUnreadable) << "byte " << i;
     }
 }
+
+// ---- a damaged file costs the damaged entries only ------------------------------------
+
+struct DamageCase {
+    const char* name;
+    std::string (*damage)(const std::string& good);
+    std::vector<std::string> kept;  // of cns, nn, pwd
+    bool whole;                     // nothing lost: no report, no copy
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SaveDamageTest : public SaveStoreTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(SaveDamageTest, KeepsWhatVerifiesTellsOnceAndKeepsACopy) {
+    const DamageCase& c = GetParam();
+    std::string bad = c.damage(GoodFile(dir.Path()));
+    WriteFile(File(), bad);
+    SaveStore store(dir.Path());
+    const std::vector<std::pair<std::string, SaveValue>> all = {
+        {"cns", SaveValue(std::int64_t{1500})},
+        {"nn", SaveValue(std::string("Mia"))},
+        {"pwd", SaveValue(std::string("secret"))}};
+    for (const auto& [tag, value] : all) {
+        bool kept = std::find(c.kept.begin(), c.kept.end(), tag) != c.kept.end();
+        SaveValue out;
+        SaveError error = store.Load(PathOf(tag, tag == "pwd"), TypeOf(value), out);
+        EXPECT_EQ(error.status, kept ? SaveStatus::Ok : SaveStatus::Missing)
+            << tag << ": " << error.message;
+        if (kept) {
+            EXPECT_EQ(out, value) << tag;
+        }
+    }
+    auto problems = store.TakeFileProblems();
+    EXPECT_EQ(CountFiles(dir.Path(), "savedata1.txt.unreadable-"), 0) << "never moved aside";
+    if (c.whole) {
+        EXPECT_TRUE(problems.empty());
+        EXPECT_EQ(CountFiles(dir.Path(), "savedata1.txt.damaged-"), 0);
+        return;
+    }
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].kind, SaveProblemKind::EntriesDropped);
+    ASSERT_EQ(CountFiles(dir.Path(), "savedata1.txt.damaged-"), 1);
+    for (const auto& item : std::filesystem::directory_iterator(dir.Path()))
+        if (item.path().filename().string().rfind("savedata1.txt.damaged-", 0) == 0) {
+            EXPECT_EQ(ReadFile(item.path()), bad) << "the copy is the damaged file as it was";
+        }
+    // The file itself is whole again, with the entries that verified, and stays quiet.
+    EXPECT_TRUE(ReadSaveFile(ReadFile(File())).whole);
+    SaveStore next(dir.Path());
+    EXPECT_TRUE(next.CheckFile(kFile).Ok());
+    EXPECT_TRUE(next.TakeFileProblems().empty());
+    EXPECT_EQ(CountFiles(dir.Path(), "savedata1.txt.damaged-"), 1);
+}
+
+std::string FlipInValueOf(const std::string& good, const std::string& value) {
+    std::string bad = good;
+    bad[bad.find(value)] ^= 0x01;
+    return bad;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SaveDamageTest,
+    ::testing::Values(DamageCase{"ByteFlippedInAnUnrelatedEntry",
+                                 [](const std::string& g) { return FlipInValueOf(g, "Mia"); },
+                                 {"cns", "pwd"},
+                                 false},
+                      DamageCase{"ByteFlippedInCoins",
+                                 [](const std::string& g) { return FlipInValueOf(g, "1500"); },
+                                 {"nn", "pwd"},
+                                 false},
+                      DamageCase{"ByteFlippedInTheHeader",
+                                 [](const std::string& g) { return FlipInValueOf(g, "hanvel"); },
+                                 {"cns", "nn", "pwd"},
+                                 false},
+                      DamageCase{"ByteFlippedInTheEndLine",
+                                 [](const std::string& g) {
+                                     std::string bad = g;
+                                     bad[g.rfind("\nend ") + 2] ^= 0x01;
+                                     return bad;
+                                 },
+                                 {"cns", "nn", "pwd"},
+                                 false},
+                      DamageCase{"MissingFinalNewline",
+                                 [](const std::string& g) { return g.substr(0, g.size() - 1); },
+                                 {"cns", "nn", "pwd"},
+                                 true},
+                      DamageCase{"CutInTheEndLine",
+                                 [](const std::string& g) { return g.substr(0, g.size() - 9); },
+                                 {"cns", "nn", "pwd"},
+                                 false},
+                      DamageCase{
+                          "CutInTheLastEntry",
+                          [](const std::string& g) { return g.substr(0, g.find("pwd ") + 20); },
+                          {"cns", "nn"},
+                          false},
+                      DamageCase{"LineRemoved",
+                                 [](const std::string& g) {
+                                     size_t at = g.find("\nnn ") + 1;
+                                     return g.substr(0, at) + g.substr(g.find('\n', at) + 1);
+                                 },
+                                 {"cns", "pwd"},
+                                 false},
+                      DamageCase{"GarbageAppended",
+                                 [](const std::string& g) { return g + "\x01\x02 stray bytes\n"; },
+                                 {"cns", "nn", "pwd"},
+                                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Thousands of random one-byte accidents (a changed, lost or added byte, a cut): whatever
+// the reader keeps is an entry exactly as it was written, and one accident costs at most
+// the two entries whose lines it touches.
+TEST(SaveFileReading, RandomDamageKeepsOnlyTrueEntriesAndLosesAtMostTwo) {
+    SaveFileEntries written;
+    const char* const tags[] = {"cns", "nn",  "pwd", "ivo", "id",   "gd",  "wno",
+                                "dno", "lno", "vlm", "vlf", "imo",  "ifo", "dad",
+                                "bd2", "bt2", "lvt", "fpt", "dptr", "hvb"};
+    int i = 0;
+    for (const char* tag : tags) {
+        SaveFileEntry& entry = written[tag];
+        entry.type = i % 2 ? "long" : "text";
+        entry.sealed = i % 5 == 0;
+        entry.value.assign(static_cast<size_t>(1 + i % 7), static_cast<char>('a' + i));
+        ++i;
+    }
+    const std::string good = FormatSaveFile(written);
+    ASSERT_TRUE(ReadSaveFile(good).whole);
+    std::mt19937 random(20261225);
+    for (int round = 0; round < 4000; ++round) {
+        size_t at = random() % good.size();
+        std::string bad(good, 0, at);
+        switch (round % 4) {
+            case 0:
+                bad.push_back(static_cast<char>(good[at] ^ (1 + random() % 255)));
+                bad.append(good, at + 1, std::string::npos);
+                break;
+            case 1:
+                bad.append(good, at + 1, std::string::npos);
+                break;
+            case 2:
+                bad.push_back(static_cast<char>(random() % 256));
+                bad.append(good, at, std::string::npos);
+                break;
+            case 3:
+                break;  // cut at `at`
+        }
+        SaveFileReading reading = ReadSaveFile(bad);
+        for (const auto& [tag, entry] : reading.entries) {
+            auto it = written.find(tag);
+            ASSERT_NE(it, written.end()) << "round " << round << ": invented \"" << tag << "\"";
+            EXPECT_EQ(entry.type, it->second.type) << round;
+            EXPECT_EQ(entry.sealed, it->second.sealed) << round;
+            EXPECT_EQ(entry.value, it->second.value) << round;
+        }
+        if (round % 4 != 3) {
+            EXPECT_GE(reading.entries.size() + 2, written.size()) << "round " << round;
+        }
+        if (bad != good && bad != good.substr(0, good.size() - 1)) {
+            EXPECT_FALSE(reading.whole) << "round " << round;
+        }
+    }
+}
+
+// A file written by the first format (no entry checks) is read, and the next write
+// brings it to the current one.
+TEST_F(SaveStoreTest, FirstFormatFilesAreReadAndDamagedOnesSalvaged) {
+    std::string body = "hanvel-save 1\ncns long plain 1500\nnn text plain Mia\n";
+    WriteFile(File(), body + "end 2 " + SaveFileChecksum(body) + "\n");
+    {
+        SaveStore store(dir.Path());
+        SaveValue out;
+        ASSERT_TRUE(store.Load(PathOf("cns"), SaveType::Long, out).Ok());
+        EXPECT_EQ(out, SaveValue(std::int64_t{1500}));
+        EXPECT_TRUE(store.TakeFileProblems().empty());
+        ASSERT_TRUE(store.Save(PathOf("wno"), SaveValue(std::int32_t{2})).Ok());
+        EXPECT_EQ(ReadFile(File()).rfind("hanvel-save 2\n", 0), 0u);
+        EXPECT_TRUE(store.Load(PathOf("nn"), SaveType::Text, out).Ok());
+    }
+    // Damaged: the whole lines of a first-format file are kept, a cut one is not.
+    WriteFile(File(), body + "end 2 00000000000000000000000000000000\nxy long pl");
+    SaveStore store(dir.Path());
+    SaveValue out;
+    EXPECT_TRUE(store.Load(PathOf("cns"), SaveType::Long, out).Ok());
+    EXPECT_TRUE(store.Load(PathOf("nn"), SaveType::Text, out).Ok());
+    EXPECT_EQ(store.Load(PathOf("xy"), SaveType::Long, out).status, SaveStatus::Missing);
+    EXPECT_EQ(store.TakeFileProblems().size(), 1u);
+}
+
+// ---- files that cannot be opened ------------------------------------------------------
+
+struct UnopenableCase {
+    const char* name;
+    void (*make)(const std::filesystem::path& file);
+    const char* said;  // in the report
+};
+
+void PrintTo(const UnopenableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SaveUnopenableTest : public SaveStoreTest,
+                           public ::testing::WithParamInterface<UnopenableCase> {};
+
+TEST_P(SaveUnopenableTest, IsKeptNeverWaitedOnAndToldOnce) {
+    GetParam().make(File());
+    for (auto mode : {SaveStore::OnUnreadable::MoveAside, SaveStore::OnUnreadable::Refuse}) {
+        SaveStore store(dir.Path(), mode);
+        SaveValue out;
+        for (int i = 0; i < 100; ++i) {
+            SaveError error = store.Load(PathOf("cns"), SaveType::Long, out);
+            ASSERT_EQ(error.status, SaveStatus::FileUnreadable);
+            EXPECT_NE(error.message.find(GetParam().said), std::string::npos) << error.message;
+        }
+        EXPECT_EQ(store.Save(PathOf("cns"), SaveValue(std::int64_t{1})).status,
+                  SaveStatus::FileUnreadable);
+        auto problems = store.TakeFileProblems();
+        ASSERT_EQ(problems.size(), 1u) << "told once, not at every operation";
+        EXPECT_EQ(problems[0].kind, SaveProblemKind::CannotOpen);
+        EXPECT_EQ(store.CheckFile(kFile).status, SaveStatus::FileUnreadable);
+        EXPECT_TRUE(store.TakeFileProblems().empty());
+    }
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(File())))
+        << "left where it is";
+    EXPECT_EQ(CountFiles(dir.Path(), "savedata1.txt."), 1) << "only its lock file beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SaveUnopenableTest,
+    ::testing::Values(
+        UnopenableCase{"Folder",
+                       [](const std::filesystem::path& f) { std::filesystem::create_directory(f); },
+                       "is a folder"},
+        UnopenableCase{"Fifo", [](const std::filesystem::path& f) { ::mkfifo(f.c_str(), 0600); },
+                       "is a FIFO"},
+        UnopenableCase{
+            "LinkToDevZero",
+            [](const std::filesystem::path& f) { std::filesystem::create_symlink("/dev/zero", f); },
+            "is a device"},
+        UnopenableCase{"TooLarge",
+                       [](const std::filesystem::path& f) {
+                           WriteFile(f, "hanvel-save 2\n" + std::string(2 << 20, 'x'));
+                       },
+                       "is larger than"},
+        UnopenableCase{"DanglingLinkLoop",
+                       [](const std::filesystem::path& f) {
+                           std::filesystem::create_symlink(f.filename(), f);
+                       },
+                       "cannot open"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveStoreTest, RefuseModeChangesNothing) {
     std::string garbage = "not a save file\n";

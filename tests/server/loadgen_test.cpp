@@ -45,3 +45,54 @@ TEST(LoadgenTest, RefusesAnAddressThatIsNotLoopback) {
 }
 
 }  // namespace
+
+namespace {
+
+nlohmann::json RunLoadgen(uint16_t port, const std::string& args, std::string* raw) {
+    std::string cmd = std::string(HANVEL_BIN_DIR) + "/hanvel-loadgen --port " +
+                      std::to_string(port) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    int status = p ? pclose(p) : -1;
+    *raw = out + "\nexit " + std::to_string(WEXITSTATUS(status));
+    auto brace = out.find('{');
+    if (brace == std::string::npos || WEXITSTATUS(status) != 0) return nullptr;
+    return nlohmann::json::parse(out.substr(brace));
+}
+
+// Matches of both variants through the lobby, the start and the server's checks: every
+// random legal move is accepted, matches end and start again, nothing is refused.
+TEST(LoadgenTest, MatchesOfBothVariantsPassTheServersChecks) {
+    testing_support::TestServer server(nlohmann::json::parse(
+        R"({"match": {"relayRooms": true, "maxCommandsPerSecond": 100000, "commandBurst": 100000},
+            "limits": {"maxRequestsPerSecond": 1000000}})"));
+    ASSERT_TRUE(server.Start()) << server.Log();
+    struct Case {
+        const char* name;
+        const char* args;
+    } cases[] = {{"validated", "--matches 4 --duration 1 --warmup 0.2 --run m1"},
+                 {"relay only", "--matches 4 --duration 0.5 --warmup 0.2 --run m2 --relay-only"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string raw;
+        auto r = RunLoadgen(server.Port(), c.args, &raw);
+        ASSERT_FALSE(r.is_null()) << raw;
+        EXPECT_EQ(r["mode"], c.name);
+        EXPECT_EQ(r["logged_in"], 8);
+        EXPECT_EQ(r["errors"], 0);
+        EXPECT_EQ(r["matches_timed_out"], 0);
+        EXPECT_GE(r["matches_started"].get<int>(), 4);
+        EXPECT_GT(r["matches_completed"].get<int>(), 0);
+        EXPECT_GT(r["moves_per_second"].get<double>(), 0);
+        EXPECT_GT(r["move_rtt_samples"].get<int>(), 0);
+        EXPECT_GT(r["move_rtt_ms"]["p99"].get<double>(), 0);
+    }
+    const std::string log = server.Log();
+    EXPECT_EQ(log.find("refused"), std::string::npos) << log.substr(0, 4000);
+    EXPECT_NE(log.find("(NR1, hidden)"), std::string::npos);
+    EXPECT_NE(log.find("(CN1, standard)"), std::string::npos);
+}
+
+}  // namespace

@@ -87,7 +87,7 @@ TEST_P(ComingSoonTest, ButtonWithoutItsPageShowsAToast) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ComingSoonTest,
-                         ::testing::Values("BtnOnlinePlay", "BtnSettings", "BtnRanking",
+                         ::testing::Values("BtnSettings", "BtnRanking",
                                            "BtnFreeCoins", "BtnRewardedVideo"));
 
 TEST_F(MainMenuTest, OnlinePlayChoosesTheHiddenPieceGame) {

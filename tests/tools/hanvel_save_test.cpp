@@ -170,22 +170,67 @@ TEST_F(HanvelSaveTest, RemoveDeletesOnlyThatEntry) {
     EXPECT_EQ(Save({"list"}).out, "cns long\n");
 }
 
-TEST_F(HanvelSaveTest, UnreadableFileIsReportedAndLeftAlone) {
+TEST_F(HanvelSaveTest, DamagedFileShowsWhatVerifiesAndIsNeverWritten) {
     std::filesystem::create_directories(dir / "data");
     ASSERT_EQ(Save({"set", "cns", "long", "1500"}).code, 0);
+    ASSERT_EQ(Save({"set", "nn", "text", "Mia"}).code, 0);
     std::string good = SaveFile();
-    std::string cut = good.substr(0, good.size() - 5);
-    WriteFile(dir / "data/savedata1.txt", cut);
+    std::string bad = good;
+    bad[bad.find("Mia")] = 'X';
+    WriteFile(dir / "data/savedata1.txt", bad);
+    Result list = Save({"list"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_EQ(list.out, "cns long\n");
+    EXPECT_NE(list.err.find("is damaged"), std::string::npos) << list.err;
+    EXPECT_NE(list.err.find("\"nn\""), std::string::npos) << list.err;
+    Result get = Save({"get", "cns"});
+    EXPECT_EQ(get.code, 0) << get.err;
+    EXPECT_EQ(get.out, "1500\n");
+    EXPECT_EQ(Save({"get", "nn"}).code, 1);
+    for (auto args : {std::vector<std::string>{"set", "cns", "long", "1"}, {"remove", "cns"}}) {
+        Result run = Save(args);
+        EXPECT_EQ(run.code, 1) << args[0];
+        EXPECT_NE(run.err.find("is damaged"), std::string::npos) << run.err;
+        EXPECT_EQ(SaveFile(), bad) << args[0];
+    }
+    EXPECT_EQ(CountFiles(dir / "data", "savedata1.txt."), 1) << "only the lock file beside it";
+}
+
+TEST_F(HanvelSaveTest, NothingVerifiesIsReportedAndLeftAlone) {
+    std::filesystem::create_directories(dir / "data");
+    WriteFile(dir / "data/savedata1.txt", "not a save file\n");
     for (auto args : {std::vector<std::string>{"list"},
                       {"get", "cns"},
                       {"set", "cns", "long", "1"},
                       {"remove", "cns"}}) {
         Result run = Save(args);
         EXPECT_EQ(run.code, 1) << args[0];
-        EXPECT_NE(run.err.find("cannot be read"), std::string::npos) << run.err;
-        EXPECT_EQ(SaveFile(), cut) << args[0];
+        EXPECT_NE(run.err.find("is damaged"), std::string::npos) << run.err;
+        EXPECT_EQ(SaveFile(), "not a save file\n") << args[0];
     }
-    EXPECT_EQ(CountFiles(dir / "data", "savedata1.txt.unreadable-"), 0);
+}
+
+// The copy the game keeps of a damaged file, read where it lies, sealed entries with the
+// key beside it.
+TEST_F(HanvelSaveTest, FileOptionTakesAPathToAKeptCopy) {
+    ASSERT_EQ(Save({"set", "cns", "long", "1500"}).code, 0);
+    ASSERT_EQ(Save({"set", "pwd", "text", "the-secret", "--encrypted"}).code, 0);
+    std::string bytes = SaveFile();
+    bytes[bytes.find("1500")] = '7';
+    std::filesystem::path copy = dir / "data/savedata1.txt.damaged-20260101-000000";
+    WriteFile(copy, bytes);
+    std::string command = Quote(std::string(HANVEL_BIN_DIR) + "/hanvel-save") + " --file " +
+                          Quote(copy.string()) + " get pwd --encrypted 2>" +
+                          Quote((dir / "err").string());
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[256] = {};
+    size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
+    int status = ::pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(dir / "err");
+    EXPECT_EQ(std::string(buffer, n), "the-secret\n");
+    EXPECT_NE(ReadFile(dir / "err").find("\"cns\""), std::string::npos) << ReadFile(dir / "err");
+    EXPECT_EQ(ReadFile(copy), bytes) << "read, never written";
 }
 
 TEST_F(HanvelSaveTest, EmptyDataFolderListsNothing) {

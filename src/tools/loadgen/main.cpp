@@ -22,6 +22,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "asio/post.hpp"
 #include "asio/steady_timer.hpp"
 #include "asio/write.hpp"
+#include "tools/loadgen/matches.h"
 #include "wire/codec.h"
 
 namespace {
@@ -383,7 +385,24 @@ int main(int argc, char** argv) {
     app.add_option("--hold", o.hold, "seconds to hold idle connections")
         ->check(CLI::Range(0.0, 600.0));
     app.add_option("--run", o.run, "tag for account secrets and room names (default: time)");
+    loadgen::MatchOptions mo;
+    std::string zones = "NR1,CN1";
+    app.add_option("--matches", mo.matches,
+                   "play N concurrent matches through the lobby, the start and the server's "
+                   "checks (2N clients) instead of the relay")
+        ->check(CLI::Range(1, 30000));
+    app.add_option("--zones", zones, "with --matches: zone codes the matches are spread over")
+        ->capture_default_str();
+    app.add_option("--move-interval", mo.moveInterval,
+                   "with --matches: seconds between the moves of a match (0: at once)")
+        ->check(CLI::Range(0.0, 60.0));
+    app.add_flag("--relay-only", mo.relayOnly,
+                 "with --matches: the same matches in unchecked relay rooms (the server needs "
+                 "the setting match.relayRooms)");
+    app.add_option("--setup", mo.setupSeconds, "with --matches: seconds allowed for the start")
+        ->check(CLI::Range(1.0, 600.0));
     CLI11_PARSE(app, argc, argv);
+    const bool matchMode = app.count("--matches") > 0;
     if (o.run.empty()) o.run = std::to_string(NowUs() % 100000000);
     if (!o.idle && o.clients % 2) o.clients++;
 
@@ -403,6 +422,19 @@ int main(int argc, char** argv) {
                          o.host.c_str());
             return 2;
         }
+    }
+
+    if (matchMode) {
+        mo.zones.clear();
+        std::stringstream ss(zones);
+        for (std::string z; std::getline(ss, z, ',');)
+            if (!z.empty()) mo.zones.push_back(z);
+        if (mo.zones.empty()) mo.zones = {"NR1"};
+        mo.duration = o.duration;
+        mo.warmup = o.warmup;
+        mo.threads = o.threads;
+        mo.run = o.run;
+        return loadgen::RunMatches(mo, endpoints);
     }
 
     std::vector<std::unique_ptr<Worker>> workers;

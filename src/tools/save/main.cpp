@@ -5,10 +5,14 @@
 //   hanvel-save [--data-dir DIR] [--file NAME] set TAG TYPE VALUE [--encrypted]
 //   hanvel-save [--data-dir DIR] [--file NAME] remove TAG
 //
+// --file is a name inside the data folder, or a path to a save file anywhere (a copy the
+// game kept aside, "savedata1.txt.damaged-..."), whose key is looked for beside it.
 // TYPE is one of bool, int, long, float, text, ints (ints: "1,2,3"; an empty text is
 // an empty array). list prints one entry a line, "TAG TYPE", with "enciphered" after the
-// enciphered ones, which it does not open. A file that cannot be read is reported and
-// left exactly as it is; so is the file whenever a command fails.
+// enciphered ones, which it does not open. Of a damaged file, list and get show the
+// entries that still verify and say on standard error which did not; set and remove
+// refuse it. A file that cannot be read is reported and left exactly as it is; so is the
+// file whenever a command fails.
 // Exit status: 0 done, 1 the command failed (message on standard error), 2 bad usage.
 
 #include <spdlog/spdlog.h>
@@ -56,7 +60,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);  // none is reported below, naming the commands
     std::string dataDir, file = "savedata1.txt";
     app.add_option("--data-dir", dataDir, "data folder (default $XDG_DATA_HOME/hanvel)");
-    app.add_option("--file", file, "save file inside the data folder")->capture_default_str();
+    app.add_option("--file", file, "save file: a name inside the data folder, or a path")
+        ->capture_default_str();
 
     CLI::App* list = app.add_subcommand("list", "print every entry with its type");
 
@@ -89,15 +94,37 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    auto dir = platform::ResolveDataDir(
-        dataDir.empty() ? std::nullopt : std::optional<std::filesystem::path>(dataDir), &error);
-    if (dir.empty()) return Fail(error);
+    std::filesystem::path dir;
+    if (file.find('/') != std::string::npos) {
+        // A path: its folder stands for the data folder.
+        if (!dataDir.empty()) return Fail("--file PATH and --data-dir cannot be given together");
+        std::filesystem::path path(file);
+        dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+        file = path.filename().string();
+    } else {
+        dir = platform::ResolveDataDir(
+            dataDir.empty() ? std::nullopt : std::optional<std::filesystem::path>(dataDir), &error);
+        if (dir.empty()) return Fail(error);
+    }
+    if (!platform::IsSaveFileName(file))
+        return Fail("\"" + file + "\" is not a save file name (letters, digits, '_', '-', '.')");
     SaveStore store(dir, SaveStore::OnUnreadable::Refuse);
+
+    // A damaged file: what still verifies may be read; nothing is written to it.
+    bool reading = list->parsed() || get->parsed();
+    SaveError check = store.CheckFile(file);
+    if (!check.Ok()) {
+        std::vector<platform::SaveEntryInfo> salvaged;
+        store.List(file, salvaged);
+        if (!reading || salvaged.empty()) return Fail(check.message);
+        std::cerr << "hanvel-save: warning: " << check.message
+                  << "; showing the entries that verify\n";
+    }
 
     if (list->parsed()) {
         std::vector<platform::SaveEntryInfo> entries;
         SaveError result = store.List(file, entries);
-        if (!result.Ok()) return Fail(result.message);
+        if (!result.Ok() && entries.empty()) return Fail(result.message);
         for (const auto& entry : entries)
             std::cout << entry.tag << " " << entry.type << (entry.encrypted ? " enciphered" : "")
                       << "\n";
