@@ -27,7 +27,10 @@ struct Player {
 // The database as the test reads it, beside the server.
 class Db {
 public:
-    explicit Db(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+    explicit Db(const std::string& path) {
+        sqlite3_open(path.c_str(), &db_);
+        sqlite3_busy_timeout(db_, 5000);  // the server writes the same file meanwhile
+    }
     ~Db() { sqlite3_close(db_); }
     // Every row of the query, columns joined by "|", rows by "\n".
     std::string Rows(const std::string& sql) {
@@ -48,7 +51,9 @@ public:
     }
     void Exec(const std::string& sql) {
         char* msg = nullptr;
-        ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << msg;
+        int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
+        EXPECT_EQ(rc, SQLITE_OK) << (msg ? msg : "");
+        sqlite3_free(msg);
     }
     // Everything a web request may change, to compare before and after.
     std::string State() {
@@ -228,11 +233,21 @@ TEST_F(WebApiTest, NicknameChangeAndTakenNickname) {
     EXPECT_EQ(Body(update(a, "Alice", a.token))["updated"], "1");
     EXPECT_EQ(Body(update(b, "王小明", b.token))["updated"], "1");
     EXPECT_EQ(nickOf(b), "王小明|M\n");
+
+    // A banned account changes nothing, token or not.
+    ASSERT_EQ(server.Admin({"ban", b.id}), 0);
+    r = update(b, "Bobby", b.token);
+    EXPECT_EQ(r->status, 403);
+    EXPECT_EQ(Body(r)["updated"], "0");
+    EXPECT_EQ(nickOf(b), "王小明|M\n");
 }
 
 TEST_F(WebApiTest, RankingsMatchTheDatabaseAfterAdminCoinChanges) {
     std::vector<Player> players;
-    for (int i = 0; i < 6; ++i) players.push_back(NewPlayer());
+    for (int i = 0; i < 6; ++i) {
+        players.push_back(NewPlayer());
+        ASSERT_FALSE(players.back().id.empty());
+    }
     Db db(server.DbPath());
     // Coins with a tie (players 1 and 4), records as settlement leaves them, and today's
     // matches; player 5 is banned and on no board.
@@ -302,9 +317,14 @@ TEST_F(WebApiTest, RankingsMatchTheDatabaseAfterAdminCoinChanges) {
         for (const auto& e : b) out.push_back(e["id"]);
         return out;
     };
-    // The boards follow the database at the next refresh (one second here).
+    // The boards follow the database at the next refresh (one second here); a refresh
+    // may fall between the writes above, so wait for one that saw them all.
+    auto all = [&] {
+        return board("co") == ids(byCoins) && board("all") == ids(allTime) &&
+               board("wr") == ids(rate) && board("day") == today;
+    };
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (board("co") != ids(byCoins) && std::chrono::steady_clock::now() < deadline)
+    while (!all() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(board("co"), ids(byCoins));
     EXPECT_EQ(board("all"), ids(allTime));
@@ -333,9 +353,13 @@ TEST_F(WebApiTest, RankingsMatchTheDatabaseAfterAdminCoinChanges) {
     // An admin change moves the player at the next refresh.
     ASSERT_EQ(server.Admin({"coins", players[2].id, "100000"}), 0);
     deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (board("co").front() != players[2].id && std::chrono::steady_clock::now() < deadline)
+    auto leader = [&] {
+        auto co = board("co");
+        return co.empty() ? std::string() : co.front();
+    };
+    while (leader() != players[2].id && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(board("co").front(), players[2].id);
+    EXPECT_EQ(leader(), players[2].id);
     EXPECT_EQ(Body(Get("get_my_rank_coin.php?i=" + players[2].id))["rank"], "1");
 }
 
@@ -688,6 +712,29 @@ TEST(WebApiTlsTest, TheWebPortUsesTheServersCertificate) {
     auto refused = plain.Get("/hanvel/get_info.php?dev=A&ver=39&lan=sc");
     EXPECT_TRUE(!refused || refused->status != 200);
     std::filesystem::remove_all(dir);
+}
+
+// Web settings that break a rule stop the server at start with a message naming them.
+TEST(WebApiSettingsTest, BadWebSettingsStopTheStart) {
+    struct Case {
+        json web;
+        const char* message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{{"threads", 0}}, "web.threads"},
+             {{{"tokenKey", "short"}}, "web.tokenKey"},
+             {{{"socialKey", "short"}}, "web.socialKey"},
+             {{{"rankListSize", 5000}}, "web.rankRefreshSeconds, rankListSize"},
+             {{{"maxPhotoSide", 10}}, "web.maxPhotoBytes"},
+             {{{"latestVersionCode", "39"}}, "web.latestVersionCode has the wrong type"},
+             {{{"news", {{"title", {{"tc", 5}}}}}}, "web.news.title.tc must be a text"},
+             {{{"remoteConfig", {{"k", 1}}}}, "web.remoteConfig.k must be a text"},
+         }) {
+        TestServer server(json{{"web", c.web}});
+        EXPECT_FALSE(server.Start()) << c.web.dump();
+        EXPECT_NE(server.Log().find(c.message), std::string::npos) << c.web.dump() << ": "
+                                                                    << server.Log();
+    }
 }
 
 }  // namespace
