@@ -1,10 +1,9 @@
 #include "server/photo_codec.h"
 
+#include <jpeglib.h>
 #include <png.h>
 #include <setjmp.h>
 #include <stdio.h>
-
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -276,8 +275,7 @@ std::string EncodePng(const Rgba& picture) {
     if (!png_image_write_to_memory(&image, nullptr, &size, 0, picture.pixels.data(), 0, nullptr))
         return {};
     std::string png(size, '\0');
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, picture.pixels.data(), 0,
-                                   nullptr))
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, picture.pixels.data(), 0, nullptr))
         return {};
     png.resize(size);
     return png;
