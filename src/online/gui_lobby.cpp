@@ -74,10 +74,10 @@ DialogNoMatch::DialogNoMatch(std::string name) : DialogBase(std::move(name)) {
 
 void DialogNoMatch::OnEntrance() {
     const GameType type = GameUtil::GetInstance().gameType;
-    const char* key = type == GameType::FriendInvitor   ? "fd_invitor_fail"
-                      : type == GameType::FriendInvitee ? "fd_invitee_fail"
-                                                        : "fail_find_match";
-    lblMessage->SetText(shell::ui::Wrap(shell::ui::Text(key), 30, 520));
+    const char* textKey = type == GameType::FriendInvitor   ? "fd_invitor_fail"
+                          : type == GameType::FriendInvitee ? "fd_invitee_fail"
+                                                            : "fail_find_match";
+    lblMessage->SetText(shell::ui::Wrap(shell::ui::Text(textKey), 30, 520));
     const bool alone = IsFriendGame(type);
     btnNo->SetActive(!alone);
     // Friend games offer only the retry, in the middle; otherwise it stands beside no.
