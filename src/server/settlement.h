@@ -9,20 +9,20 @@
 namespace server {
 
 struct SettlementInput {
-    int64_t coinsBase = 0;      // the zone's base stake (0 without a zone)
-    int32_t betRatio = 1;       // the server's own ratio of the match
+    int64_t coinsBase = 0;  // the zone's base stake (0 without a zone)
+    int32_t betRatio = 1;   // the server's own ratio of the match
     bool draw = false;
-    int winner = 0;             // match index of the winner (ignored for a draw)
+    int winner = 0;                     // match index of the winner (ignored for a draw)
     std::array<int64_t, 2> balances{};  // in match order, as the server holds them now
 };
 
 struct Settlement {
-    int64_t stake = 0;                  // base times ratio (base alone for a draw)
-    std::array<int64_t, 2> change{};    // per player, in match order
-    std::array<bool, 2> bankrupt{};     // the stake took a player's whole balance
-    int64_t paid = 0;                   // what the loser paid (0 for a draw)
-    int64_t gain = 0;                   // what the winner gained (0 for a draw)
-    int64_t charge = 0;                 // coins the house keeps: the balances' sum falls by it
+    int64_t stake = 0;                // base times ratio (base alone for a draw)
+    std::array<int64_t, 2> change{};  // per player, in match order
+    std::array<bool, 2> bankrupt{};   // the stake took a player's whole balance
+    int64_t paid = 0;                 // what the loser paid (0 for a draw)
+    int64_t gain = 0;                 // what the winner gained (0 for a draw)
+    int64_t charge = 0;               // coins the house keeps: the balances' sum falls by it
 };
 
 // Halves go to the even neighbour: the rounding of every division here.

@@ -40,9 +40,9 @@ bool Migrate(sqlite3* db, std::string& error) {
         std::string sql = std::string("ALTER TABLE match_records ADD COLUMN ") + name + " " + type;
         if (!Exec(db, sql.c_str(), error)) return false;
     }
-    return Exec(db,
-                "CREATE UNIQUE INDEX IF NOT EXISTS match_records_match_id ON match_records (match_id)",
-                error);
+    return Exec(
+        db, "CREATE UNIQUE INDEX IF NOT EXISTS match_records_match_id ON match_records (match_id)",
+        error);
 }
 
 std::string LayoutText(const MatchRecord& m) {
@@ -93,7 +93,9 @@ std::unique_ptr<SettlementStore> SettlementStore::Open(const std::string& path,
     return std::unique_ptr<SettlementStore>(new SettlementStore(db));
 }
 
-SettlementStore::~SettlementStore() { sqlite3_close(db_); }
+SettlementStore::~SettlementStore() {
+    sqlite3_close(db_);
+}
 
 std::optional<SettledMatch> SettlementStore::Settle(const MatchRecord& match,
                                                     const MatchZone& zone) {
@@ -134,19 +136,23 @@ std::optional<SettledMatch> SettlementStore::Settle(const MatchRecord& match,
         std::string sql = std::string("UPDATE accounts SET coins = MAX(0, coins + ?1), ") + column +
                           " = " + column + " + ?2 WHERE player_id = ?3 RETURNING coins";
         Statement u(db_, sql.c_str());
-        u.Bind(1, out.coins.change[k]).Bind(2, int64_t(out.counted ? 1 : 0)).Bind(3, match.playerIds[k]);
+        u.Bind(1, out.coins.change[k])
+            .Bind(2, int64_t(out.counted ? 1 : 0))
+            .Bind(3, match.playerIds[k]);
         if (u.Step() != SQLITE_ROW) return std::nullopt;
         out.balances[k] = u.Int(0);
         Statement l(db_,
-                    "INSERT INTO coin_ledger (player_id, type, amount, balance) VALUES (?1, 'match', ?2, ?3)");
+                    "INSERT INTO coin_ledger (player_id, type, amount, balance) VALUES (?1, "
+                    "'match', ?2, ?3)");
         l.Bind(1, match.playerIds[k]).Bind(2, out.coins.change[k]).Bind(3, out.balances[k]);
         if (l.Step() != SQLITE_DONE) return std::nullopt;
     }
-    Statement r(db_,
-                "INSERT INTO match_records (zone, red_player, black_player, winner, stake, match_id, "
-                "variant, bet_ratio, coins_base, end_type, layout, moves, red_change, black_change, "
-                "charge, counted) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
-                "?14, ?15, ?16)");
+    Statement r(
+        db_,
+        "INSERT INTO match_records (zone, red_player, black_player, winner, stake, match_id, "
+        "variant, bet_ratio, coins_base, end_type, layout, moves, red_change, black_change, "
+        "charge, counted) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+        "?14, ?15, ?16)");
     r.Bind(1, match.zone)
         .Bind(2, match.playerIds[0])
         .Bind(3, match.playerIds[1])

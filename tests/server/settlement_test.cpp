@@ -3,12 +3,13 @@
 // records, ledger rows, the match's record, the "rsl" both players get, coins conserved up
 // to the charge, and a kill in the middle leaving the match settled once or not at all.
 
+#include "server/settlement.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <random>
 
-#include "server/settlement.h"
 #include "support/raw_match.h"
 
 namespace {
@@ -76,7 +77,7 @@ TEST(SettleTest, CoinsOfEveryKindOfEnd) {
 TEST(SettleTest, HalvesGoToTheEvenNeighbour) {
     struct {
         int64_t n, d, want;
-    } cases[] = {{225, 10, 22}, {315, 10, 32}, {45, 10, 4}, {55, 10, 6}, {44, 10, 4},
+    } cases[] = {{225, 10, 22}, {315, 10, 32}, {45, 10, 4},     {55, 10, 6}, {44, 10, 4},
                  {46, 10, 5},   {0, 10, 0},    {8991, 10, 899}, {15, 10, 2}};
     for (auto c : cases) EXPECT_EQ(server::DivideHalfEven(c.n, c.d), c.want) << c.n << "/" << c.d;
 }
@@ -136,8 +137,8 @@ protected:
 
     Account Of(const std::string& id) {
         Db db(server.DbPath());
-        auto r = db.Rows("SELECT coins, wins, draws, losses FROM accounts WHERE player_id = '" + id +
-                         "'");
+        auto r = db.Rows("SELECT coins, wins, draws, losses FROM accounts WHERE player_id = '" +
+                         id + "'");
         if (r.size() != 1) return {-1, -1, -1, -1};
         Account a{};
         std::sscanf(r[0].c_str(), "%ld|%ld|%ld|%ld", &a.coins, &a.wins, &a.draws, &a.losses);
