@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -17,6 +18,7 @@
 #include "online/connection_settings.h"
 #include "platform/application.h"
 #include "platform/data_dir.h"
+#include "platform/deferred_audio.h"
 #include "platform/device_desktop.h"
 #include "platform/localization.h"
 #include "platform/mixer_audio.h"
@@ -154,21 +156,23 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
             shell::PrefsUtil::Bind(nullptr);
             return 1;
         }
-        application.SetAudioDevice(platform::OpenAudioOutput((assetsDir).string()));
+        // The sound output opens on a worker while the first frame is drawn (the window's
+        // video is up already, so the two never start SDL systems at once).
+        std::string audioDir = assetsDir.string();
+        application.SetAudioDevice(std::make_unique<platform::DeferredAudioDevice>(
+            std::async(std::launch::async, [audioDir] { return platform::OpenAudioOutput(audioDir); })));
         auto started = options.started;
-        presentation.Window()->OnFirstFrame([started] {
+        presentation.Window()->OnFirstFrame([started, &presentation] {
             auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                                 started)
                           .count();
             spdlog::info("First frame shown {:.0f} ms after start", ms);
+            presentation.DrawAheadInBackground();
         });
     }
 
     platform::DesktopDeviceConfig deviceConfig;
     deviceConfig.dataDir = dataDir;
-    deviceConfig.probeAtStart = false;          // a scripted run asks nothing of the network
-    deviceConfig.serverHost = connection.host;  // the internet probe asks the game server
-    deviceConfig.serverPort = connection.port;
     auto device = std::make_shared<platform::DesktopDevice>(deviceConfig);
     shell::AndroidCommonPlugins::SetPlatformBackend(device);
     device->SetPhotoReceiver([&application](const std::string& receiver, const std::string& path) {

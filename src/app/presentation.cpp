@@ -2,8 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -19,13 +17,16 @@
 namespace app {
 
 namespace {
-constexpr unsigned kArtThreads = 4;
+// The slowest sprites of the page the main menu leads to (the match): drawn on a worker
+// once the first frame is up, so opening the match does not wait for them.
+constexpr const char* kDrawnAhead[] = {"board", "bg_game"};
 }  // namespace
 
 Presentation::Presentation(platform::Application& application, std::filesystem::path assetsDir)
     : app(application), assets(std::move(assetsDir)) {}
 
 Presentation::~Presentation() {
+    if (ahead.joinable()) ahead.join();
     shell::ScriptHooks::Get().screenshot = nullptr;
     if (text) platform::InstallLabelMeasurer(nullptr);
 }
@@ -39,29 +40,23 @@ bool Presentation::OpenFonts(std::string* error) {
     return text != nullptr;
 }
 
-// The sprites are independent drawings and the font set may be shared by threads, so they
-// are drawn on a few threads at once; the catalogue is filled on this one.
+// The sprites are drawn when a frame first shows them (several at once, see
+// BuildDrawList), so the first page appears once its own sprites are drawn.
 bool Presentation::PrepareArt(std::string* error) {
     if (!OpenFonts(error)) return false;
     if (prepared) return true;
     prepared = true;
-    const auto& specs = art::SpriteSpecs();
-    unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, kArtThreads);
-    std::vector<platform::Image> images(specs.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < specs.size(); i = next++)
-            images[i] = art::DrawSprite(specs[i].name, text->Fonts());
-    };
-    std::vector<std::thread> threads;
-    for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        app.Sprites().Add(specs[i].name,
-                          std::make_shared<const platform::Image>(std::move(images[i])));
+    art::AddRecipes(app.Sprites(), text->Fonts());
     platform::InstallLabelMeasurer(text.get());
     return true;
+}
+
+void Presentation::DrawAheadInBackground() {
+    if (!prepared || ahead.joinable()) return;
+    ahead = std::thread([this] {
+        std::vector<std::string> names(std::begin(kDrawnAhead), std::end(kDrawnAhead));
+        app.Sprites().Prepare(names, 1);
+    });
 }
 
 void Presentation::InstallOffscreenScreenshots() {

@@ -2,12 +2,13 @@
 // What the client needs to be seen and heard: the fonts, the code-drawn sprites, the
 // renderer behind `screenshot`, and in window mode the window and the sound output.
 //
-// Headless runs draw nothing until a script asks for a screenshot: the fonts and the
-// sprites are prepared then, once, so scripted runs without screenshots start fast.
+// Sprites are drawn on first use: headless runs draw nothing until a script asks for a
+// screenshot, and the window draws the sprites of a page when it first shows it.
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/geometry.h"
 
@@ -28,9 +29,11 @@ public:
     Presentation(const Presentation&) = delete;
     Presentation& operator=(const Presentation&) = delete;
 
-    // Opens the fonts, draws every sprite into the catalogue and makes labels measure with
-    // the fonts. Once; later calls return the first result.
+    // Opens the fonts, gives the catalogue every sprite's recipe (drawn on first use) and
+    // makes labels measure with the fonts. Once; later calls return the first result.
     bool PrepareArt(std::string* error);
+    // Draws the next page's slowest sprites on a worker thread (after the first frame).
+    void DrawAheadInBackground();
 
     // ---- Headless -----------------------------------------------------------------------
     // `screenshot FILE` through the off-screen renderer.
@@ -51,6 +54,7 @@ private:
     std::unique_ptr<platform::TextRasterizer> text;
     std::unique_ptr<platform::OffscreenRenderer> offscreen;
     std::unique_ptr<platform::SdlWindow> window;
+    std::thread ahead;
     bool prepared = false;
     std::string prepareError;
 };

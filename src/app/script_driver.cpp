@@ -13,6 +13,7 @@
 
 #include "app/dump.h"
 #include "platform/application.h"
+#include "shell/local_time.h"
 #include "shell/script_hooks.h"
 
 namespace app {
@@ -124,6 +125,8 @@ ScriptDriver::Outcome ScriptDriver::RunLine(std::string_view raw, std::string* e
         outcome = TapGrid(args, error);
     else if (command == "key")
         outcome = Key(args, error);
+    else if (command == "background")
+        outcome = Background(args, error);
     else if (command == "type")
         outcome = Type(args, error);
     else if (command == "dump")
@@ -286,6 +289,19 @@ ScriptDriver::Outcome ScriptDriver::Key(std::string_view args, std::string* erro
         target->BackKey();
     else
         app.Input().BackKey();
+    return AfterInput();
+}
+
+ScriptDriver::Outcome ScriptDriver::Background(std::string_view args, std::string* error) {
+    auto words = Words(args);
+    if (words.size() != 1) return Fail(error, "background takes the seconds away");
+    auto seconds = ParseNumber(words[0]);
+    if (!seconds) return Fail(error, "malformed number \"" + std::string(words[0]) + "\"");
+    if (*seconds < 0 || *seconds > kMaxWait)
+        return Fail(error, "background of " + std::string(words[0]) + " s is out of 0 to 86400");
+    app.NotifyPause(true);
+    shell::AdvanceLocalTime(static_cast<std::int64_t>(std::llround(*seconds)));
+    app.NotifyPause(false);
     return AfterInput();
 }
 

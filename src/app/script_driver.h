@@ -14,6 +14,9 @@
 //   tap X Y         tap a point of the 720 x 1280 canvas (origin top left)
 //   tap-grid X Y    tap board point (X, Y) as the local player sees the board
 //   key back        the back key
+//   background S    the app goes to the background for S seconds: the pause, the local
+//                   clock moved on by S (the game's own clock stands still, as on a phone),
+//                   then the return
 //   type TEXT       type TEXT (the rest of the line) into the focused input
 //   dump            print one JSON line (see dump.h), flushed at once
 //   screenshot FILE write a PNG of the current frame
@@ -71,6 +74,7 @@ private:
     Outcome Tap(std::string_view args, std::string* error);
     Outcome TapGrid(std::string_view args, std::string* error);
     Outcome Key(std::string_view args, std::string* error);
+    Outcome Background(std::string_view args, std::string* error);
     Outcome Type(std::string_view args, std::string* error);
     Outcome Dump();
     Outcome Screenshot(std::string_view args, std::string* error);

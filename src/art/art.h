@@ -1,7 +1,8 @@
 #pragma once
-// Code-drawn art: every sprite of the game, drawn once at start-up into the catalogue.
+// Code-drawn art: every sprite of the game, drawn by code into the catalogue.
 //
-//   FillCatalogue(catalogue, fonts)   draws every sprite of SpriteSpecs() under its name
+//   AddRecipes(catalogue, fonts)      every sprite of SpriteSpecs(), drawn on first use
+//   FillCatalogue(catalogue, fonts)   draws every sprite of SpriteSpecs() now
 //   SpriteSpecs()                      names and pixel sizes, without drawing anything
 //   board geometry                     where the points of the "board" sprite are
 //
@@ -13,6 +14,7 @@
 
 #include "platform/font.h"
 #include "platform/image.h"
+#include "platform/sprite_catalogue.h"
 #include "platform/raster.h"
 
 namespace art {
@@ -50,6 +52,10 @@ struct SpriteSpec {
 };
 
 const std::vector<SpriteSpec>& SpriteSpecs();
+
+// Adds every sprite of SpriteSpecs() as a recipe: each is drawn the first time it is asked
+// for. `fonts` must outlive the catalogue's use.
+void AddRecipes(platform::SpriteCatalogue& catalogue, platform::FontSet& fonts);
 
 // Draws every sprite of SpriteSpecs() and adds it to the catalogue under its name.
 void FillCatalogue(platform::SpriteCatalogue& catalogue, platform::FontSet& fonts);

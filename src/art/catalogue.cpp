@@ -63,6 +63,11 @@ void FillCatalogue(platform::SpriteCatalogue& catalogue, platform::FontSet& font
                       std::make_shared<const platform::Image>(std::move(images[i])));
 }
 
+void AddRecipes(platform::SpriteCatalogue& catalogue, platform::FontSet& fonts) {
+    for (const detail::Recipe& r : AllRecipes())
+        catalogue.AddRecipe(r.name, r.width, r.height, [&r, &fonts] { return Cook(r, fonts); });
+}
+
 platform::Image DrawSprite(const std::string& name, platform::FontSet& fonts) {
     for (const auto& r : AllRecipes())
         if (r.name == name) return Cook(r, fonts);

@@ -388,7 +388,7 @@ void ConnectionController::HandleLogin(const std::string& userName, const wire::
     signInCardCount = data->GetIntOr("sic", 0);
     util.me->signInCardCount = signInCardCount;
     if (util.CurrentGamePage() == GamePage::MainMenu && guiMainMenu)
-        guiMainMenu->LoadMyInfoLocally();
+        guiMainMenu->AfterLoggedIn(util.me);
     spdlog::info("login: logged in as {}", userName);
 
     LoginFollowUp();

@@ -51,6 +51,10 @@ void AddConnectionNodes(platform::Node& root) {
     controller->dialogServerError->guiMainMenu = platform::NodeRef(menu);
     controller->dialogNoInternet = AddDialog<DialogNoInternet>(root, "DialogNoInternet");
     controller->dialogNoInternet->guiMainMenu = platform::NodeRef(menu);
+    if (menu)
+        menu->showNoInternetMessage = [controller] {
+            controller->ShowNoInternetConnectionMessage();
+        };
     // Until the zone-list page is part of the scene, the online-play button asks for a
     // logged-in connection and then says the zones are coming soon.
     if (menu && !menu->guiRooms.Get())

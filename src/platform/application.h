@@ -27,6 +27,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/image.h"
+#include "platform/sprite_catalogue.h"
 #include "platform/input.h"
 #include "platform/lifetime.h"
 #include "platform/node.h"

@@ -11,6 +11,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/data_dir.h"
+#include "platform/network_check.h"
 #include "platform/png.h"
 
 namespace platform {
@@ -80,10 +81,7 @@ std::string LoadOrCreateDeviceId(const std::filesystem::path& dataDir, std::stri
     return "";
 }
 
-DesktopDevice::DesktopDevice(DesktopDeviceConfig cfg)
-    : config(std::move(cfg)), probe(config.serverHost, config.serverPort, config.probe) {
-    if (config.probeAtStart) probe.Refresh();
-}
+DesktopDevice::DesktopDevice(DesktopDeviceConfig cfg) : config(std::move(cfg)) {}
 
 std::string DesktopDevice::DeviceId() {
     if (!deviceId.empty()) return deviceId;
@@ -94,7 +92,9 @@ std::string DesktopDevice::DeviceId() {
 }
 
 bool DesktopDevice::HaveInternetConnection() {
-    return probe.Reachable();
+    bool has = MachineHasNetwork(config.procNet);
+    if (!has) spdlog::info("device: no network (no interface with a route besides loopback)");
+    return has;
 }
 
 void DesktopDevice::Vibrate(int milliseconds) {
@@ -106,7 +106,10 @@ void DesktopDevice::Vibrate(int milliseconds) {
     // A copy: a listener may subscribe another one, or end its own owner.
     auto listeners = vibrationListeners;
     for (const auto& [owner, listener] : listeners)
-        if (owner.Alive()) listener(milliseconds);
+        if (owner.Alive()) {
+            ++listenerCalls;
+            listener(milliseconds);
+        }
 }
 
 void DesktopDevice::AddVibrationListener(const LifeToken& owner, VibrationListener listener) {

@@ -2,12 +2,14 @@
 // The desktop's device services:
 //   - the device id is a random 128-bit id in hex, created once and kept in the data
 //     folder ("device_id");
-//   - the internet check is a real probe of the game server's host (InternetProbe);
+//   - the internet check asks whether this machine has a network, from the kernel's
+//     interface and routing tables (platform/network_check.h); it never asks the game
+//     server, so a server that is down is a failed connection, not "no internet";
 //   - a vibration is a logged event that the match page can observe (a board shake);
 //   - the photo picker takes a file path, given by a headless command or a file dropped
 //     on the window, and hands it to the page that asked for it;
 //   - the services the game does not use are logged.
-// Main thread only, except that the internet probe runs on its own worker.
+// Main thread only.
 
 #include <chrono>
 #include <cstdint>
@@ -19,16 +21,12 @@
 #include <vector>
 
 #include "platform/device.h"
-#include "platform/internet_probe.h"
 
 namespace platform {
 
 struct DesktopDeviceConfig {
     std::filesystem::path dataDir;
-    std::string serverHost = "127.0.0.1";  // the game server's host, a deployment setting
-    std::uint16_t serverPort = 9933;
-    InternetProbe::Options probe;
-    bool probeAtStart = true;  // so that the first question finds an answer ready
+    std::filesystem::path procNet = "/proc/net";  // the routing tables ("route", "ipv6_route")
 };
 
 class DesktopDevice : public DeviceServices {
@@ -62,6 +60,9 @@ public:
     int LastVibrationMs() const { return lastVibrationMs; }
     void SetVibrationListener(VibrationListener listener) { onVibrate = std::move(listener); }
     void AddVibrationListener(const LifeToken& owner, VibrationListener listener) override;
+    // How many times owned listeners were called, over the run (a listener whose owner is
+    // gone is never called).
+    std::uint64_t VibrationListenerCalls() const { return listenerCalls; }
 
     // Photo picking: the app sets where a picked path goes (the page object by name).
     void SetPhotoReceiver(PhotoReceiver receiver) { onPhoto = std::move(receiver); }
@@ -79,16 +80,14 @@ public:
     const std::string& ClipboardText() const { return clipboard; }
     bool ProgressShown() const { return progressShown; }
 
-    InternetProbe& Probe() { return probe; }
-
 private:
     DesktopDeviceConfig config;
-    InternetProbe probe;
     std::string deviceId;
     std::uint64_t vibrations = 0;
     int lastVibrationMs = 0;
     VibrationListener onVibrate;
     std::vector<std::pair<LifeToken, VibrationListener>> vibrationListeners;
+    std::uint64_t listenerCalls = 0;
     std::string photoReceiver;
     PhotoReceiver onPhoto;
     std::string clipboard;

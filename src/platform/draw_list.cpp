@@ -6,6 +6,8 @@ namespace platform {
 
 namespace {
 
+constexpr unsigned kSpriteDrawingThreads = 4;
+
 // World-space bounding box of a node's rectangle.
 Rect WorldBounds(const Affine& world, const Rect& local) {
     Vec2 corners[4] = {{local.x, local.y},
@@ -37,7 +39,25 @@ bool Misses(float b, float bw, float c, float cw) {
     return bw > 0 ? (b >= c + cw || b + bw <= c) : (b > c + cw || b < c);
 }
 
+// Sprites the walk found not drawn yet are drawn together, on a few threads: the first
+// frame of a page draws all it shows at once.
+void ResolveUndrawn(const SpriteCatalogue& sprites, DrawList& list) {
+    std::vector<std::string> names;
+    for (const DrawItem& item : list.items)
+        if (item.kind == DrawItem::Kind::Sprite && !item.image && !item.sprite.empty())
+            names.push_back(item.sprite);
+    if (names.empty()) return;
+    sprites.Prepare(names, kSpriteDrawingThreads);
+    for (DrawItem& item : list.items)
+        if (item.kind == DrawItem::Kind::Sprite && !item.image && !item.sprite.empty())
+            item.image = sprites.Find(item.sprite);
+}
+
 }  // namespace
+
+ImageRef DrawContext::SpriteImage(const std::string& name) const {
+    return sprites ? sprites->FindDrawn(name) : nullptr;
+}
 
 float TextBlockTop(const Rect& r, int lines, float fontSize, float lineHeight, TextVAlign valign) {
     float block = fontSize * lineHeight * static_cast<float>(lines < 1 ? 1 : lines);
@@ -77,6 +97,7 @@ void BuildDrawList(const Node& root, const SpriteCatalogue* sprites, DrawList& o
     // The root's own ancestors (if any) still place it.
     if (root.Parent()) top.world = root.Parent()->WorldTransform();
     Visit(root, top, out);
+    if (sprites) ResolveUndrawn(*sprites, out);
 }
 
 }  // namespace platform

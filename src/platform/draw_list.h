@@ -8,6 +8,7 @@
 
 #include "platform/geometry.h"
 #include "platform/image.h"
+#include "platform/sprite_catalogue.h"
 
 namespace platform {
 
@@ -46,6 +47,9 @@ struct DrawContext {
     Rect clip = Rect::Canvas();
     const SpriteCatalogue* sprites = nullptr;
 
+    // The sprite's image if it is drawn already, else null: BuildDrawList draws the missing
+    // ones of a frame together once the walk is over.
+    ImageRef SpriteImage(const std::string& name) const;
     DrawItem Item(DrawItem::Kind kind, const Node& node, Rect rect, Color color) const;
 };
 
@@ -57,7 +61,8 @@ public:
 };
 
 // Flattens `root` (itself included) into paint order. Items wholly outside their clip
-// rectangle (scrolled out of a panel, off the canvas) are left out.
+// rectangle (scrolled out of a panel, off the canvas) are left out. Sprite items get their
+// catalogue image; sprites not drawn yet are drawn first (on a few threads).
 DrawList BuildDrawList(const Node& root, const SpriteCatalogue* sprites = nullptr);
 // The same into `out`, which is cleared first and keeps its capacity: what a renderer calls
 // every frame.

@@ -1,12 +1,10 @@
 #pragma once
-// An RGBA image in memory: what the sprite catalogue holds, what code-drawn art
+// An RGBA image in memory: what the sprite catalogue holds (sprite_catalogue.h), what code-drawn art
 // produces and what a renderer uploads. Pixels are row-major, 0xAABBGGRR in memory
 // order R, G, B, A (one byte each), premultiplied alpha is not used.
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -26,20 +24,5 @@ struct Image {
 };
 
 using ImageRef = std::shared_ptr<const Image>;
-
-// Named sprites, filled once at start-up; widgets refer to sprites by name.
-class SpriteCatalogue {
-public:
-    void Add(const std::string& name, ImageRef image) { sprites[name] = std::move(image); }
-    ImageRef Find(const std::string& name) const {
-        auto it = sprites.find(name);
-        return it == sprites.end() ? nullptr : it->second;
-    }
-    bool Has(const std::string& name) const { return sprites.count(name) != 0; }
-    const std::unordered_map<std::string, ImageRef>& All() const { return sprites; }
-
-private:
-    std::unordered_map<std::string, ImageRef> sprites;
-};
 
 }  // namespace platform

@@ -3,8 +3,18 @@
 namespace platform {
 
 void PostQueue::Post(Work work) {
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(mutex);
+        pending.push_back(std::move(work));
+        wake = waker;
+    }
+    if (wake) wake();
+}
+
+void PostQueue::SetWaker(std::function<void()> wake) {
     std::lock_guard lock(mutex);
-    pending.push_back(std::move(work));
+    waker = std::move(wake);
 }
 
 void PostQueue::Post(LifeToken owner, Work work) {

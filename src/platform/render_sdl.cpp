@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/frame_diff.h"
 #include "platform/label.h"
 #include "platform/render_text.h"
 
@@ -55,17 +56,58 @@ void SdlRenderer::ReleaseTextures() {
 }
 
 void SdlRenderer::Draw(const DrawList& list, const Viewport& vp, Color background) {
-    ++frame;
-    stats = {};
+    limited = false;
     SDL_RenderSetClipRect(renderer, nullptr);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer, Channel(background.r), Channel(background.g),
                            Channel(background.b), 255);
     SDL_RenderClear(renderer);
+    DrawItems(list, vp, nullptr);
+}
+
+void SdlRenderer::DrawArea(const DrawList& list, const Viewport& vp, const Rect& area,
+                           Color background) {
+    // The area in whole output pixels, a pixel wider on each side: filtered edges of turned
+    // and scaled images reach into the pixel next to their box.
+    Rect a = area.Intersect(Rect::Canvas());
+    float x0 = vp.offsetX + vp.scale * (a.x + kCanvasWidth / 2);
+    float y0 = vp.offsetY + vp.scale * (kCanvasHeight / 2 - (a.y + a.h));
+    int left = static_cast<int>(std::floor(x0)) - 1, top = static_cast<int>(std::floor(y0)) - 1;
+    int right = static_cast<int>(std::ceil(x0 + vp.scale * a.w)) + 1;
+    int bottom = static_cast<int>(std::ceil(y0 + vp.scale * a.h)) + 1;
+    limited = true;
+    limit[0] = std::max(left, 0);
+    limit[1] = std::max(top, 0);
+    limit[2] = std::min(right, vp.outputWidth) - limit[0];
+    limit[3] = std::min(bottom, vp.outputHeight) - limit[1];
+    if (a.Empty() || limit[2] <= 0 || limit[3] <= 0) {
+        limited = false;
+        return;
+    }
+    SDL_Rect r{limit[0], limit[1], limit[2], limit[3]};
+    SDL_RenderSetClipRect(renderer, &r);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, Channel(background.r), Channel(background.g),
+                           Channel(background.b), 255);
+    SDL_RenderFillRect(renderer, &r);
+    Rect reach = area.Intersect(Rect::Canvas());
+    // A margin in world units as wide as the pixel margin above.
+    float m = 2.0f / std::max(vp.scale, 1e-3f);
+    reach = {reach.x - m, reach.y - m, reach.w + 2 * m, reach.h + 2 * m};
+    DrawItems(list, vp, &reach);
+    limited = false;
+}
+
+void SdlRenderer::DrawItems(const DrawList& list, const Viewport& vp, const Rect* area) {
+    ++frame;
+    stats = {};
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     for (const DrawItem& item : list.items) {
         if (item.color.a <= 0.0f) continue;
-        SetClip(item.clip, vp);
+        if (area && item.kind != DrawItem::Kind::Text &&
+            DrawnBounds(item).Intersect(*area).Empty())
+            continue;
+        if (!SetClip(item.clip, vp)) continue;
         switch (item.kind) {
             case DrawItem::Kind::Rect:
                 DrawRect(item, vp);
@@ -86,8 +128,9 @@ void SdlRenderer::Draw(const DrawList& list, const Viewport& vp, Color backgroun
     stats.cachedLines = lines.size();
 }
 
-// The clip is always set, at least to the canvas, so nothing spills into the letterbox.
-void SdlRenderer::SetClip(const Rect& worldClip, const Viewport& vp) {
+// The clip is always set, at least to the canvas, so nothing spills into the letterbox;
+// false when nothing of it is left to draw in.
+bool SdlRenderer::SetClip(const Rect& worldClip, const Viewport& vp) {
     Rect c = worldClip.Intersect(Rect::Canvas());
     float x0 = vp.offsetX + vp.scale * (c.x + kCanvasWidth / 2);
     float y0 = vp.offsetY + vp.scale * (kCanvasHeight / 2 - (c.y + c.h));
@@ -96,7 +139,13 @@ void SdlRenderer::SetClip(const Rect& worldClip, const Viewport& vp) {
     r.y = static_cast<int>(std::lround(y0));
     r.w = static_cast<int>(std::lround(x0 + vp.scale * c.w)) - r.x;
     r.h = static_cast<int>(std::lround(y0 + vp.scale * c.h)) - r.y;
+    if (limited) {
+        SDL_Rect cut{limit[0], limit[1], limit[2], limit[3]}, both;
+        if (!SDL_IntersectRect(&r, &cut, &both)) return false;
+        r = both;
+    }
     SDL_RenderSetClipRect(renderer, &r);
+    return true;
 }
 
 void SdlRenderer::DrawRect(const DrawItem& item, const Viewport& vp) {

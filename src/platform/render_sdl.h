@@ -63,6 +63,11 @@ public:
 
     // Clears the output to `background` (the letterbox bars too) and draws the list.
     void Draw(const DrawList& list, const Viewport& viewport, Color background = Color::Black());
+    // Redraws only what falls in `area` (world space), leaving the rest of the output as it
+    // is: for outputs that keep their pixels between frames (a software window surface).
+    // The pixels inside come out as a whole Draw would make them.
+    void DrawArea(const DrawList& list, const Viewport& viewport, const Rect& area,
+                  Color background = Color::Black());
     const RenderStats& Stats() const { return stats; }
     // Drops every uploaded texture (their SDL renderer is about to go away).
     void ReleaseTextures();
@@ -85,7 +90,8 @@ private:
     void DrawText(const DrawItem& item, const Viewport& vp);
     void DrawQuad(SDL_Texture* texture, const Affine& toOutput, Rect local, Color color,
                   bool opaque = false);
-    void SetClip(const Rect& worldClip, const Viewport& vp);
+    void DrawItems(const DrawList& list, const Viewport& vp, const Rect* area);
+    bool SetClip(const Rect& worldClip, const Viewport& vp);
     const CachedImage* ImageTexture(const ImageRef& image);
     const CachedLine* LineTexture(const std::string& line, int pixelSize);
     SDL_Texture* Upload(const Image& image);
@@ -97,6 +103,8 @@ private:
     std::unordered_map<std::string, CachedLine> lines;
     std::uint64_t frame = 0;
     RenderStats stats;
+    bool limited = false;  // DrawArea: every clip is cut to `limit`
+    int limit[4] = {0, 0, 0, 0};  // x, y, w, h in output pixels
 };
 
 // Installs `text` as the measurer of every Label, so layout and drawing agree. The

@@ -1,13 +1,17 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <spdlog/spdlog.h>
 
 #include <chrono>
 #include <cstring>
-#include <thread>
+#include <algorithm>
 
 #include "platform/application.h"
+#include "platform/frame_diff.h"
+#include "platform/frame_pacer.h"
 #include "platform/png.h"
 #include "platform/raster.h"
 #include "platform/render_sdl.h"
@@ -17,13 +21,39 @@ namespace platform {
 namespace {
 constexpr int kMinimizedWaitMs = 100;
 constexpr std::uint32_t kVideoSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+using SteadyClock = std::chrono::steady_clock;
+
+// Whether OpenGL in this window would run on a graphics card. An X server without DRI
+// (Xvfb, most remote and virtual displays) leaves Mesa to draw GL on the CPU (llvmpipe),
+// which costs more CPU than our own software drawing and about 90 MB for the driver.
+bool HardwareGl(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return true;
+    if (info.subsystem != SDL_SYSWM_X11) return true;  // not ours to judge: SDL's choice
+    Display* display = info.info.x11.display;
+    int opcode = 0, event = 0, error = 0;
+    for (const char* extension : {"DRI3", "DRI2", "NV-GLX"})
+        if (XQueryExtension(display, extension, &opcode, &event, &error)) return true;
+    return false;
+}
+
+Uint32 WakeEventType() {
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
 }  // namespace
 
 struct SdlWindow::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<SdlRenderer> renderer;
-    DrawList list;  // refilled every frame, so its storage is reused
+    bool keepsPixels = false;  // the output keeps its pixels between presents (software)
+    DrawList shown;            // what the window shows now
+    DrawList next;             // the frame being built; its storage is reused
+    bool shownValid = false;   // false: the next frame is drawn whole
+    SteadyClock::time_point shownAt;
+    double delay = FramePacing::kFastest;  // until the next frame, by what the last changed
     bool videoStarted = false;
     bool leftDown = false;
     SDL_FingerID finger = 0;
@@ -66,6 +96,15 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, TextRas
     SDL_SetWindowMinimumSize(impl->window, 180, 320);
     std::uint32_t flags =
         SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    // SDL_RENDER_DRIVER still picks any renderer; otherwise a GPU renderer only where there
+    // is a GPU, and else software drawing into the window's shared-memory image.
+    const char* forced = SDL_getenv("SDL_RENDER_DRIVER");
+    if ((!forced || !*forced) && !HardwareGl(impl->window)) {
+        if (!SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION"))
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        flags = SDL_RENDERER_SOFTWARE;
+        spdlog::info("No GPU behind this display: drawing in software");
+    }
     impl->sdl = SDL_CreateRenderer(impl->window, -1, flags);
     if (!impl->sdl) {
         spdlog::info("No accelerated renderer ({}); drawing in software", SDL_GetError());
@@ -73,6 +112,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, TextRas
     }
     if (!impl->sdl) return fail("cannot make a renderer for the window");
     impl->renderer = std::make_unique<SdlRenderer>(impl->sdl, text);
+    SDL_RendererInfo info;
+    impl->keepsPixels =
+        SDL_GetRendererInfo(impl->sdl, &info) == 0 && std::strcmp(info.name, "software") == 0;
     auto window = std::unique_ptr<SdlWindow>(new SdlWindow(std::move(impl)));
     spdlog::info("Window {}x{}, renderer {}", options.width, options.height,
                  window->RendererName());
@@ -131,6 +173,12 @@ bool SdlWindow::PumpEvents(Application& app) {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+                // The window's pixels may be lost or resized: the next frame is drawn whole.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN)
+                    impl->shownValid = false;
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimized) {
                     minimized = true;
                     app.NotifyPause(true);
@@ -253,8 +301,10 @@ void SdlWindow::PushQuit() {
 // ---- Frames -----------------------------------------------------------------------------
 
 void SdlWindow::Draw(Application& app) {
-    BuildDrawList(app.World(), &app.Sprites(), impl->list);
-    impl->renderer->Draw(impl->list, OutputViewport());
+    BuildDrawList(app.World(), &app.Sprites(), impl->shown);
+    impl->renderer->Draw(impl->shown, OutputViewport());
+    impl->shownValid = true;
+    impl->shownAt = SteadyClock::now();
 }
 
 void SdlWindow::PresentNow() {
@@ -267,11 +317,35 @@ void SdlWindow::Present(Application& app) {
     PresentNow();
 }
 
+bool SdlWindow::ShowChanges(Application& app) {
+    SteadyClock::time_point now = SteadyClock::now();
+    BuildDrawList(app.World(), &app.Sprites(), impl->next);
+    FrameDiff diff;
+    if (impl->shownValid) {
+        diff = CompareFrames(impl->shown, impl->next);
+    } else {
+        diff.changed = diff.whole = true;
+    }
+    Viewport vp = OutputViewport();
+    double since = std::chrono::duration<double>(now - impl->shownAt).count();
+    impl->delay = NextFrameDelay(diff, since, vp.scale);
+    if (!diff.changed) return false;
+    if (diff.whole || !impl->keepsPixels)
+        impl->renderer->Draw(impl->next, vp);
+    else
+        impl->renderer->DrawArea(impl->next, vp, diff.area);
+    PresentNow();
+    std::swap(impl->shown, impl->next);
+    impl->shownValid = true;
+    impl->shownAt = now;
+    return true;
+}
+
 bool SdlWindow::Frame(Application& app, const std::function<void()>& afterStep) {
     if (!PumpEvents(app)) return false;
     app.Step();
     if (afterStep) afterStep();
-    if (!minimized && !app.QuitRequested()) Present(app);
+    if (!minimized && !app.QuitRequested()) ShowChanges(app);
     return true;
 }
 
@@ -280,36 +354,66 @@ void SdlWindow::Run(Application& app, const std::function<void()>& afterStep) {
 }
 
 bool SdlWindow::RunFor(Application& app, double seconds, const std::function<void()>& afterStep) {
-    using clock = std::chrono::steady_clock;
-    auto start = clock::now();
-    auto end = start + std::chrono::duration_cast<clock::duration>(
-                           std::chrono::duration<double>(seconds < 0 ? 0 : seconds));
-    auto next = start;
-    while (!app.QuitRequested() && (seconds < 0 || clock::now() < end)) {
+    SteadyClock::time_point start = SteadyClock::now();
+    SteadyClock::time_point end = start + std::chrono::duration_cast<SteadyClock::duration>(
+                                        std::chrono::duration<double>(seconds < 0 ? 0 : seconds));
+    // Work posted from other threads wakes the loop as input does.
+    app.Posts().SetWaker([] {
+        SDL_Event e{};
+        e.type = WakeEventType();
+        SDL_PushEvent(&e);
+    });
+    bool open = true;
+    while (!app.QuitRequested() && (seconds < 0 || SteadyClock::now() < end)) {
+        SteadyClock::time_point began = SteadyClock::now();
         if (!Frame(app, afterStep)) {
             app.Quit();
-            return false;
+            open = false;
+            break;
         }
         if (minimized) {
             SDL_WaitEventTimeout(nullptr, kMinimizedWaitMs);  // wakes early for any event
-            next = clock::now();
             continue;
         }
         int fps = app.targetFrameRate > 0 ? app.targetFrameRate : 60;
-        next +=
-            std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
-        auto now = clock::now();
-        if (next < now) next = now;  // late: start again from now rather than catch up
+        double delay = std::max(impl->delay, 1.0 / fps);
+        SteadyClock::time_point next =
+            began + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(delay));
         if (seconds >= 0 && next > end) next = end;
-        std::this_thread::sleep_until(next);
+        WaitUntil(next);
     }
-    return true;
+    app.Posts().SetWaker({});
+    return open;
+}
+
+// Sleeps until `when` or until an event arrives, whichever comes first; never spins.
+void SdlWindow::WaitUntil(std::chrono::steady_clock::time_point when) {
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(when - SteadyClock::now());
+        if (left.count() <= 0) return;
+        int ms = static_cast<int>((left.count() + 999) / 1000);
+        if (SDL_WaitEventTimeout(nullptr, ms)) return;  // an event is waiting
+    }
 }
 
 // ---- Pixels -----------------------------------------------------------------------------
 
 Image SdlWindow::Capture(Application& app) {
     Draw(app);
+    Image img = ReadOutput();
+    PresentNow();
+    return img;
+}
+
+Image SdlWindow::ReadScreen() {
+    return ReadOutput();
+}
+
+bool SdlWindow::KeepsPixels() const {
+    return impl->keepsPixels;
+}
+
+Image SdlWindow::ReadOutput() {
     Viewport vp = OutputViewport();
     SDL_Rect r;
     r.x = static_cast<int>(std::lround(vp.offsetX));
@@ -322,7 +426,6 @@ Image SdlWindow::Capture(Application& app) {
         spdlog::warn("Cannot read the window's pixels: {}", SDL_GetError());
         img = Image(r.w, r.h);
     }
-    PresentNow();
     for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
     int cw = static_cast<int>(kCanvasWidth), ch = static_cast<int>(kCanvasHeight);
     if (img.width != cw || img.height != ch) img = raster::ScaleBilinear(img, cw, ch);

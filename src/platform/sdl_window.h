@@ -9,15 +9,23 @@
 // - Mouse buttons and touches become canvas pointer presses, moves and releases; Escape
 //   (and the Android back key) is the back key; typed text and Backspace/Enter go to the
 //   focused input; closing the window quits; minimizing pauses the game.
-// - vsync when the driver offers it, and a frame cap at app.targetFrameRate: between
-//   frames the loop sleeps, it never spins. While minimized it draws nothing and wakes ten
-//   times a second.
+// - A frame is drawn and presented only when it differs from the one on the screen
+//   (frame_diff.h), and only the part that changed when the window keeps its pixels
+//   (software drawing). Frames are stepped as often as what moves needs (frame_pacer.h):
+//   60 a second at most (app.targetFrameRate caps it), a few for slow loops, 20 when
+//   nothing moves. Between frames the loop waits for events: input and work posted from
+//   other threads wake it at once; it never spins. While minimized it draws nothing and
+//   wakes ten times a second.
+// - The renderer: SDL_RENDER_DRIVER when set; else a GPU renderer with vsync where the
+//   display has a GPU, and SDL's software renderer into the window's shared-memory image
+//   where it has none (an X server without DRI, as Xvfb: GL would run on the CPU there).
 // - Scripted input goes through SDL's own event queue (PushClick, PushBackKey), so a test
 //   exercises the same path as a person with a mouse.
 // - A file dropped on the window goes to OnFileDropped (the photo picker's path).
 //
 // The header includes no SDL header; the layers above use only this class.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,16 +59,19 @@ public:
 
     // ---- Main loop ----------------------------------------------------------------------
     // Frames until the app quits or the window is closed: events, app.Step(), `afterStep`
-    // (may be empty), drawing, present, sleep to the next frame time.
+    // (may be empty), drawing and presenting what changed, waiting for the next frame time
+    // or an event.
     void Run(Application& app, const std::function<void()>& afterStep = {});
     // The same loop for `seconds` of real time at most; false once the window was closed
     // (the app is then told to quit).
     bool RunFor(Application& app, double seconds, const std::function<void()>& afterStep = {});
-    // One frame of the loop above without the sleep; false once the window was closed.
+    // One frame of the loop above without the wait; false once the window was closed.
     bool Frame(Application& app, const std::function<void()>& afterStep = {});
+    // Draws and presents what differs from the frame on the screen; false when nothing did.
+    bool ShowChanges(Application& app);
     // Moves SDL's pending events into the app's input; false when the window was closed.
     bool PumpEvents(Application& app);
-    // Draws the app's tree and presents it.
+    // Draws the app's whole tree and presents it.
     void Present(Application& app);
 
     // ---- Pixels -------------------------------------------------------------------------
@@ -68,6 +79,10 @@ public:
     // the window shows it at another size; the frame is then presented.
     Image Capture(Application& app);
     bool Screenshot(Application& app, const std::string& path, std::string* error);
+    // What the window shows now, as Capture scales it, without drawing: meaningful where the
+    // window keeps its pixels between frames (KeepsPixels: software drawing).
+    Image ReadScreen();
+    bool KeepsPixels() const;
 
     // ---- Scripted input through SDL's event queue ---------------------------------------
     void PushClick(Vec2 canvas);                 // left button down and up at a canvas point
@@ -99,6 +114,8 @@ private:
     Viewport OutputViewport() const;
     void Draw(Application& app);
     void PresentNow();
+    void WaitUntil(std::chrono::steady_clock::time_point when);
+    Image ReadOutput();
 
     std::unique_ptr<Impl> impl;
     std::uint64_t framesPresented = 0;

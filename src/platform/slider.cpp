@@ -45,7 +45,7 @@ void Slider::Draw(DrawList& list, const DrawContext& context) const {
         DrawItem item = context.Item(sprite.empty() ? DrawItem::Kind::Rect : DrawItem::Kind::Sprite,
                                      *this, rect, tint);
         item.sprite = sprite;
-        if (context.sprites && !sprite.empty()) item.image = context.sprites->Find(sprite);
+        if (!sprite.empty()) item.image = context.SpriteImage(sprite);
         list.Add(std::move(item));
     };
     part(trackSprite, r, trackColor);

@@ -10,9 +10,9 @@ namespace platform {
 
 bool Sprite::SetNativeSize() {
     Application* app = App();
-    ImageRef image = app ? app->Sprites().Find(spriteName) : nullptr;
-    if (!image) return false;
-    size = {static_cast<float>(image->width), static_cast<float>(image->height)};
+    int w = 0, h = 0;
+    if (!app || !app->Sprites().SizeOf(spriteName, &w, &h)) return false;
+    size = {static_cast<float>(w), static_cast<float>(h)};
     return true;
 }
 
@@ -21,9 +21,9 @@ void Sprite::Draw(DrawList& list, const DrawContext& context) const {
     DrawItem item = context.Item(DrawItem::Kind::Sprite, *this, LocalRect(), DrawColor());
     item.sprite = spriteName;
     if (context.sprites) {
-        item.image = context.sprites->Find(spriteName);
+        item.image = context.SpriteImage(spriteName);
         static std::unordered_set<std::string> reported;  // once per name, not every frame
-        if (!item.image && reported.insert(spriteName).second)
+        if (!item.image && !context.sprites->Has(spriteName) && reported.insert(spriteName).second)
             spdlog::warn("Sprite '{}' of node '{}' is not in the catalogue", spriteName, Path());
     }
     list.Add(std::move(item));

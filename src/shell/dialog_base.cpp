@@ -115,6 +115,14 @@ void DialogBase::HideDialog(bool immediately) {
         .OnComplete([this] { HideBackgroundIfShown(); });
 }
 
+void DialogBase::RemoveForAnother() {
+    isDisplaying = false;
+    isActive = false;
+    SetActive(false);
+    HideBackgroundIfShown();
+    OnRemovedByAnother();
+}
+
 void DialogBase::HideMeWithoutBackground() {
     SetActive(false);
 }
@@ -143,7 +151,7 @@ DialogBase* DialogUtil::LastDialog() const {
 
 void DialogUtil::RefreshLastDialog(DialogBase* dialog) {
     DialogBase* last = LastDialog();
-    if (last && last != dialog) last->SetActive(false);
+    if (last && last != dialog) last->RemoveForAnother();
     lastDialog = platform::NodeRef(dialog);
 }
 

@@ -8,8 +8,11 @@
 //   IsActive      the entrance has finished and the dialog accepts input.
 //
 // Life of a dialog: hidden -> entering -> shown -> leaving -> hidden; an immediate hide
-// goes straight to hidden. The first ShowDialog of a dialog that has never been active
-// only activates it: the entrance runs when the engine starts the object (its first frame).
+// goes straight to hidden, and so does a dialog removed by the one-dialog rule: it takes
+// its background and its flags with it and tells its owner (OnRemovedByAnother), so no
+// page stays dimmed or waiting for a dialog that is gone. The first ShowDialog of a dialog that has
+// never been active only activates it: the entrance runs when the engine starts the object (its
+// first frame).
 //
 // Every entrance slide bears the tween id "ShowDialogNowZ" and every exit slide
 // "HideDialogZ"; showing any dialog stops all of them where they are.
@@ -43,6 +46,9 @@ public:
     void HideDialog(bool immediately);
     void HideMeWithoutBackground();  // deactivates the object only; flags stay
     void ShowDialogNow();            // the entrance
+    // The one-dialog rule removes this dialog for another: at once, with its background,
+    // its flags cleared and its owner told.
+    void RemoveForAnother();
 
     // ---- State ----------------------------------------------------------------------
     bool IsDisplaying() const { return isDisplaying; }
@@ -61,6 +67,9 @@ public:
 protected:
     virtual void OnBackKey() {}
     virtual void OnEntrance() {}  // each time an entrance starts (after isDisplaying is set)
+    // Removed by the one-dialog rule: undo what the owner set up around this showing, as
+    // the dialog's own close would.
+    virtual void OnRemovedByAnother() {}
 
     bool hasStarted = false;
     bool showImmediately = false;
@@ -81,8 +90,8 @@ public:
     static DialogUtil& GetInstance();
     static void ResetInstance();  // tests
 
-    // Deactivates the last dialog when it is another one that still exists, then
-    // remembers this one.
+    // Removes the last dialog (RemoveForAnother) when it is another one that still exists,
+    // then remembers this one.
     void RefreshLastDialog(DialogBase* dialog);
     void CleanLastDialog() { lastDialog = platform::NodeRef(); }
     DialogBase* LastDialog() const;

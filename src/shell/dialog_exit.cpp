@@ -35,6 +35,11 @@ void DialogExit::OnEntrance() {
     if (ads.IsTablet()) transContainer->position = {0, -280, 0};
 }
 
+void DialogExit::OnRemovedByAnother() {
+    if (auto* menu = dynamic_cast<GUIMainMenu*>(guiMainMenu.Get())) menu->CancelExitDialog();
+    AdsHooks::Call(AdsHooks::Get().hideExitBanner, "hide exit banner");
+}
+
 void DialogExit::BtnYesClicked() {
     AdsHooks::Call(AdsHooks::Get().destroyExitAds, "remove exit advert");
     if (MainController* controller = GameUtil::GetInstance().GetMainController())

@@ -26,6 +26,7 @@ public:
 
 protected:
     void OnEntrance() override;
+    void OnRemovedByAnother() override;  // as No: the menu may open it again
 };
 
 }  // namespace shell

@@ -1,6 +1,8 @@
 #pragma once
 // DialogLoading: the busy indicator, a turning image with an animated loading text. Its
-// users show it with ShowDialog(true) and hide it with HideDialog(true).
+// users show it with ShowDialog(true) and hide it with HideDialog(true). It has no back
+// button, so the back key goes on to the page below (the main menu's exit dialog, which
+// then replaces it): a player waiting for the server can still leave.
 
 #include <cstdint>
 #include <string>
@@ -30,6 +32,7 @@ public:
     void Update(float dt) override;
     void OnEnable() override;
     void OnDisable() override;
+    bool OnBack() override { return false; }
 
 private:
     std::uint64_t spinTween = 0;

@@ -211,11 +211,14 @@ void GUIMainMenu::AfterLoggedIn(const std::shared_ptr<Player>& player) {
         if (auto* dialog = dynamic_cast<DialogBase*>(dialogUpdateName.Get()))
             dialog->ShowDialog();
         else
-            spdlog::info("main menu: the name dialog is not in this scene");
+            spdlog::info("main menu: after login: the name dialog is due; it is not in this scene");
         return;
     }
     lblPlayerName->SetText(player->NickName());
-    if (platform::Node* box = treasureBox.Get()) box->SetActive(true);
+    if (platform::Node* box = treasureBox.Get())
+        box->SetActive(true);
+    else
+        spdlog::debug("main menu: after login: no treasure box in this scene");
     ShowDailyRewardReminder();
 }
 
@@ -230,7 +233,9 @@ void GUIMainMenu::ShowDailyRewardReminder() {
     if (auto* dialog = dynamic_cast<DialogBase*>(dialogDailyReward.Get()))
         dialog->ShowDialog(true);
     else
-        spdlog::info("main menu: the daily-reward dialog is not in this scene");
+        spdlog::info(
+            "main menu: after login: the daily-reward reminder is due; its dialog is not in "
+            "this scene");
 }
 
 void GUIMainMenu::ShowComingSoon() {
@@ -279,12 +284,14 @@ void GUIMainMenu::BtnSettingsClicked() {
 void GUIMainMenu::BtnRankingClicked() {
     GameUtil& util = GameUtil::GetInstance();
     util.TrackEvent("main_menu_btn", "type", std::string("ranking"));
-    platform::Node* ranking = guiRanking.Get();
-    if (ranking && !util.HasInternetConnection()) {
-        if (toast) toast->Display(ui::Text("no_internet"));
+    if (!util.HasInternetConnection()) {
+        if (showNoInternetMessage)
+            showNoInternetMessage();
+        else
+            spdlog::info("main menu: no internet, and no connection controller to say so");
         return;
     }
-    SwitchTo(ranking, static_cast<int>(GamePage::Ranking));
+    SwitchTo(guiRanking.Get(), static_cast<int>(GamePage::Ranking));
 }
 
 void GUIMainMenu::BtnFreeCoinsClicked() {

@@ -9,6 +9,7 @@
 // BtnRanking, BtnFreeCoins, BtnRewardedVideo, BtnNews, BtnSubmitAdvice. Each plays the
 // click sound at once and acts 0.1 s later.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,9 @@ public:
     DialogLoading* dialogLoading = nullptr;
     DialogMessage2* dialogMessage = nullptr;
     ToastMessageController* toast = nullptr;
+    // The connection controller's no-internet message (a page of this layer cannot reach
+    // the connection itself); set by the scene.
+    std::function<void()> showNoInternetMessage;
 
     // ---- Widgets --------------------------------------------------------------------
     platform::Sprite* imgBackground = nullptr;

@@ -13,6 +13,11 @@ std::function<LocalDateTime()>& Source() {
     return source;
 }
 
+std::int64_t& Offset() {
+    static std::int64_t offset = 0;
+    return offset;
+}
+
 LocalDateTime SystemNow() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -54,11 +59,31 @@ std::int64_t LocalDateTime::Seconds() const {
 }
 
 LocalDateTime LocalNow() {
-    return Source() ? Source()() : SystemNow();
+    LocalDateTime now = Source() ? Source()() : SystemNow();
+    return Offset() == 0 ? now : FromSeconds(now.Seconds() + Offset());
+}
+
+void AdvanceLocalTime(std::int64_t seconds) {
+    Offset() += seconds;
+}
+
+LocalDateTime FromSeconds(std::int64_t s) {
+    using namespace std::chrono;
+    std::int64_t days = s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
+    std::int64_t rest = s - days * 86400;
+    sys_days origin = year_month_day{std::chrono::year{1}, January, std::chrono::day{1}};
+    year_month_day ymd{origin + std::chrono::days{days}};
+    return {static_cast<int>(ymd.year()),
+            static_cast<int>(static_cast<unsigned>(ymd.month())),
+            static_cast<int>(static_cast<unsigned>(ymd.day())),
+            static_cast<int>(rest / 3600),
+            static_cast<int>(rest / 60 % 60),
+            static_cast<int>(rest % 60)};
 }
 
 void SetLocalTimeSource(std::function<LocalDateTime()> source) {
     Source() = std::move(source);
+    Offset() = 0;
 }
 
 std::string FormatLeaveTime(const LocalDateTime& t) {

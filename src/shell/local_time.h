@@ -24,6 +24,10 @@ struct LocalDateTime {
 // Now, from the installed source (default: the system's local time).
 LocalDateTime LocalNow();
 void SetLocalTimeSource(std::function<LocalDateTime()> source);  // empty: the system's
+// Moves the local clock on by that many seconds on top of its source: the time a
+// scripted trip to the background takes while the game's own clock stands still.
+void AdvanceLocalTime(std::int64_t seconds);
+LocalDateTime FromSeconds(std::int64_t secondsSinceOrigin);  // the inverse of Seconds()
 
 // "MM/dd/yyyy HH:mm:ss", independent of any culture setting.
 std::string FormatLeaveTime(const LocalDateTime& t);

@@ -59,7 +59,8 @@ TEST(Art, CatalogueHoldsEverySpriteAtItsSizeAndNoneIsBlank) {
             EXPECT_GT(colours.size(), 3u) << sprite.name << " is one flat colour and alpha";
         }
     }
-    EXPECT_EQ(cat.All().size(), art::SpriteSpecs().size());
+    EXPECT_EQ(cat.Size(), art::SpriteSpecs().size());
+    EXPECT_EQ(cat.DrawnCount(), art::SpriteSpecs().size());
 }
 
 // Sprites the game's code asks for by name, at the sizes it sets where it sets one.

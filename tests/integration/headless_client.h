@@ -21,8 +21,9 @@ namespace testing_support {
 class HeadlessClient {
 public:
     // dataDir holds the installation (save file, its key, settings.json).
+    // wrapper: a command the client runs under (for example a private network namespace).
     HeadlessClient(const std::string& dataDir, const std::string& server,
-                   std::vector<std::string> extra = {})
+                   std::vector<std::string> extra = {}, std::vector<std::string> wrapper = {})
         : errPath_(dataDir + "/client-stderr.txt") {
         signal(SIGPIPE, SIG_IGN);  // a client that has exited must not take the test with it
         int in[2], out[2];
@@ -37,6 +38,7 @@ public:
                                          "-"};
         if (!server.empty()) argv.insert(argv.end(), {"--server", server});
         argv.insert(argv.end(), extra.begin(), extra.end());
+        argv.insert(argv.begin(), wrapper.begin(), wrapper.end());
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], 0);
@@ -50,7 +52,7 @@ public:
             std::vector<char*> cargv;
             for (auto& a : argv) cargv.push_back(a.data());
             cargv.push_back(nullptr);
-            execv(cargv[0], cargv.data());
+            execvp(cargv[0], cargv.data());
             _exit(127);
         }
         close(in[0]);

@@ -451,8 +451,8 @@ TEST(GameConnectionTest, AKilledServerIsALostConnectionAndALaterReconnectLogsInA
     EXPECT_EQ(client.Quit(), 0);
 }
 
-TEST(GameConnectionTest, NoServerShowsFailToConnectAndThenNoInternet) {
-    // A port where nothing listens: the probe finds no way out either.
+TEST(GameConnectionTest, AStoppedServerIsAFailedConnectionNotAMissingNetwork) {
+    // A port where nothing listens, on a machine that has its network.
     TestServer server;
     ASSERT_TRUE(server.Start());
     std::string address = Address(server);
@@ -464,8 +464,35 @@ TEST(GameConnectionTest, NoServerShowsFailToConnectAndThenNoInternet) {
     EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText("fail_to_connect"));
     EXPECT_FALSE(HasDialog(*dump, "DialogLoading"));
 
-    // Yes reconnects, and now the probe has found no internet.
-    client.Send("wait 1\ntap BtnServerErrorYes");
+    // Yes tries again: the server is still down, so it is the same failure, not "no internet".
+    client.Send("wait 1\ntap BtnServerErrorYes\nwait 1");
+    dump = client.WaitUntil("dialogs", "DialogServerError");
+    ASSERT_TRUE(dump);
+    EXPECT_FALSE(HasDialog(*dump, "DialogNoInternet")) << client.Stderr();
+    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText("fail_to_connect"));
+    EXPECT_NE(client.Stderr().find("Can't connect to server!"), std::string::npos);
+    // The ranking button does not claim a missing network either.
+    client.Send("wait 1\ntap BtnServerErrorNo\nwait 1.5\ntap BtnRanking\nwait 1");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_FALSE(HasDialog(*dump, "DialogNoInternet"));
+    EXPECT_EQ(client.Quit(), 0);
+}
+
+// Whether this machine may make a private network namespace with loopback alone.
+bool CanRunWithoutNetwork() {
+    return std::system("unshare -rn true >/dev/null 2>&1") == 0;
+}
+
+TEST(GameConnectionTest, WithoutANetworkTheRetryAndTheRankingButtonSayNoInternet) {
+    if (!CanRunWithoutNetwork()) GTEST_SKIP() << "unshare -rn is not permitted here";
+    Installation inst;
+    // No interface but a loopback that is down: the kernel's tables hold no route.
+    HeadlessClient client(inst.dir, "127.0.0.1:9", {}, {"unshare", "-rn"});
+    auto dump = client.WaitUntil("dialogs", "DialogServerError");
+    ASSERT_TRUE(dump) << client.Stderr();
+    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText("fail_to_connect"));
+    client.Send("wait 1\ntap BtnServerErrorYes\nwait 1");
     dump = client.WaitUntil("dialogs", "DialogNoInternet");
     ASSERT_TRUE(dump);
     EXPECT_TRUE(HasDialog(*dump, "DialogNoInternet")) << client.Stderr();
@@ -474,6 +501,94 @@ TEST(GameConnectionTest, NoServerShowsFailToConnectAndThenNoInternet) {
     dump = client.Dump();
     ASSERT_TRUE(dump);
     EXPECT_FALSE(HasDialog(*dump, "DialogNoInternet"));
+
+    // The ranking button: the same message, not a toast.
+    client.Send("tap BtnRanking\nwait 1");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_TRUE(HasDialog(*dump, "DialogNoInternet")) << client.Stderr();
+    EXPECT_EQ(client.Quit(), 0);
+}
+
+// ---- The main menu with a live connection --------------------------------------------------
+
+TEST(GameMainMenuTest, AModeratorMessageOverTheExitDialogLeavesTheMenuUsable) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump && (*dump)["loggedIn"] == true) << client.Stderr();
+    client.Send("wait 1\nkey back\nwait 1");
+    dump = client.Dump();
+    ASSERT_TRUE(dump && HasDialog(*dump, "DialogExit"));
+
+    ASSERT_EQ(server.Admin({"moderator-message", "Server restarts at noon"}), 0);
+    dump = client.WaitUntil("dialogs", "DialogMessage");
+    ASSERT_TRUE(dump && HasDialog(*dump, "DialogMessage")) << client.Stderr();
+    EXPECT_FALSE(HasDialog(*dump, "DialogExit")) << "one dialog at a time";
+    client.Send("wait 1\ntap btnYes\nwait 1.5");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)["dialogs"], nlohmann::json::array()) << dump->dump();
+
+    // The back key opens the exit dialog again, and No closes it.
+    client.Send("key back\nwait 1");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_TRUE(HasDialog(*dump, "DialogExit")) << "the back key is dead";
+    client.Send("tap btnNo\nwait 1.5");
+
+    // Local play starts a match: nothing covers the menu.
+    client.Send("tap BtnLocalPlay\nwait 1");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)["scene"], "Game") << dump->dump();
+    EXPECT_EQ(client.Quit(), 0);
+}
+
+TEST(GameMainMenuTest, TheLoginRunsTheMainMenusAfterLoginStep) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    std::string id = Register(server, inst);
+    ASSERT_FALSE(id.empty());
+    // A stale name in the save file: the after-login step shows the reply's nickname, and
+    // the daily reward, never taken, is due.
+    ASSERT_EQ(inst.Set("nn", "text", "Stale", false), 0);
+    ASSERT_EQ(inst.Set("unm", "bool", "true", false), 0);
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump && (*dump)["loggedIn"] == true) << client.Stderr();
+    client.Send("wait 1");
+    dump = client.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_NE(Label(*dump, "lblPlayerName"), "Stale");
+    EXPECT_NE(client.Stderr().find("main menu: after login: the daily-reward reminder"),
+              std::string::npos)
+        << client.Stderr();
+    EXPECT_EQ(client.Quit(), 0);
+}
+
+TEST(GameMainMenuTest, TimeInTheBackgroundDuringAMatchReachesTheMatch) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Installation inst;
+    HeadlessClient client(inst.dir, Address(server));
+    auto dump = client.WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(dump && (*dump)["loggedIn"] == true) << client.Stderr();
+    client.Send("wait 1\ntap BtnLocalPlay\nwait 1");
+    dump = client.Dump();
+    ASSERT_TRUE(dump && (*dump)["scene"] == "Game" && (*dump)["page"] == "InGame");
+    client.Send("background 45\nwait 0.5");
+    ASSERT_TRUE(client.Dump());
+    std::string err = client.Stderr();
+    std::size_t at = err.find("match: back after ");
+    ASSERT_NE(at, std::string::npos) << err;
+    // The leave time is kept to the second: 45, or 46 when a second ticked meanwhile.
+    int seconds = std::atoi(err.c_str() + at + std::string("match: back after ").size());
+    EXPECT_GE(seconds, 45);
+    EXPECT_LE(seconds, 46);
     EXPECT_EQ(client.Quit(), 0);
 }
 

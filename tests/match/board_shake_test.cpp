@@ -20,8 +20,6 @@ protected:
         MatchTest::SetUp();
         platform::DesktopDeviceConfig config;
         config.dataDir = dataDir.Path();
-        config.serverPort = 1;
-        config.probeAtStart = false;
         device = std::make_shared<platform::DesktopDevice>(config);
         shell::AndroidCommonPlugins::GetInstance().Bind(device);
     }
@@ -96,12 +94,14 @@ TEST_F(BoardShakeTest, TheVibrationButtonOfTheOptionBarShakesTheBoard) {
 TEST_F(BoardShakeTest, AVibrationAfterTheMatchPageIsGoneDoesNothing) {
     StartMatch(true);
     services::Vibrate(100);  // the page is left during a shake
+    ASSERT_EQ(device->VibrationListenerCalls(), 1u) << "the match page listens";
     app.Scenes().Load("MainMenu");
     app.Advance(0.05);
     gc = nullptr;
     services::Vibrate(100);
     app.Advance(GameController::kBoardShakeTime);
-    EXPECT_EQ(device->VibrationCount(), 2u);
+    EXPECT_EQ(device->VibrationCount(), 2u) << "the device still vibrates";
+    EXPECT_EQ(device->VibrationListenerCalls(), 1u) << "the destroyed page's listener is called";
 }
 
 }  // namespace

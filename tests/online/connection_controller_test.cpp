@@ -17,6 +17,7 @@
 #include "shell/dialog_loading.h"
 #include "shell/dialog_message.h"
 #include "shell/game_util.h"
+#include "shell/gui_main_menu.h"
 #include "shell/main_menu_scene.h"
 #include "shell/prefs_util.h"
 #include "support/temp_dir.h"
@@ -280,6 +281,23 @@ TEST_F(ControllerTest, APendingFreeCoinRequestIsSentOnceAfterTheLogin) {
     EXPECT_EQ(c.accountRequests.addFreeCoinsCount, 0);
     EXPECT_EQ(c.accountRequests.addFreeCoinsType, "");
     ASSERT_TRUE(RunUntil([&] { return server.Log().find("\"afc\"") != std::string::npos; }, 3));
+}
+
+TEST_F(ControllerTest, TheLoginReplyRunsTheMainMenusAfterLoginRedirect) {
+    // Back from an online result: the zone list is the page to open once the connection is
+    // live, and at the scene's start it is not yet.
+    GameUtil& util = GameUtil::GetInstance();
+    util.targetMainMenuScenePage = shell::GamePage::Rooms;
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    ConnectionController& c = Open(server.Port());
+    ASSERT_TRUE(c.guiMainMenu->isToRedirect) << "no live connection at the start: it waits";
+    EXPECT_EQ(util.CurrentGamePage(), shell::GamePage::MainMenu);
+    ASSERT_TRUE(RunUntil([&] { return util.isLoggedIn; })) << server.Log();
+    EXPECT_EQ(util.CurrentGamePage(), shell::GamePage::Rooms);
+    EXPECT_TRUE(app.Scenes().SceneRoot()->FindChild("GUIRooms")->ActiveSelf());
+    EXPECT_FALSE(c.guiMainMenu->ActiveSelf());
+    EXPECT_FALSE(c.guiMainMenu->isToRedirect);
 }
 
 TEST_F(ControllerTest, AModeratorMessageIsShownInTheMessageDialog) {

@@ -10,6 +10,7 @@
 
 #include "platform/device_desktop.h"
 #include "platform/lifetime.h"
+#include "platform/network_check.h"
 #include "platform/png.h"
 #include "support/temp_dir.h"
 
@@ -20,53 +21,24 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-// A listening socket on a free loopback port; closing it leaves a port nobody serves.
-class LoopbackListener {
-public:
-    LoopbackListener() {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-    }
-    ~LoopbackListener() { Close(); }
-    void Close() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-    std::uint16_t port = 0;
-
-private:
-    int fd = -1;
-};
-
-DesktopDeviceConfig Config(const TempDir& dir, std::uint16_t port, bool probeAtStart = false) {
+DesktopDeviceConfig Config(const TempDir& dir) {
     DesktopDeviceConfig config;
     config.dataDir = dir.Path() / "data";
-    config.serverHost = "127.0.0.1";
-    config.serverPort = port;
-    config.probe.timeout = std::chrono::milliseconds(1000);
-    config.probeAtStart = probeAtStart;
     return config;
 }
 
 TEST(DeviceId, CreatedOnceAndKeptOwnerOnly) {
     TempDir dir;
-    std::string first = DesktopDevice(Config(dir, 1)).DeviceId();
+    std::string first = DesktopDevice(Config(dir)).DeviceId();
     ASSERT_EQ(first.size(), 32u);
     EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
-    EXPECT_EQ(DesktopDevice(Config(dir, 1)).DeviceId(), first);
+    EXPECT_EQ(DesktopDevice(Config(dir)).DeviceId(), first);
     EXPECT_EQ(ReadFile(dir / "data/device_id"), first + "\n");
     struct stat st {};
     ASSERT_EQ(::stat((dir / "data/device_id").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     TempDir other;
-    EXPECT_NE(DesktopDevice(Config(other, 1)).DeviceId(), first) << "ids are random";
+    EXPECT_NE(DesktopDevice(Config(other)).DeviceId(), first) << "ids are random";
 }
 
 TEST(DeviceId, DamagedFileIsMovedAsideAndReplaced) {
@@ -87,66 +59,108 @@ TEST(DeviceId, UnwritableFolderGivesEmptyIdAndAMessage) {
     EXPECT_FALSE(error.empty());
 }
 
-TEST(InternetProbe, ReachesALoopbackListener) {
-    LoopbackListener server;
-    std::string error;
-    EXPECT_TRUE(
-        InternetProbe::Probe("127.0.0.1", server.port, std::chrono::milliseconds(1000), &error))
-        << error;
-    server.Close();
-    EXPECT_FALSE(
-        InternetProbe::Probe("127.0.0.1", server.port, std::chrono::milliseconds(1000), &error));
-    EXPECT_FALSE(error.empty());
+// ---- Network check ------------------------------------------------------------------------
+
+// The tables of a machine with eth0 routed (a default route and its subnet), as the
+// kernel prints them.
+constexpr const char* kIpv4Routed =
+    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+    "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+    "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+constexpr const char* kIpv4HeaderOnly =
+    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+constexpr const char* kIpv6LoopbackAndLinkLocal =
+    "00000000000000000000000000000001 80 00000000000000000000000000000000 00 "
+    "00000000000000000000000000000000 00000000 00000002 00000000 80200001       lo\n"
+    "fe800000000000000000000000000000 40 00000000000000000000000000000000 00 "
+    "00000000000000000000000000000000 00000100 00000002 00000000 00000001     wlan0\n"
+    "ff000000000000000000000000000000 08 00000000000000000000000000000000 00 "
+    "00000000000000000000000000000000 00000100 00000003 00000000 00000001     wlan0\n"
+    "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+    "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200       lo\n";
+constexpr const char* kIpv6Global =
+    "20010db8000000000000000000000000 40 00000000000000000000000000000000 00 "
+    "00000000000000000000000000000000 00000100 00000001 00000000 00000001     wlan0\n";
+
+const NetworkInterface kLo{"lo", true, true, true, true};
+const NetworkInterface kEth0{"eth0", true, true, false, true};
+const NetworkInterface kWlan0{"wlan0", true, true, false, true};
+
+struct NetworkCase {
+    const char* name;
+    std::vector<NetworkInterface> interfaces;
+    const char* ipv4;
+    const char* ipv6;
+    bool expected;
+};
+
+void PrintTo(const NetworkCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST(InternetProbe, AnswerIsCachedAndRefreshedInTheBackground) {
-    LoopbackListener server;
-    InternetProbe probe("127.0.0.1", server.port,
-                        {std::chrono::milliseconds(1000), std::chrono::hours(1)});
-    EXPECT_FALSE(probe.LastResult().has_value());
-    EXPECT_TRUE(probe.Reachable()) << "no answer yet counts as reachable";
-    ASSERT_TRUE(probe.WaitForResult(std::chrono::seconds(5)));
-    EXPECT_EQ(probe.LastResult(), std::optional<bool>(true));
-    server.Close();
-    EXPECT_TRUE(probe.Reachable()) << "cached";
-    EXPECT_EQ(probe.ProbeCount(), 1u);
-    probe.Refresh();
-    ASSERT_TRUE(probe.WaitForResult(std::chrono::seconds(5)));
-    EXPECT_EQ(probe.ProbeCount(), 2u);
-    EXPECT_FALSE(probe.Reachable());
+class NetworkCheckTest : public ::testing::TestWithParam<NetworkCase> {};
+
+TEST_P(NetworkCheckTest, AnInterfaceBesidesLoopbackWithARoute) {
+    const NetworkCase& c = GetParam();
+    EXPECT_EQ(HasNetwork(c.interfaces, RoutedInterfaces(c.ipv4, c.ipv6)), c.expected);
 }
 
-TEST(InternetProbe, StaleAnswerStartsANewProbe) {
-    LoopbackListener server;
-    InternetProbe probe("127.0.0.1", server.port,
-                        {std::chrono::milliseconds(1000), std::chrono::milliseconds(0)});
-    probe.Refresh();
-    ASSERT_TRUE(probe.WaitForResult(std::chrono::seconds(5)));
-    server.Close();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_TRUE(probe.Reachable()) << "the old answer while the new probe runs";
-    ASSERT_TRUE(probe.WaitForResult(std::chrono::seconds(5)));
-    EXPECT_EQ(probe.ProbeCount(), 2u);
-    EXPECT_EQ(probe.LastResult(), std::optional<bool>(false));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NetworkCheckTest,
+    ::testing::Values(
+        NetworkCase{"ethernet with a default route", {kLo, kEth0}, kIpv4Routed, "", true},
+        NetworkCase{"loopback alone", {kLo}, kIpv4HeaderOnly, kIpv6LoopbackAndLinkLocal, false},
+        NetworkCase{"an interface without any route", {kLo, kEth0}, kIpv4HeaderOnly, "", false},
+        NetworkCase{"the route's interface is down",
+                    {kLo, {"eth0", false, false, false, true}},
+                    kIpv4Routed,
+                    "",
+                    false},
+        NetworkCase{"up but not running (no carrier)",
+                    {kLo, {"eth0", true, false, false, true}},
+                    kIpv4Routed,
+                    "",
+                    false},
+        NetworkCase{
+            "no address", {kLo, {"eth0", true, true, false, false}}, kIpv4Routed, "", false},
+        NetworkCase{"link-local and multicast only",
+                    {kLo, kWlan0},
+                    kIpv4HeaderOnly,
+                    kIpv6LoopbackAndLinkLocal,
+                    false},
+        NetworkCase{"a global IPv6 route", {kLo, kWlan0}, kIpv4HeaderOnly, kIpv6Global, true},
+        NetworkCase{"unreadable tables", {kLo, kEth0}, "", "", false},
+        NetworkCase{
+            "garbage in the tables", {kLo, kEth0}, "header\neth0 zz yy\n", "eth0\n", false}),
+    [](const ::testing::TestParamInfo<NetworkCase>& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
 
-TEST(DesktopDevice, InternetCheckProbesTheConfiguredHost) {
+TEST(DesktopDevice, TheInternetCheckReadsTheRoutingTablesItIsGiven) {
     TempDir dir;
-    LoopbackListener server;
-    DesktopDevice device(Config(dir, server.port, true));
-    ASSERT_TRUE(device.Probe().WaitForResult(std::chrono::seconds(5)));
-    EXPECT_TRUE(device.HaveInternetConnection());
-    LoopbackListener other;
-    int closedPort = other.port;
-    other.Close();
-    DesktopDevice offline(Config(dir, static_cast<std::uint16_t>(closedPort), true));
-    ASSERT_TRUE(offline.Probe().WaitForResult(std::chrono::seconds(5)));
-    EXPECT_FALSE(offline.HaveInternetConnection());
+    std::filesystem::create_directories(dir.Path() / "net");
+    DesktopDeviceConfig config = Config(dir);
+    config.procNet = dir.Path() / "net";
+    WriteFile(config.procNet / "route", kIpv4HeaderOnly);
+    WriteFile(config.procNet / "ipv6_route", kIpv6LoopbackAndLinkLocal);
+    EXPECT_FALSE(DesktopDevice(config).HaveInternetConnection()) << "only loopback has a route";
+    // This machine's own interfaces with a route on every one of them.
+    std::string all = kIpv4HeaderOnly;
+    for (const NetworkInterface& n : ReadNetworkInterfaces())
+        all += n.name + "\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n";
+    WriteFile(config.procNet / "route", all);
+    bool anyUsable = false;
+    for (const NetworkInterface& n : ReadNetworkInterfaces())
+        anyUsable = anyUsable || (!n.loopback && n.up && n.running && n.hasAddress);
+    EXPECT_EQ(DesktopDevice(config).HaveInternetConnection(), anyUsable);
 }
 
 TEST(DesktopDevice, VibrationIsAnObservableEvent) {
     TempDir dir;
-    DesktopDevice device(Config(dir, 1));
+    DesktopDevice device(Config(dir));
     std::vector<int> seen;
     device.SetVibrationListener([&](int ms) { seen.push_back(ms); });
     device.Vibrate(100);
@@ -160,7 +174,7 @@ TEST(DesktopDevice, PickedPhotoGoesToThePageThatAsked) {
     TempDir dir;
     std::string error;
     ASSERT_TRUE(WritePngFile((dir / "me.png").string(), Image(5, 4), &error)) << error;
-    DesktopDevice device(Config(dir, 1));
+    DesktopDevice device(Config(dir));
     std::vector<std::pair<std::string, std::string>> delivered;
     device.SetPhotoReceiver([&](const std::string& receiver, const std::string& path) {
         delivered.emplace_back(receiver, path);
@@ -201,7 +215,7 @@ TEST(DesktopDevice, APickThatIsNoReadableImageIsRefusedAndThePickerStaysOpen) {
         {"notes.png", "not a readable image"}, {"empty.png", "not a readable image"},
         {"cut.png", "not a readable image"},   {"big.png", "too large"},
     };
-    DesktopDevice device(Config(dir, 1));
+    DesktopDevice device(Config(dir));
     int delivered = 0;
     device.SetPhotoReceiver([&](const std::string&, const std::string&) { ++delivered; });
     device.BrowsePhoto("GUISettings");
@@ -218,7 +232,7 @@ TEST(DesktopDevice, APickThatIsNoReadableImageIsRefusedAndThePickerStaysOpen) {
 
 TEST(DesktopDevice, VibrationListenersLiveAsLongAsTheirOwners) {
     TempDir dir;
-    DesktopDevice device(Config(dir, 1));
+    DesktopDevice device(Config(dir));
     std::vector<std::string> seen;
     auto page = std::make_unique<Lifetime>();
     Lifetime other;
@@ -234,7 +248,7 @@ TEST(DesktopDevice, VibrationListenersLiveAsLongAsTheirOwners) {
 
 TEST(DesktopDevice, LocaleAndSystemTexts) {
     TempDir dir;
-    DesktopDevice device(Config(dir, 1));
+    DesktopDevice device(Config(dir));
     ::setenv("LC_ALL", "zh_TW.UTF-8", 1);
     EXPECT_EQ(device.Language(), "zh");
     EXPECT_EQ(device.CountryCode(), "TW");

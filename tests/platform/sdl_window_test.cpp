@@ -109,8 +109,20 @@ TEST_F(WindowTest, OpensAtTheDefaultSizeAndShowsFrames) {
     int shown = 0;
     window->OnFirstFrame([&] { ++shown; });
     ASSERT_TRUE(Frame());
+    EXPECT_EQ(window->FramesPresented(), 1u);
+    // A frame that shows what the screen shows already is neither drawn nor presented.
+    ASSERT_TRUE(Frame());
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(window->FramesPresented(), 1u);
+    auto* patch = app.World().Add<ColorRect>("Patch", Color{1, 0, 0, 1});
+    patch->size = {100, 100};
     ASSERT_TRUE(Frame());
     EXPECT_EQ(window->FramesPresented(), 2u);
+    patch->position = {40, 0, 0};
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(window->FramesPresented(), 3u);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(window->FramesPresented(), 3u);
     EXPECT_EQ(shown, 1);
 }
 
@@ -207,8 +219,6 @@ TEST_F(WindowTest, AFileDroppedOnTheWindowIsThePickedPhoto) {
     testing_support::TempDir dir;
     DesktopDeviceConfig config;
     config.dataDir = dir.Path();
-    config.serverPort = 1;
-    config.probeAtStart = false;
     DesktopDevice device(config);
     std::vector<std::string> delivered;
     device.SetPhotoReceiver([&](const std::string& receiver, const std::string& path) {
@@ -247,7 +257,8 @@ TEST_F(WindowTest, RunEndsWhenTheGameQuits) {
     live.Tasks().After(live.Life(), 0.2, [&] { live.Quit(); });
     window->Run(live);
     EXPECT_TRUE(live.QuitRequested());
-    EXPECT_GE(window->FramesPresented(), 2u);
+    EXPECT_GE(live.FrameCount(), 2u);  // stepped on while nothing was shown anew
+    EXPECT_EQ(window->FramesPresented(), 1u);
 }
 
 // A tree with every kind of item: a background, tinted, faded, turned and mirrored
@@ -302,6 +313,42 @@ TEST_F(WindowTest, ACaptureOfTheWindowMatchesTheOffscreenFrame) {
     EXPECT_LT(d.overTolerance, 0.01) << d.Describe();
     // And the frame is not blank: the brown background and the panel are there.
     EXPECT_GT(shown.At(20, 20)[0], 90);
+}
+
+// With no GPU behind the display (Xvfb has no DRI), the window draws in software and
+// redraws only what changed: after frames of turning, moving and fading sprites, what the
+// window shows is what drawing the whole frame gives.
+TEST_F(WindowTest, RedrawingOnlyTheChangedAreaShowsWhatAWholeFrameWould) {
+    OpenWindow(540, 960);  // scaled by 0.75: the area's edges fall between pixels
+    EXPECT_EQ(window->RendererName(), "software");
+    ASSERT_TRUE(window->KeepsPixels());
+    BuildMixedScene(app);
+    ASSERT_TRUE(Frame());
+    Node* turning = app.World().Find("S2");
+    Node* moving = app.World().Find("S0");
+    Node* fading = app.World().Find("S5");
+    Node* panel = app.World().Find("Panel");
+    std::uint64_t presented = window->FramesPresented();
+    for (int i = 1; i <= 12; ++i) {
+        turning->rotation = 180.0f + 7.3f * i;
+        moving->position = {-250.0f + 3.7f * i, 300.0f - 11.1f * i, 0};
+        fading->opacity = 0.5f + 0.04f * i;
+        if (i == 6) panel->position = {13, -190, 0};
+        ASSERT_TRUE(Frame());
+    }
+    EXPECT_EQ(window->FramesPresented(), presented + 12);
+    Image screen = window->ReadScreen();
+    Image whole = window->Capture(app);
+    testing_support::FrameDifference d = testing_support::CompareFrames(screen, whole, 2);
+    ASSERT_TRUE(d.sameSize);
+    std::cout << d.Describe() << "\n";
+    std::string error;
+    if (const char* keep = getenv("HANVEL_KEEP_SHOTS")) {
+        WritePngFile(std::string(keep) + "/window_areas.png", screen, &error);
+        WritePngFile(std::string(keep) + "/window_whole.png", whole, &error);
+    }
+    EXPECT_LT(d.meanAbs, 0.01) << d.Describe();
+    EXPECT_EQ(d.overTolerance, 0) << d.Describe();
 }
 
 TEST_F(WindowTest, ALetterboxedWindowIsCapturedAsTheCanvas) {

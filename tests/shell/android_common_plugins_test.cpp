@@ -1,10 +1,8 @@
 #include "shell/android_common_plugins.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/application.h"
 #include "platform/device_desktop.h"
@@ -93,20 +91,13 @@ TEST(AndroidCommonPlugins, BoundForwardsEveryOperation) {
 
 TEST(AndroidCommonPlugins, SharedInstanceBindsToTheDesktopDevice) {
     testing_support::TempDir dir;
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::listen(listener, 4);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-
     platform::DesktopDeviceConfig config;
     config.dataDir = dir.Path();
-    config.serverPort = ntohs(address.sin_port);
+    // Routing tables without a single route: the device's answer, not the facade's default.
+    config.procNet = dir.Path() / "net";
+    std::filesystem::create_directories(config.procNet);
+    testing_support::WriteFile(config.procNet / "route", "Iface\tDestination\tGateway\tFlags\n");
     auto device = std::make_shared<platform::DesktopDevice>(config);
-    ASSERT_TRUE(device->Probe().WaitForResult(std::chrono::seconds(5)));
     AndroidCommonPlugins::SetPlatformBackend(device);
     AndroidCommonPlugins& plugins = AndroidCommonPlugins::GetInstance();
     ASSERT_TRUE(plugins.IsBound());
@@ -114,13 +105,12 @@ TEST(AndroidCommonPlugins, SharedInstanceBindsToTheDesktopDevice) {
     EXPECT_EQ(id.size(), 32u);
     EXPECT_EQ(plugins.GetDeviceId(), id);
     EXPECT_EQ(testing_support::ReadFile(dir / "device_id"), id + "\n");
-    EXPECT_TRUE(plugins.HaveInternetConnection());
+    EXPECT_FALSE(plugins.HaveInternetConnection());
     plugins.Vibrate(100);
     EXPECT_EQ(device->VibrationCount(), 1u);
     EXPECT_EQ(device->LastVibrationMs(), 100);
     plugins.Unbind();
     AndroidCommonPlugins::SetPlatformBackend(nullptr);
-    ::close(listener);
 }
 
 // A page that asks for a photo, as the settings page does.
@@ -134,8 +124,6 @@ TEST(AndroidCommonPlugins, APickedPhotoReachesThePageThatAskedByName) {
     testing_support::TempDir dir;
     platform::DesktopDeviceConfig config;
     config.dataDir = dir.Path();
-    config.serverPort = 1;
-    config.probeAtStart = false;
     auto device = std::make_shared<platform::DesktopDevice>(config);
     platform::VirtualClock clock;
     platform::Application app(clock);

@@ -114,13 +114,20 @@ TEST_F(DialogTest, AnimatedHideKeepsDisplayingUntilItHasLeft) {
     EXPECT_EQ(DialogUtil::GetInstance().LastDialog(), nullptr);
 }
 
-TEST_F(DialogTest, ShowingAnotherRemovesTheFirstAtOnce) {
+TEST_F(DialogTest, ShowingAnotherRemovesTheFirstAtOnceWithItsBackgroundAndFlags) {
     ShowAndSettle(a);
     b->ShowDialog();
     EXPECT_FALSE(a->ActiveSelf()) << "no exit animation";
-    EXPECT_TRUE(a->IsDisplaying()) << "its flags are left as they were";
-    EXPECT_TRUE(a->IsActive());
+    EXPECT_FALSE(a->IsDisplaying()) << "a removed dialog is no longer on screen";
+    EXPECT_FALSE(a->IsActive());
+    EXPECT_FALSE(BackgroundShown(a)) << "its dimming background goes with it";
     EXPECT_EQ(DialogUtil::GetInstance().LastDialog(), b);
+    app.Advance(0.7);
+    EXPECT_TRUE(BackgroundShown(b));
+    b->HideDialog(false);
+    app.Advance(0.7);
+    EXPECT_FALSE(BackgroundShown(a));
+    EXPECT_FALSE(BackgroundShown(b));
 }
 
 TEST_F(DialogTest, TopMostDialogLeavesTheOrdinaryOneAndTheBackground) {
