@@ -22,7 +22,7 @@ trap 'stop_server; rm -rf "$work"' EXIT
 # start_server THREADS: a fresh database each time, port read from its first line.
 start_server() {
   rm -f "$work"/db*
-  taskset -c "$server_cpus" "$bin/hanvel-server" --port 0 --db "$work/db" --threads "$1" \
+  taskset -c "$server_cpus" "$bin/hanvel-server" --port 0 --http-port 0 --db "$work/db" --threads "$1" \
     --config "$here/server-bench.json" --log-level warn >"$work/out" 2>"$work/err" &
   server_pid=$!
   for _ in $(seq 100); do grep -q listening "$work/out" 2>/dev/null && break; sleep 0.05; done

@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev libpng-dev libx11-dev
+  libjpeg62-turbo-dev
   libcurl4-openssl-dev nlohmann-json3-dev libasio-dev libssl-dev
   libsqlite3-dev sqlite3 libsodium-dev libcpp-httplib-dev libcli11-dev
   libspdlog-dev libfmt-dev

@@ -34,6 +34,12 @@ std::string Init(std::string_view code) {
     return std::string(SC::ACT_INIT) + std::string(code);
 }
 
+// On screen or about to be: a dialog shown in this frame starts its entrance only in its
+// first frame, and must count (and be hidden) before that too.
+bool Showing(const shell::DialogBase* d) {
+    return d && (d->IsDisplaying() || d->ActiveSelf());
+}
+
 }  // namespace
 
 const char* EndGameTypeName(EndGameType type) {
@@ -462,7 +468,7 @@ void OnlineMatchController::QuitGameBePlaying() {
     GameUtil& util = GameUtil::GetInstance();
     gameController->isPlaying = false;
     isWaitingBoardInfo = false;
-    if (dialogBeFirst && dialogBeFirst->IsDisplaying()) {
+    if (Showing(dialogBeFirst)) {
         dialogBeFirst->StopCountDown();
         dialogBeFirst->HideDialog(true);
     }
@@ -694,7 +700,7 @@ void OnlineMatchController::StartCountDown(const wire::Object* message) {
         timer->SetActive(true);
         timer->SetText(std::to_string(static_cast<int>(turnTimeLeft)));
     }
-    if (dialogWaitingOpponent && dialogWaitingOpponent->IsDisplaying()) {
+    if (Showing(dialogWaitingOpponent)) {
         dialogWaitingOpponent->HideDialog(true);
         displayingWaitingOpponentDialog = false;
     }
@@ -709,8 +715,7 @@ void OnlineMatchController::StopCountDown() {
 
 bool OnlineMatchController::IsDisplayingNetworkIssueDialog() const {
     return isPlayerExited || (serverConnection && !serverConnection->IsConnected()) ||
-           (dialogConnectionRetry && dialogConnectionRetry->IsDisplaying()) ||
-           (dialogNetworkDelay && dialogNetworkDelay->IsDisplaying());
+           (Showing(dialogConnectionRetry)) || (Showing(dialogNetworkDelay));
 }
 
 void OnlineMatchController::TurnClock(float dt) {
@@ -798,8 +803,7 @@ int OnlineMatchController::GetOpponentIndex() const {
 void OnlineMatchController::PingServer() {
     hasReceivedPingFeedback = false;
     hasPingSent = true;
-    if ((dialogNetworkDelay && dialogNetworkDelay->IsDisplaying()) || !serverConnection ||
-        !serverConnection->IsConnected())
+    if ((Showing(dialogNetworkDelay)) || !serverConnection || !serverConnection->IsConnected())
         return;
     if (RoomJoined() && GameUtil::GetInstance().isLoggedIn)
         Client()->SendExtensionRequest(std::string(SC::COUNT_Z), wire::Object());
@@ -813,9 +817,7 @@ void OnlineMatchController::PingServer() {
 void OnlineMatchController::CheckServerPingFeedback() {
     const bool running = isWaitingBoardInfo || gameController->isPlaying;
     if (!running || hasReceivedPingFeedback) return;
-    if ((dialogNetworkDelay && dialogNetworkDelay->IsDisplaying()) ||
-        (dialogConnectionRetry && dialogConnectionRetry->IsDisplaying()))
-        return;
+    if ((Showing(dialogNetworkDelay)) || (Showing(dialogConnectionRetry))) return;
     if (dialogNetworkDelay) dialogNetworkDelay->ShowDialog();
     if (gameController->playerInfo) gameController->playerInfo->RefreshNetworkStatus(true);
 }
@@ -827,8 +829,7 @@ void OnlineMatchController::CancelServerPing() {
 }
 
 void OnlineMatchController::AfterReceivingOppoentMsg() {
-    if (dialogNetworkDelay && dialogNetworkDelay->IsDisplaying())
-        dialogNetworkDelay->HideDialog(true);
+    if (Showing(dialogNetworkDelay)) dialogNetworkDelay->HideDialog(true);
     CancelServerPing();
 }
 
@@ -845,7 +846,7 @@ void OnlineMatchController::ShowConnectionRetryDialog() {
     if (!gameController->isPlaying) return;
     isPlayerExited = true;
     gotDisconnection = true;
-    if (dialogConnectionRetry && !dialogConnectionRetry->IsDisplaying())
+    if (dialogConnectionRetry && !Showing(dialogConnectionRetry))
         dialogConnectionRetry->ShowDialog();
 }
 
@@ -858,8 +859,7 @@ void OnlineMatchController::OnConnectionRetry() {
 
 void OnlineMatchController::OnConnectionResume() {
     spdlog::info("match: connection resumed");
-    if (dialogConnectionRetry && dialogConnectionRetry->IsDisplaying())
-        dialogConnectionRetry->HideDialog(true);
+    if (Showing(dialogConnectionRetry)) dialogConnectionRetry->HideDialog(true);
     isOnline = true;
     isPlayerExited = false;
     AfterReceivingOppoentMsg();
@@ -912,7 +912,7 @@ void OnlineMatchController::EndOnlineGame(int winnerIndex, EndGameType type) {
     GameUtil::GetInstance().targetMainMenuScenePage = shell::GamePage::Rooms;
     for (shell::DialogBase* d : std::initializer_list<shell::DialogBase*>{
              dialogNetworkDelay, dialogConnectionRetry, dialogWaitingOpponent})
-        if (d && d->IsDisplaying()) d->HideDialog(true);
+        if (Showing(d)) d->HideDialog(true);
     match::DialogEndedLocal* result = gameController->dialogEndedLocal;
     if (!result) return;
     const bool draw = type == EndGameType::Draw || winnerIndex < 0;

@@ -140,6 +140,7 @@ bool ValidateConfig(const ServerConfig& c, std::string& error) {
         error = "a match setting is out of range";
         return false;
     }
+    if (!ValidateWebSettings(c.web, error)) return false;
     if (c.certFile.empty() != c.keyFile.empty()) {
         error = "TLS needs both a certificate and a key";
         return false;
@@ -185,7 +186,8 @@ bool LoadConfig(const std::string& path, ServerConfig& c, std::string& error) {
               Read(j, "insecure", c.insecure, error, w) && Read(j, "zone", c.zone, error, w) &&
               Read(j, "serverVersion", c.serverVersion, error, w) &&
               Read(j, "zones", c.zones, error, w) && Read(j, "betRatios", c.betRatios, error, w) &&
-              Read(j, "adminPollSeconds", c.adminPollSeconds, error, w);
+              Read(j, "adminPollSeconds", c.adminPollSeconds, error, w) &&
+              ReadWebSettings(j, c.web, error, w);
     if (!ok) return false;
     if (auto it = j.find("limits"); it != j.end()) {
         Limits& l = c.limits;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "server/web_settings.h"
+
 namespace server {
 
 struct Limits {
@@ -69,6 +71,7 @@ struct ServerConfig {
     double adminPollSeconds = 1.0;
     Limits limits;
     AccountSettings account;
+    WebSettings web;
     MatchSettings match;
 
     bool UsesTls() const { return !certFile.empty() && !keyFile.empty(); }

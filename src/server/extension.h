@@ -51,6 +51,10 @@ struct Services {
     // Called on the room's strand once a match has ended (not when it was abandoned);
     // the settlement of coins and records plugs in here.
     std::function<void(const MatchRecord&)> matchEnded;
+    // Set by the web API: the token the login data carries for it ("wtk"), and the check
+    // of a login secret handed out by a social link (any thread).
+    std::function<std::string(const std::string& playerId)> webToken;
+    std::function<bool(const std::string& playerId, const std::string& secret)> linkedSecretOk;
 
     Services(Storage& s, const ServerConfig& c) : storage(s), config(c) {}
 };

@@ -14,10 +14,11 @@
 int main(int argc, char** argv) {
     CLI::App app{"hanvel-server: the Hanvel game server"};
     std::string configFile, db, bind, cert, key, logLevel = "info";
-    int port = -1, threads = 0;
+    int port = -1, httpPort = -1, threads = 0;
     bool insecure = false;
     app.add_option("--config", configFile, "JSON settings file (every setting has a default)");
     app.add_option("--port", port, "TCP port (default 9933; 0 picks a free one)");
+    app.add_option("--http-port", httpPort, "web API port (default 9980; 0 picks a free one)");
     app.add_option("--db", db, "SQLite database file (created on first start)");
     app.add_option("--bind", bind, "address to listen on (default 127.0.0.1)");
     app.add_option("--cert", cert, "TLS certificate chain (PEM); with --key the server speaks TLS");
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     }
 
     if (port >= 0) config.port = static_cast<uint16_t>(port);
+    if (httpPort >= 0) config.web.httpPort = httpPort;
     if (!bind.empty()) config.bind = bind;
     if (!cert.empty()) config.certFile = cert;
     if (!key.empty()) config.keyFile = key;
@@ -76,8 +78,8 @@ int main(int argc, char** argv) {
         std::cerr << "hanvel-server: " << error << "\n";
         return 1;
     }
-    // Tests and scripts read the port from this line when they asked for port 0.
-    std::cout << "listening " << srv.Port() << std::endl;
+    // Tests and scripts read the ports from these lines when they asked for port 0.
+    std::cout << "listening " << srv.Port() << "\nhttp " << srv.HttpPort() << std::endl;
     srv.WaitForSignal();
     return 0;
 }

@@ -23,7 +23,8 @@ Server::Server(ServerConfig config, std::unique_ptr<Storage> storage)
       hashPool_(static_cast<size_t>(config_.hashThreads)),
       acceptor_(io_),
       tickTimer_(io_),
-      adminTimer_(io_) {
+      adminTimer_(io_),
+      web_(config_) {
     RegisterHanvelKordo(extensions_, config_);
     for (auto& io : ios_) guards_.push_back(asio::make_work_guard(*io));
     zone_ = std::make_unique<Zone>(
@@ -73,6 +74,11 @@ bool Server::Start(std::string& error) {
         return false;
     }
     port_ = acceptor_.local_endpoint().port();
+    if (!web_.Start(error)) return false;
+    services_.webToken = [this](const std::string& playerId) { return web_.TokenFor(playerId); };
+    services_.linkedSecretOk = [this](const std::string& playerId, const std::string& secret) {
+        return web_.LinkedSecretOk(playerId, secret);
+    };
     spdlog::info("hanvel-server listening on {}:{} ({}), zone \"{}\", {} thread(s){}", config_.bind,
                  port_, tls_ ? "TLS" : "plain TCP", config_.zone, config_.threads,
                  services_.maintenance ? ", maintenance on" : "");
@@ -186,6 +192,7 @@ void Server::Stop() {
         tickTimer_.cancel();
         adminTimer_.cancel();
     });
+    web_.Stop();
     zone_->CloseAll("server stopping");
     {
         std::lock_guard lock(sessionsMutex_);

@@ -20,6 +20,7 @@
 #include "server/config.h"
 #include "server/extension.h"
 #include "server/storage.h"
+#include "server/web_api.h"
 #include "server/zone.h"
 
 namespace server {
@@ -32,6 +33,7 @@ public:
     // Binds (port 0 picks a free one) and starts the threads. False with a reason.
     bool Start(std::string& error);
     uint16_t Port() const { return port_; }
+    uint16_t HttpPort() const { return web_.Port(); }
     // Closes every connection with "server stopping" and joins the threads.
     void Stop();
     // Blocks until SIGINT or SIGTERM, then stops.
@@ -63,6 +65,7 @@ private:
     asio::steady_timer tickTimer_;
     asio::steady_timer adminTimer_;
     std::unique_ptr<Zone> zone_;
+    WebApi web_;
     Session::Handler handler_;
     std::vector<std::thread> threads_;
     uint16_t port_ = 0;

@@ -81,7 +81,8 @@ void Zone::OnLogin(const SessionPtr& s, const UserPtr&, wire::Message& m) {
             auto found = services_.storage.FindAccount(name);
             if (!found)
                 return refuse(wire::login_error::UnknownUser, "no account \"" + name + "\"");
-            if (!VerifySecret(found->secretHash, secret))
+            if (!VerifySecret(found->secretHash, secret) &&
+                !(services_.linkedSecretOk && services_.linkedSecretOk(name, secret)))
                 return refuse(wire::login_error::WrongSecret, "wrong secret for \"" + name + "\"");
             if (found->banned)
                 return refuse(wire::login_error::Banned, "account " + name + " is banned");
@@ -172,6 +173,8 @@ void Zone::FinishLogin(const SessionPtr& s, Account account, wire::Object params
     data.PutUtfString(C::PLAYER_NICKNAME, account.nickname);
     data.PutUtfString(C::PLAYER_GENDER, account.gender);
     data.PutUtfString(C::PLAYER_PHOTO_ID, account.photoId);
+    data.PutUtfString(C::WEB_TOKEN,
+                      services_.webToken ? services_.webToken(account.playerId) : std::string());
     data.PutUtfString(C::SERVER_VERSION, services_.config.serverVersion);
     data.PutInt(C::COUNT, services_.userCount.load());
     data.PutUtfString(lk::BankruptDate, account.bankruptDate);

@@ -48,6 +48,8 @@ struct ServerConstants {
     static constexpr std::string_view PLAYER_NICKNAME = "pnn";
     static constexpr std::string_view PLAYER_GENDER = "ps";
     static constexpr std::string_view PLAYER_PHOTO_ID = "ppi";
+    // Ours, in the login data: the web API's proof that a request is this account's.
+    static constexpr std::string_view WEB_TOKEN = "wtk";
     static constexpr std::string_view FIRST_PLAYER_TIMES = "fpt";
     static constexpr std::string_view PLAYER_INDEX = "pi";
     static constexpr std::string_view WINNER_INDEX = "wi";

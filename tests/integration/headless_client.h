@@ -132,6 +132,14 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // Ends the process at once (SIGKILL), as a crash or a phone switched off would.
+    void Kill() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
     std::string Stderr() const { return ReadFile(errPath_); }
 
 private:

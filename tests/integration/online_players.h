@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -20,8 +21,13 @@ namespace testing_support {
 
 // A headless client with its own installation folder.
 struct OnlinePlayer {
-    explicit OnlinePlayer(const std::string& server, const std::string& tag = "online")
-        : dir(MakeTempDir(tag.c_str())), client(dir, server) {}
+    explicit OnlinePlayer(const std::string& server, const std::string& settingsJson = "")
+        : dir(MakeTempDir("online")), client(Prepared(dir, settingsJson), server) {}
+    // The installation folder, with a settings file when one is given.
+    static const std::string& Prepared(const std::string& d, const std::string& settingsJson) {
+        if (!settingsJson.empty()) std::ofstream(d + "/settings.json") << settingsJson;
+        return d;
+    }
     ~OnlinePlayer() {
         client.Quit();
         std::error_code ec;
@@ -73,8 +79,9 @@ struct Duo {
         }
         return false;
     }
-    bool BothUntil(const std::function<bool(const nlohmann::json&)>& ok, double seconds) {
-        return Until([&](const auto& x, const auto& y) { return ok(x) && ok(y); }, seconds);
+    bool BothUntil(const std::function<bool(const nlohmann::json&)>& ok, double seconds,
+                   double slice = 0.05) {
+        return Until([&](const auto& x, const auto& y) { return ok(x) && ok(y); }, seconds, slice);
     }
 };
 

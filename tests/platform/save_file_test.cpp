@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <random>
 
 #include "support/temp_dir.h"
 
@@ -653,6 +654,60 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"cns", "nn", "pwd"},
                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Thousands of random one-byte accidents (a changed, lost or added byte, a cut): whatever
+// the reader keeps is an entry exactly as it was written, and one accident costs at most
+// the two entries whose lines it touches.
+TEST(SaveFileReading, RandomDamageKeepsOnlyTrueEntriesAndLosesAtMostTwo) {
+    SaveFileEntries written;
+    const char* const tags[] = {"cns", "nn",  "pwd", "ivo", "id",   "gd",  "wno",
+                                "dno", "lno", "vlm", "vlf", "imo",  "ifo", "dad",
+                                "bd2", "bt2", "lvt", "fpt", "dptr", "hvb"};
+    int i = 0;
+    for (const char* tag : tags) {
+        SaveFileEntry& entry = written[tag];
+        entry.type = i % 2 ? "long" : "text";
+        entry.sealed = i % 5 == 0;
+        entry.value.assign(static_cast<size_t>(1 + i % 7), static_cast<char>('a' + i));
+        ++i;
+    }
+    const std::string good = FormatSaveFile(written);
+    ASSERT_TRUE(ReadSaveFile(good).whole);
+    std::mt19937 random(20261225);
+    for (int round = 0; round < 4000; ++round) {
+        size_t at = random() % good.size();
+        std::string bad(good, 0, at);
+        switch (round % 4) {
+            case 0:
+                bad.push_back(static_cast<char>(good[at] ^ (1 + random() % 255)));
+                bad.append(good, at + 1, std::string::npos);
+                break;
+            case 1:
+                bad.append(good, at + 1, std::string::npos);
+                break;
+            case 2:
+                bad.push_back(static_cast<char>(random() % 256));
+                bad.append(good, at, std::string::npos);
+                break;
+            case 3:
+                break;  // cut at `at`
+        }
+        SaveFileReading reading = ReadSaveFile(bad);
+        for (const auto& [tag, entry] : reading.entries) {
+            auto it = written.find(tag);
+            ASSERT_NE(it, written.end()) << "round " << round << ": invented \"" << tag << "\"";
+            EXPECT_EQ(entry.type, it->second.type) << round;
+            EXPECT_EQ(entry.sealed, it->second.sealed) << round;
+            EXPECT_EQ(entry.value, it->second.value) << round;
+        }
+        if (round % 4 != 3) {
+            EXPECT_GE(reading.entries.size() + 2, written.size()) << "round " << round;
+        }
+        if (bad != good && bad != good.substr(0, good.size() - 1)) {
+            EXPECT_FALSE(reading.whole) << "round " << round;
+        }
+    }
+}
 
 // A file written by the first format (no entry checks) is read, and the next write
 // brings it to the current one.

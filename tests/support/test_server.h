@@ -53,7 +53,8 @@ inline nlohmann::json QuickSettings() {
     return nlohmann::json::parse(R"({
         "account": {"hashOpsLimit": 1, "hashMemLimit": 8192},
         "adminPollSeconds": 0.1,
-        "limits": {"reconnectSeconds": 2}
+        "limits": {"reconnectSeconds": 2},
+        "web": {"httpPort": 0}
     })");
 }
 
@@ -93,6 +94,7 @@ public:
     std::string LogPath() const { return dir_ + "/server.log"; }
     std::string Log() const { return ReadFile(LogPath()); }
     uint16_t Port() const { return port_; }
+    uint16_t HttpPort() const { return httpPort_; }
     pid_t Pid() const { return pid_; }
 
     // Starts the binary and waits for its "listening PORT" line.
@@ -102,6 +104,8 @@ public:
         std::vector<std::string> argv = {std::string(HANVEL_BIN_DIR) + "/hanvel-server",
                                          "--port",
                                          std::to_string(reusePort_),
+                                         "--http-port",
+                                         std::to_string(reuseHttpPort_),
                                          "--db",
                                          DbPath(),
                                          "--config",
@@ -122,8 +126,12 @@ public:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             std::string out = ReadFile(outPath);
-            if (out.rfind("listening ", 0) == 0 && out.find('\n') != std::string::npos) {
+            // "listening PORT" and "http PORT", written together.
+            auto http = out.find("\nhttp ");
+            if (out.rfind("listening ", 0) == 0 && http != std::string::npos &&
+                out.find('\n', http + 1) != std::string::npos) {
                 port_ = static_cast<uint16_t>(std::stoi(out.substr(10)));
+                httpPort_ = static_cast<uint16_t>(std::stoi(out.substr(http + 6)));
                 return true;
             }
             int status = 0;
@@ -140,6 +148,7 @@ public:
     // Restart on the same port (after Kill), so clients find it where it was.
     bool Restart() {
         reusePort_ = port_;
+        reuseHttpPort_ = httpPort_;
         return Start();
     }
 
@@ -168,7 +177,9 @@ private:
     std::vector<std::string> args_;
     pid_t pid_ = -1;
     uint16_t port_ = 0;
+    uint16_t httpPort_ = 0;
     uint16_t reusePort_ = 0;
+    uint16_t reuseHttpPort_ = 0;
     int exitCode_ = -1;
 };
 
