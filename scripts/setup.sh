@@ -15,6 +15,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 openssl
   xvfb xauth xdotool
+  # reference opponents of bench/engine_match.py (no test needs them)
+  fairy-stockfish sjaakii
   # fonts covering traditional and simplified Chinese, Vietnamese and Latin
   fonts-noto-cjk fonts-dejavu-core fontconfig
 )

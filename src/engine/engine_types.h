@@ -1,0 +1,52 @@
+#pragma once
+// The engine's vocabulary: scores, search moves and the limits of one search.
+// Boards are seen with red at the bottom, as in FEN; squares are the rules' mailbox squares.
+
+#include <cstdint>
+
+#include "rules/mailbox.h"
+
+namespace engine {
+
+using rules::Cell;
+using rules::ChessType;
+using rules::Side;
+using rules::Square;
+
+// Scores are centipawns from the side to move's point of view. A won or lost game scores
+// kMate minus the plies to the end, so a quicker win scores more.
+using Score = int;
+constexpr Score kMate = 30000;
+constexpr Score kInfinite = 32000;
+constexpr Score kMateBound = kMate - 512;  // scores beyond this are wins or losses
+constexpr Score kDrawScore = 0;
+
+constexpr bool IsMateScore(Score s) {
+    return s > kMateBound || s < -kMateBound;
+}
+
+// A move between two mailbox squares; 0 in both is "no move".
+struct EngineMove {
+    std::uint8_t from = 0;
+    std::uint8_t to = 0;
+
+    constexpr bool IsNone() const { return from == 0; }
+    constexpr bool operator==(const EngineMove&) const = default;
+    constexpr std::uint16_t Packed() const { return static_cast<std::uint16_t>(from << 8 | to); }
+    static constexpr EngineMove Unpack(std::uint16_t v) {
+        return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v & 0xFF)};
+    }
+};
+
+constexpr int kMaxPly = 96;
+constexpr int kMaxMoves = 160;
+
+// How long one search may run. Zero means "no limit" for each field; a search always
+// completes depth 1 so it has a move to give.
+struct SearchLimits {
+    int depth = 0;                // plies, 0 = up to kMaxPly
+    std::int64_t movetimeMs = 0;  // wall-clock budget for this move
+    std::uint64_t nodes = 0;      // node budget (deterministic, for tests)
+};
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+#pragma once
+// The board the search plays on: the rules' mailbox, a handle per occupied square, the
+// kinds of the face-down pieces as one determinization assumes them, the limit counters, a
+// Zobrist key and both sides' material and piece-square sums. Moves are made and unmade in
+// place with every consequence the rules give a move, in the rules' order.
+
+#include <array>
+#include <cstdint>
+
+#include "engine/engine_types.h"
+#include "engine/limit_state.h"
+#include "engine/player_view.h"
+#include "rules/match_state.h"
+
+namespace engine {
+
+// The kinds a determinization gives the face-down pieces, by handle (others ignored).
+using HiddenKinds = std::array<ChessType, rules::kChessCount>;
+
+// How face-down pieces are valued: by what their side's unseen kinds are worth on average
+// (the engine's own view), or as the kind of their start point, as a search that ignores
+// the hidden pieces would.
+enum class FaceDownModel : std::uint8_t { Unseen, StartKind };
+
+class SearchBoard {
+public:
+    SearchBoard(const PlayerView& view, const HiddenKinds& hiddenKinds,
+                FaceDownModel model = FaceDownModel::Unseen);
+
+    // Reading the position
+    rules::Variant GetVariant() const { return variant_; }
+    Side SideToMove() const { return sideToMove_; }
+    const Cell* Cells() const { return cells_.data(); }
+    Cell At(Square s) const { return cells_[s]; }
+    Handle HandleOn(Square s) const { return handleOn_[s]; }
+    Square SquareOf(Handle h) const { return square_[h]; }
+    Square KingSquare(Side s) const { return square_[s == Side::Red ? 15 : 31]; }
+    const LimitState& Limits() const { return limits_; }
+    // The side's king is attacked (or faces the other king), so the other side may take it.
+    bool KingAttacked(Side s) const;
+    bool InCheck() const { return KingAttacked(sideToMove_); }
+    // Whether the side has a chariot, horse or cannon (null-move pruning needs one).
+    bool HasMajorPiece(Side s) const;
+    std::uint64_t Key() const { return hash_ ^ limits_.Key(); }
+    Score Evaluate() const;
+
+    // Generating moves: every destination the rules allow (a move may leave the mover's own
+    // king attacked; the search refuses those after making them). Captures only, for the
+    // quiescence search. Both write into out (room for kMaxMoves) and return the count.
+    int Generate(EngineMove* out) const;
+    int GenerateCaptures(EngineMove* out) const;
+
+    // Doing and undoing moves. The move must be one Generate produced.
+    struct Undo {
+        Cell moved = rules::kEmpty;  // the moving cell before the move
+        Cell captured = rules::kEmpty;
+        Handle victim = kNoHandle;
+        LimitState limits;
+        std::uint64_t hash = 0;
+        Score eval[2] = {0, 0};
+    };
+    rules::MoveResult DoMove(EngineMove m, Undo& undo);
+    void UndoMove(EngineMove m, const Undo& undo);
+    // Passing (null-move pruning only): the other side moves, nothing else changes.
+    void DoNull() { sideToMove_ = rules::Opponent(sideToMove_), hash_ ^= SideKey(); }
+    void UndoNull() { DoNull(); }
+
+    // A consistency check of cells, handles, key and sums, for tests.
+    bool IsConsistent() const;
+
+private:
+    static std::uint64_t SideKey();
+    Score CellValue(Cell c, Square s, Handle h) const;
+    std::uint64_t ComputeHash() const;
+    std::uint32_t TargetsOf(Square s) const;
+
+    rules::Variant variant_;
+    rules::Mailbox cells_;
+    std::array<Handle, rules::kMailboxSize> handleOn_{};
+    std::array<Square, rules::kChessCount> square_{};   // kNoSquare once captured
+    std::array<ChessType, rules::kChessCount> kind_{};  // real kinds (assumed when face down)
+    std::array<Score, rules::kChessCount> faceDownValue_{};
+    Side sideToMove_ = Side::Red;
+    LimitState limits_;
+    std::uint64_t hash_ = 0;
+    Score eval_[2] = {0, 0};
+};
+
+}  // namespace engine

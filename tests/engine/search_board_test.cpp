@@ -1,0 +1,123 @@
+// The search board against the rules: in random matches of both variants it lists exactly
+// the rules' moves, and every move has the rules' outcome, position and limit counters.
+
+#include "engine/search_board.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine_test_util.h"
+
+namespace {
+
+using engine::EngineMove;
+using engine::PlayerView;
+using engine::SearchBoard;
+using rules::MoveResult;
+
+EngineMove ToEngine(rules::Move m) {
+    return {static_cast<std::uint8_t>(rules::MakeSquare(m.from)),
+            static_cast<std::uint8_t>(rules::MakeSquare(m.to))};
+}
+
+bool SameCells(const SearchBoard& b, const rules::Board& board) {
+    for (int s = 0; s < rules::kMailboxSize; ++s)
+        if (b.At(s) != board.Cells()[s]) return false;
+    return true;
+}
+
+class SearchBoardAgainstRules : public ::testing::TestWithParam<rules::Variant> {};
+
+TEST_P(SearchBoardAgainstRules, MovesOutcomesAndCountersMatchTheRules) {
+    std::mt19937_64 random(11);
+    int positions = 0, ended = 0;
+    for (int game = 0; game < 24; ++game) {
+        rules::MatchState match = engine_test::NewMatch(GetParam(), 100 + game);
+        for (int ply = 0; ply < 160; ++ply) {
+            const PlayerView view = PlayerView::Of(match, match.currentPlayer);
+            SearchBoard board(view, engine_test::TrueKinds(match, view));
+            ASSERT_TRUE(board.IsConsistent());
+            ASSERT_TRUE(SameCells(board, match.board));
+
+            auto want = engine_test::RulesMoves(match);
+            EngineMove got[engine::kMaxMoves];
+            const int n = board.Generate(got);
+            ASSERT_EQ(static_cast<std::size_t>(n), want.size())
+                << "game " << game << " ply " << ply;
+            for (rules::Move m : want) ASSERT_NE(std::find(got, got + n, ToEngine(m)), got + n);
+            ++positions;
+
+            for (rules::Move m : want) {
+                rules::MatchState after = match;
+                const MoveResult rulesResult = after.MoveChess(m.from, m.to).result;
+                const std::uint64_t key = board.Key();
+                SearchBoard::Undo undo;
+                const MoveResult result = board.DoMove(ToEngine(m), undo);
+                ASSERT_EQ(result, rulesResult) << rules::MoveName(m.from, m.to);
+                if (result == MoveResult::Continue) {
+                    EXPECT_TRUE(SameCells(board, after.board));
+                    EXPECT_TRUE(board.IsConsistent());
+                    const auto& l = board.Limits();
+                    for (int s = 0; s < 2; ++s) {
+                        EXPECT_EQ(l.chaseCount[s], after.limits.pieceChaseCount[s]);
+                        EXPECT_EQ(l.checkCount[s], after.limits.kingChaseCount[s]);
+                    }
+                    EXPECT_EQ(l.noEatCount, after.limits.noEatCount);
+                }
+                board.UndoMove(ToEngine(m), undo);
+                ASSERT_EQ(board.Key(), key);
+                ASSERT_TRUE(SameCells(board, match.board));
+            }
+
+            const rules::Move pick = want[random() % want.size()];
+            const MoveResult r = match.MoveChess(pick.from, pick.to).result;
+            if (r != MoveResult::Continue) {
+                ++ended;
+                break;
+            }
+            match.SwitchPlayer();
+        }
+    }
+    EXPECT_GT(positions, 1000);
+    EXPECT_GT(ended, 5);  // random play meets the match's endings, limits included
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVariants, SearchBoardAgainstRules,
+                         ::testing::Values(rules::Variant::ChineseChess, rules::Variant::Hanvel),
+                         [](const auto& info) {
+                             return std::string(info.param == rules::Variant::Hanvel ? "Hidden"
+                                                                                     : "Standard");
+                         });
+
+TEST(SearchBoard, ViewPlayedMovesFollowTheMatch) {
+    // A view kept up to date by the moves alone, with the kinds shown as they turn face up,
+    // sees what the match shows.
+    for (rules::Variant variant : {rules::Variant::ChineseChess, rules::Variant::Hanvel}) {
+        std::mt19937_64 random(5);
+        rules::MatchState match = engine_test::NewMatch(variant, 9);
+        PlayerView tracked = PlayerView::Start(variant);
+        ASSERT_EQ(tracked.ToFen(), PlayerView::Of(match, rules::Side::Red).ToFen());
+        for (int ply = 0; ply < 120; ++ply) {
+            auto moves = engine_test::RulesMoves(match);
+            const rules::Move m = moves[random() % moves.size()];
+            const rules::Chess* victim = match.board.GetChessInGrid(m.to);
+            const rules::ChessType victimKind =
+                victim && !victim->faceUp ? victim->type : rules::ChessType::None;
+            const rules::MoveOutcome out = match.MoveChess(m.from, m.to);
+            const rules::ChessType revealed =
+                out.wasFaceDown ? match.board.GetChess(out.moved).type : rules::ChessType::None;
+            ASSERT_EQ(tracked.Play(m, revealed, victimKind), out.result);
+            if (out.result != MoveResult::Continue) break;
+            match.SwitchPlayer();
+            const PlayerView seen = PlayerView::Of(match, match.currentPlayer);
+            ASSERT_EQ(tracked.ToFen(), seen.ToFen()) << "ply " << ply;
+            EXPECT_EQ(tracked.Limits().noEatCount, seen.Limits().noEatCount);
+            EXPECT_EQ(tracked.UnseenKinds(rules::Side::Red), seen.UnseenKinds(rules::Side::Red));
+            EXPECT_EQ(tracked.UnseenKinds(rules::Side::Black),
+                      seen.UnseenKinds(rules::Side::Black));
+        }
+    }
+}
+
+}  // namespace
