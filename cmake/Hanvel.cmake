@@ -42,7 +42,8 @@ endfunction()
 
 # hanvel_test(NAME SOURCES ... [DEPS ...] [LABELS ...])
 # A GoogleTest executable whose tests ctest lists one by one. Tests that need a
-# built binary find it in HANVEL_BIN_DIR; test data lives in HANVEL_TEST_DATA.
+# built binary find it in HANVEL_BIN_DIR; test data lives in HANVEL_TEST_DATA; tests that
+# read the sources find them under HANVEL_SOURCE_DIR.
 function(hanvel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -50,7 +51,8 @@ function(hanvel_test name)
   target_compile_options(${name} PRIVATE ${HANVEL_WARNINGS})
   target_compile_definitions(${name} PRIVATE
     HANVEL_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
-    HANVEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    HANVEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    HANVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need.
 # Idempotent: packages already present are left as they are.
+# --bench adds the peers the side-by-side benchmarks compare with (nginx for
+# bench/web_rank_bench.sh); CI does not need them.
 set -euo pipefail
 
 packages=(
@@ -20,6 +22,9 @@ packages=(
   # fonts covering traditional and simplified Chinese, Vietnamese and Latin
   fonts-noto-cjk fonts-dejavu-core fontconfig
 )
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(nginx)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -192,6 +192,11 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
     std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
     gameUtil.SeedRandom(seed);
     gameUtil.isChineseChess = options.variant == "standard";
+    gameUtil.vsComputer = options.opponent == "computer";
+    gameUtil.computerLevel = options.level;
+    gameUtil.computerSide =
+        options.computerSide == "red" ? 0 : (options.computerSide == "both" ? 2 : 1);
+    gameUtil.computerOnMainThread = options.headless;
 
     shell::AudioUtil::BindDevice(&application.Audio());
     shell::AudioUtil::GetInstance();

@@ -17,6 +17,9 @@ struct ClientOptions {
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::uint64_t> seed;
     std::string variant = "hidden";  // "standard" or "hidden"
+    std::string opponent = "human";  // a local match against "human" or "computer"
+    int level = 4;                   // the computer's level, 1-8
+    std::string computerSide = "black";
     std::string script;              // file, or "-" for standard input
     std::optional<std::filesystem::path> assetsDir;
     std::optional<std::string> server;  // HOST:PORT of the game server; overrides the settings file

@@ -1,6 +1,7 @@
 // hanvel: the game client.
 //   hanvel [--window-size WxH]                        the window
 //   hanvel [--headless] --data-dir DIR --seed N [--variant standard|hidden]
+//          [--opponent human|computer --level N --computer-side red|black|both]
 //          --script FILE|- [--assets DIR] [--server HOST:PORT | --offline]
 // Without --headless the window opens; a script then plays in the window in real time.
 
@@ -24,6 +25,13 @@ int main(int argc, char** argv) {
     cli.add_option("--seed", options.seed, "fixes every random draw");
     cli.add_option("--variant", options.variant, "standard or hidden (the default)")
         ->check(CLI::IsMember({"standard", "hidden"}));
+    cli.add_option("--opponent", options.opponent, "a local match against human or computer")
+        ->check(CLI::IsMember({"human", "computer"}));
+    cli.add_option("--level", options.level, "the computer's level, 1 (easy) to 8 (strongest)")
+        ->check(CLI::Range(1, 8));
+    cli.add_option("--computer-side", options.computerSide,
+                   "the computer plays red, black (the default) or both")
+        ->check(CLI::IsMember({"red", "black", "both"}));
     cli.add_option("--script", options.script, "the script file, or - for standard input");
     cli.add_option("--assets", options.assetsDir, "the assets folder (default ../assets)");
     cli.add_option("--server", options.server,

@@ -284,7 +284,12 @@ ScriptDriver::Outcome ScriptDriver::TapGrid(std::string_view args, std::string* 
 }
 
 ScriptDriver::Outcome ScriptDriver::Key(std::string_view args, std::string* error) {
-    if (args != "back") return Fail(error, "unknown key \"" + std::string(args) + "\" (only back)");
+    if (args == "backspace") {
+        app.Input().BackspaceKey();
+        return AfterInput();
+    }
+    if (args != "back")
+        return Fail(error, "unknown key \"" + std::string(args) + "\" (back or backspace)");
     if (target)
         target->BackKey();
     else

@@ -14,6 +14,7 @@
 //   tap X Y         tap a point of the 720 x 1280 canvas (origin top left)
 //   tap-grid X Y    tap board point (X, Y) as the local player sees the board
 //   key back        the back key
+//   key backspace   a released backspace (a focused input deletes on its own key press)
 //   background S    the app goes to the background for S seconds: the pause, the local
 //                   clock moved on by S (the game's own clock stands still, as on a phone),
 //                   then the return

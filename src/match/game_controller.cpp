@@ -105,7 +105,7 @@ void GameController::ShakeBoard() {
 }
 
 void GameController::OnChessClicked(ChessId id) {
-    if (!isPlaying) return;
+    if (!isPlaying || IsComputerTurn()) return;
     const rules::Chess& c = match.board.GetChess(id);
     if (c.isEaten) {
         // A captured piece stays in view for the capture's delay: a tap on it is a tap on
@@ -119,7 +119,7 @@ void GameController::OnChessClicked(ChessId id) {
 }
 
 void GameController::OnPointClicked(int x, int y) {
-    if (!isPlaying) return;
+    if (!isPlaying || IsComputerTurn()) return;
     MoveChess(x, y, -1);
 }
 
@@ -246,6 +246,26 @@ void GameController::StartGameLocally() {
     if (playerInfo) playerInfo->RefreshPlayerIndicator(false, 0);
     isPlaying = true;
     isEnd = false;
+    shell::GameUtil& util = shell::GameUtil::GetInstance();
+    computers.clear();
+    if (util.vsComputer) {
+        for (Side side : {Side::Red, Side::Black}) {
+            if (util.computerSide != 2 && util.computerSide != rules::Index(side)) continue;
+            ComputerOpponent::Settings settings;
+            settings.side = side;
+            settings.level = util.computerLevel;
+            settings.seed = static_cast<std::uint64_t>(util.RandomRange(0, 1 << 30));
+            settings.searchOnMainThread = util.computerOnMainThread;
+            computers.push_back(std::make_unique<ComputerOpponent>(*this, settings));
+        }
+        for (auto& c : computers) c->OnTurn();
+    }
+}
+
+bool GameController::IsComputerTurn() const {
+    for (const auto& c : computers)
+        if (c->IsComputerTurn()) return true;
+    return false;
 }
 
 void GameController::InitUI() {
@@ -483,6 +503,7 @@ void GameController::SwitchPlayer() {
         isPlaying = true;
         if (playerInfo)
             playerInfo->RefreshPlayerIndicator(false, rules::Index(match.currentPlayer));
+        for (auto& c : computers) c->OnTurn();
     });
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "match/chess_controller.h"
+#include "match/computer_opponent.h"
 #include "match/match_presentation.h"
 #include "platform/audio.h"
 #include "platform/label.h"
@@ -110,6 +111,10 @@ public:
     bool isEnd = false;
     bool isMyTurn = true;
     std::vector<rules::ChessId> attacked;
+    // The computer's sides of a local match against it (one, or both for a demonstration).
+    std::vector<std::unique_ptr<ComputerOpponent>> computers;
+    // Whether the side to move is played by the computer (taps are then ignored).
+    bool IsComputerTurn() const;
 
     Player& CurrentPlayer() { return players[rules::Index(match.currentPlayer)]; }
     const rules::Board& Board() const { return match.board; }

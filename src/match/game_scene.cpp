@@ -142,15 +142,15 @@ void BuildOptionBar(GameController& gc, Node& page) {
     AddLabel(*bar, "lblMusic", {-200, 70, 0}, 24, {120, 40})->SetText("♪");
     bar->sliderMusic = AddSlider(*bar, "sliderMusic", {40, 70, 0});
     bar->sliderMusic->AddValueListener([bar](float) { bar->ChangeVolumeMusic(); });
-    AddLabel(*bar, "lblFX", {-200, 0, 0}, 24, {120, 40})->SetText("FX");
+    AddLabel(*bar, "lblFX", {-200, 0, 0}, 24, {120, 40})->SetText(services::Text("option_fx"));
     bar->sliderFX = AddSlider(*bar, "sliderFX", {40, 0, 0});
     bar->sliderFX->AddValueListener([bar](float) { bar->ChangeVolumeFX(); });
     bar->btnVibrationOn = AddButton(*bar, "btnVibrationOn", GameOptionBarController::kSpriteActive,
-                                    {-80, -90, 0}, {140, 60}, "ON");
+                                    {-80, -90, 0}, {140, 60}, services::Text("option_on"));
     bar->btnVibrationOn->AddClickListener([bar] { bar->BtnVibrationOnClicked(); });
     bar->btnVibrationOff =
         AddButton(*bar, "btnVibrationOff", GameOptionBarController::kSpriteInactive, {80, -90, 0},
-                  {140, 60}, "OFF");
+                  {140, 60}, services::Text("option_off"));
     bar->btnVibrationOff->AddClickListener([bar] { bar->BtnVibrationOffClicked(); });
     // The arrow stays on the page's edge while the bar slides.
     bar->btnArrow = AddButton(page, "btnArrow", "btn_icon_arrow", {320, 150, 0}, {72, 72});
@@ -188,8 +188,8 @@ void BuildResultDialog(GameController& gc, Node& page) {
     dialog->ImgResult = AddSprite(*dialog, "ImgResult", "char_win", {0, 110, 0}, {330, 275});
     dialog->btnClose = AddButton(*dialog, "btnClose", "btn_red_m", {210, -300, 0}, {180, 80},
                                  services::Text("ok"));
-    dialog->btnSuggest = AddButton(*dialog, "btnSuggest", "btn_gold_m", {-150, -300, 0},
-                                   {240, 80}, services::Text("submit_advise"));
+    dialog->btnSuggest = AddButton(*dialog, "btnSuggest", "btn_gold_m", {-150, -300, 0}, {240, 80},
+                                   services::Text("submit_advise"));
     dialog->onRestart = [&gc] { gc.OnRestartClicked(); };
     dialog->btnClose->AddClickWithSound([&gc] { gc.OnRestartClicked(); });
     dialog->btnSuggest->AddClickWithSound([dialog] { dialog->OnSuggestClicked(); });

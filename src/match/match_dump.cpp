@@ -12,6 +12,7 @@ nlohmann::json DumpMatch(const GameController* gc) {
     out["turn"] = 0;
     out["isPlaying"] = false;
     out["isEnd"] = false;
+    out["engine"] = nullptr;
     if (!gc) return out;
     for (rules::ChessId id = 0; id < rules::kChessCount; ++id) {
         const rules::Chess& c = gc->Board().GetChess(id);
@@ -33,6 +34,21 @@ nlohmann::json DumpMatch(const GameController* gc) {
     out["turn"] = rules::Index(gc->match.currentPlayer);
     out["isPlaying"] = gc->isPlaying;
     out["isEnd"] = gc->isEnd;
+    // The computer's last search: depth, nodes, score (for its side, centipawns) and time.
+    // With both sides played by the computer, the one that searched last.
+    const ComputerOpponent* latest = nullptr;
+    for (const auto& c : gc->computers)
+        if (c->LastSearch() && (!latest || c->SearchCount() > latest->SearchCount()))
+            latest = c.get();
+    if (latest) {
+        const engine::ThinkResult& r = *latest->LastSearch();
+        out["engine"] = {{"depth", r.depth},
+                         {"nodes", r.nodes},
+                         {"score", r.score},
+                         {"time", r.seconds},
+                         {"side", rules::Index(latest->Side())},
+                         {"level", latest->Level()}};
+    }
     return out;
 }
 

@@ -20,7 +20,7 @@ namespace match::services {
 bool IsChineseChess();
 bool IsOnline();
 rules::UniformIntSource& Random();
-std::string Text(std::string_view key);
+std::string Text(std::string_view textKey);
 // The background height of the current screen class, or 0 to keep the scene's.
 float BackgroundHeightForScreen();
 void LoadMainMenu(platform::Application& app);

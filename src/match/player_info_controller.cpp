@@ -14,14 +14,16 @@ void PlayerInfoController::DisplayPlayersInfo(const Player& me, const Player& ot
     const Player* shown[2] = {&me, &other};
     platform::Label* names[2] = {lblName1, lblName2};
     platform::Sprite* photos[2] = {imgPlayer1, imgPlayer2};
-    const std::string defaults[2] = {textureRed, textureBlack};
+    // Panel 1 is this player: the red default when moving first, else the black one.
+    const std::string defaults[2] = {meIsFirst ? textureRed : textureBlack,
+                                     meIsFirst ? textureBlack : textureRed};
     for (int i = 0; i < 2; ++i) {
         const Player& p = *shown[i];
         if (names[i]) names[i]->SetText(p.NickName());
         if (lblCoins[i]) lblCoins[i]->SetText(shell::GameUtil::FormatCoins(p.coins));
         if (lblRecord[i])
-            lblRecord[i]->SetText(std::to_string(p.winCount) + " / " + std::to_string(p.drawCount) +
-                                  " / " + std::to_string(p.loseCount));
+            lblRecord[i]->SetText(
+                shell::GameUtil::RecordsText(p.winCount, p.drawCount, p.loseCount));
         if (photos[i]) LoadPlayerPhoto(*photos[i], p.photoId, defaults[i], false);
     }
 }
@@ -29,11 +31,14 @@ void PlayerInfoController::DisplayPlayersInfo(const Player& me, const Player& ot
 void PlayerInfoController::LoadPlayerPhoto(platform::Sprite& imgPhoto, const std::string& photoId,
                                            const std::string& defaultPhoto,
                                            bool loadDefaultPhotoOnly) {
-    if (photoId.empty() || imgPhoto.spriteName == photoId) return;
+    if (photoId.empty()) return;
+    // The default id names no picture of its own: each panel shows its side's default,
+    // whatever the sprite showed before (the scene starts both panels on one picture).
     if (photoId == kDefaultPhotoId) {
         imgPhoto.SetSprite(defaultPhoto);
         return;
     }
+    if (imgPhoto.spriteName == photoId) return;
     if (!loadDefaultPhotoOnly && photoLoader) photoLoader(imgPhoto, photoId);
 }
 

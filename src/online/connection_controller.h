@@ -98,7 +98,7 @@ public:
     void PlayOnline(shell::GameType gameType);
     bool IsConnectedToServer();
     void CloseServerConnection();
-    void ShowServerErrorMessage(const std::string& messageKey, bool reconnect);
+    void ShowServerErrorMessage(const std::string& textKey, bool reconnect);
     void ShowNoInternetConnectionMessage();
     void RefreshPlayerCount();  // developer build: "ctz"
     void OnPausedEvent(float secondsPaused) override;

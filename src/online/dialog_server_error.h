@@ -29,7 +29,7 @@ public:
     std::string messageKey;  // the localization key of the text shown, for logs and tests
 
     // Shows the localized text of key.
-    void SetMessage(const std::string& key, bool reconnect);
+    void SetMessage(const std::string& textKey, bool reconnect);
     void BtnYesClicked();  // sound now, action 0.1 s later
     void BtnNoClicked();
 

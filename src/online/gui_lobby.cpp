@@ -72,10 +72,10 @@ DialogNoMatch::DialogNoMatch(std::string name) : DialogBase(std::move(name)) {
 
 void DialogNoMatch::OnEntrance() {
     const GameType type = GameUtil::GetInstance().gameType;
-    const char* key = type == GameType::FriendInvitor   ? "fd_invitor_fail"
-                      : type == GameType::FriendInvitee ? "fd_invitee_fail"
-                                                        : "fail_find_match";
-    lblMessage->SetText(shell::ui::Wrap(shell::ui::Text(key), 30, 520));
+    const char* textKey = type == GameType::FriendInvitor   ? "fd_invitor_fail"
+                          : type == GameType::FriendInvitee ? "fd_invitee_fail"
+                                                            : "fail_find_match";
+    lblMessage->SetText(shell::ui::Wrap(shell::ui::Text(textKey), 30, 520));
     const bool alone = IsFriendGame(type);
     btnNo->SetActive(!alone);
     // The designed places are relative to the dialog's left half: 204 alone, 39 with no.

@@ -129,6 +129,12 @@ void InputRouter::BackKey() {
     if (!OfferBack(world)) backPending = true;
 }
 
+void InputRouter::BackspaceKey() {
+    Node* f = focus.Get();
+    if (f && dynamic_cast<TextReceiver*>(f) && f->ActiveInHierarchy()) return;
+    backspacePending = true;
+}
+
 // ---- Text -------------------------------------------------------------------------------
 
 void InputRouter::SetFocus(Node* node) {
@@ -159,10 +165,13 @@ bool InputRouter::PressTextKey(TextKey key) {
 void InputRouter::BeginFrame() {
     backThisFrame = backPending;
     backPending = false;
+    backspaceThisFrame = backspacePending;
+    backspacePending = false;
 }
 
 void InputRouter::EndFrame() {
     backThisFrame = false;
+    backspaceThisFrame = false;
 }
 
 }  // namespace platform

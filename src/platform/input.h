@@ -71,6 +71,10 @@ public:
     // ---- Back key -----------------------------------------------------------------------
     void BackKey();  // a release of the back key (Escape)
     bool BackKeyUp() const { return backThisFrame; }
+    // A release of backspace while no text input has the focus (a focused input takes the
+    // key as a deletion); true during the next frame. Some dialogs treat it as the back key.
+    void BackspaceKey();
+    bool BackspaceKeyUp() const { return backspaceThisFrame; }
 
     // ---- Text ---------------------------------------------------------------------------
     // The focused node must also be a TextReceiver; focus moves away on a tap elsewhere.
@@ -93,6 +97,8 @@ private:
     NodeRef focus;
     bool backPending = false;
     bool backThisFrame = false;
+    bool backspacePending = false;
+    bool backspaceThisFrame = false;
 };
 
 // The node that would take a tap at a world point under `root`, or nullptr.

@@ -40,8 +40,10 @@ public:
     std::vector<std::string> Keys() const;
 
     // Texts
-    std::string Text(std::string_view key);  // current language
-    std::string Text(std::string_view key, std::string_view language);
+    // A parameter named textKey carries a localization key: the table test finds the
+    // literal keys the code passes through such parameters and checks them.
+    std::string Text(std::string_view textKey);  // current language
+    std::string Text(std::string_view textKey, std::string_view language);
     const std::vector<std::string>& MissingKeys() const { return missingKeys; }
 
     // Current language

@@ -111,7 +111,7 @@ SaveError SaveCipher::Key(KeyUse use, std::string& out) {
                                                     : std::to_string(bytes.size()) + " bytes") +
                           ")";
             ReportOnce(stamp, message);
-            if (use != KeyUse::CreateOrReplace)
+            if (use == KeyUse::Existing)
                 return {SaveStatus::Undecipherable, message + "; restore save.key"};
             auto aside = MoveAside(path, "unreadable", &error);
             if (aside.empty()) return {SaveStatus::WriteFailed, message + "; " + error};

@@ -19,10 +19,10 @@ class SaveCipher {
 public:
     // How a use may come by a key when the key file holds none.
     enum class KeyUse {
-        Existing,         // only the key in the file (reads)
-        Create,           // make one when there is no key file (writes)
-        CreateOrReplace,  // also put a damaged key file aside and make a new one; only
-                          // when no sealed entry depends on the key
+        Existing,         // only the key in the file (reads; writes while other sealed
+                          // entries depend on the key)
+        CreateOrReplace,  // make one when there is none, putting a damaged key file
+                          // aside; only when no sealed entry depends on the key
     };
 
     explicit SaveCipher(std::filesystem::path keyPath);

@@ -175,6 +175,10 @@ std::string FormatSaveValue(const SaveValue& value) {
     return std::visit(Formatter{}, value);
 }
 
+// GCC 12 at -O1 with the sanitizers takes the vector inside a SaveValue moved into an
+// optional for maybe uninitialized (it is not: only the active alternative is read).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::optional<SaveValue> ParseSaveValue(SaveType type, std::string_view text) {
     switch (type) {
         case SaveType::Bool:
@@ -213,6 +217,8 @@ std::optional<SaveValue> ParseSaveValue(SaveType type, std::string_view text) {
     return std::nullopt;
 }
 
+#pragma GCC diagnostic pop
+
 const char* SaveStatusName(SaveStatus status) {
     switch (status) {
         case SaveStatus::Ok:
@@ -242,12 +248,15 @@ std::string EncodeSaveValue(const SaveValue& value) {
     return FormatSaveValue(value);
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // as for ParseSaveValue
 std::optional<SaveValue> DecodeSaveValue(SaveType type, std::string_view text) {
     if (type != SaveType::Text) return ParseSaveValue(type, text);
     auto unescaped = UnescapeText(text);
     if (!unescaped) return std::nullopt;
     return SaveValue(std::move(*unescaped));
 }
+#pragma GCC diagnostic pop
 
 bool IsSaveFileName(std::string_view name) {
     auto endsWith = [&](std::string_view s) {

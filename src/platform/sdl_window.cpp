@@ -230,6 +230,7 @@ bool SdlWindow::PumpEvents(Application& app) {
             case SDL_KEYUP:
                 if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)
                     input.BackKey();
+                if (e.key.keysym.sym == SDLK_BACKSPACE) input.BackspaceKey();
                 break;
             case SDL_KEYDOWN:
                 if (e.key.keysym.sym == SDLK_BACKSPACE) input.PressTextKey(TextKey::Backspace);

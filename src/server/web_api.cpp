@@ -55,7 +55,9 @@ bool WebApi::Start(std::string& error) {
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     http_->set_read_timeout(5, 0);
     http_->set_write_timeout(5, 0);
-    http_->set_keep_alive_timeout(5);
+    http_->set_keep_alive_timeout(2);
+    // Headers and body go out in two writes: without this the second waits for an ACK.
+    http_->set_tcp_nodelay(true);
     http_->set_keep_alive_max_count(1000);
     http_->set_payload_max_length(size_t(config_.web.maxPhotoBytes) + kFormBytes);
     Routes();

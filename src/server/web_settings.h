@@ -19,7 +19,7 @@ struct WebNews {
 
 struct WebSettings {
     int httpPort = 9980;  // 0 picks a free one
-    int threads = 4;
+    int threads = 32;  // one kept-alive connection holds one while it lasts
     std::string tokenKey;  // empty: a random key for this run
     int64_t tokenSeconds = 7 * 24 * 3600;
     std::string socialKey;  // empty: a random key for this run

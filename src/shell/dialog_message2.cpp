@@ -69,6 +69,11 @@ void DialogMessage2::BackgroundClick() {
     if (!Button2Shown()) Btn1Clicked();
 }
 
+void DialogMessage2::Update(float) {
+    platform::Application* app = App();
+    if (app && app->Input().BackspaceKeyUp()) OnBackKey();
+}
+
 void DialogMessage2::OnBackKey() {
     if (IsActive() && !Button2Shown()) Btn1Clicked();
 }

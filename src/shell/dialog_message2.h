@@ -1,6 +1,7 @@
 #pragma once
 // DialogMessage2: a titled message with one or two buttons and callbacks. With one button
-// the back key and a tap on the background act as that button.
+// the back key, a released backspace (no text input focused) and a tap on the background
+// act as that button, once the entrance has finished.
 
 #include <functional>
 #include <string>
@@ -48,6 +49,8 @@ public:
     void Btn2Clicked();
     void BackgroundClick();  // as button 1 when button 2 is hidden
     bool Button2Shown() const { return button2->ActiveSelf(); }
+
+    void Update(float dt) override;  // the backspace, checked every frame
 
 protected:
     void OnBackKey() override;

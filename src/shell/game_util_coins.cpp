@@ -37,6 +37,12 @@ std::string CoinBook::GetCoinsStr(std::int64_t coins, bool withUnit) {
     return withUnit ? platform::Localization::Shared().Text("coin_e") + text : text;
 }
 
+std::string CoinBook::RecordsText(int wins, int draws, int losses) {
+    auto& loc = platform::Localization::Shared();
+    return std::to_string(wins) + loc.Text("win") + " " + std::to_string(losses) +
+           loc.Text("lose") + " " + std::to_string(draws) + loc.Text("draw");
+}
+
 bool CoinBook::HasDailyReward() {
     std::string saved =
         PrefsUtil::GetString(PrefsUtil::DailyAwardRedeemDate, PrefsUtil::DefaultDate, false);

@@ -33,6 +33,11 @@ public:
     bool isOnline = true;
     GameType gameType = GameType::QuickPlay;
     bool isChineseChess = false;  // true: standard Chinese chess; false: the hidden-piece game
+    // A local match against the computer: its side (0 red, 1 black, 2 both) and level (1-8).
+    bool vsComputer = false;
+    int computerSide = 1;
+    int computerLevel = 4;
+    bool computerOnMainThread = false;  // headless: the search runs at the move, on a node budget
     std::optional<RoomGroup> currentRoomGroup;  // none for matches between friends
     // Zones of the hidden-piece game from the login reply; absent until one carries them.
     std::optional<std::vector<RoomGroup>> availableRoomGroupsHanvel;

@@ -28,6 +28,6 @@ std::string Wrap(std::string_view text, float fontSize, float width);
 inline constexpr platform::Color kDialogInk{0.33f, 0.18f, 0.08f, 1};
 
 // The localized text of a key.
-std::string Text(std::string_view key);
+std::string Text(std::string_view textKey);
 
 }  // namespace shell::ui

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -63,6 +64,33 @@ TEST_F(HanvelTest, LocalPlayLoadsTheGameScene) {
     EXPECT_EQ(dumps[1]["isPlaying"], true);
     EXPECT_EQ(dumps[1]["turn"], 0);
     EXPECT_EQ(dumps[1]["labels"]["lblMessage"], "Player Red");
+}
+
+TEST_F(HanvelTest, TheOptionBarSpeaksThePlayersLanguage) {
+    struct Case {
+        const char* language;
+        const char* fx;
+        const char* on;
+        const char* off;
+    };
+    for (const Case& c :
+         {Case{"vi", "Hiệu ứng", "Bật", "Tắt"}, Case{"TraditionalChinese", "音效", "開", "關"},
+          Case{"SimplifiedChinese", "音效", "开", "关"}, Case{"English", "FX", "ON", "OFF"}}) {
+        SCOPED_TRACE(c.language);
+        testing_support::TempDir own;
+        std::filesystem::create_directories(own / "data");
+        testing_support::WriteFile(own / "data" / "language", c.language);
+        std::vector<std::string> args{
+            "--headless", "--offline", "--data-dir", (own / "data").string(), "--script", "-"};
+        RunResult r = RunHanvel(args, "tap BtnLocalPlay\nwait 1\ntap btnArrow\nwait 1.5\ndump\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        auto dumps = r.Dumps();
+        ASSERT_EQ(dumps.size(), 1u);
+        const json& labels = dumps[0]["labels"];
+        EXPECT_EQ(labels["lblFX"], c.fx);
+        EXPECT_EQ(labels["btnVibrationOn/Label"], c.on);
+        EXPECT_EQ(labels["btnVibrationOff/Label"], c.off);
+    }
 }
 
 TEST_F(HanvelTest, ExitDialogEndsTheProcessCleanly) {
@@ -180,7 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"key home", "unknown key \"home\""},
                       BadLine{"type hello", "no input has the focus"},
                       BadLine{"screenshot /nonexistent-folder/shot.png", "screenshot failed"},
-                      BadLine{"dump now", "dump takes no arguments"}));
+                      BadLine{"dump now", "dump takes no arguments"},
+                      BadLine{"background", "background takes the seconds away"},
+                      BadLine{"background 5m", "malformed number \"5m\""},
+                      BadLine{"background -3", "out of 0 to 86400"}));
 
 TEST_F(HanvelTest, CommandLineMistakesAreReported) {
     // The window without a display to show it on.

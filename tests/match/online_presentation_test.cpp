@@ -195,3 +195,30 @@ TEST_F(OnlineTest, FirstMoveStamps) {
 }
 
 }  // namespace match::test
+
+namespace match::test {
+
+TEST_F(OnlineTest, EachPanelShowsItsSidesDefaultPhotoAndTheRecordsText) {
+    for (bool firstMover : {true, false}) {
+        SCOPED_TRACE(firstMover ? "this player moves first (red)" : "this player is black");
+        StartOnline(firstMover);
+        shell::Player& me = gc->players[firstMover ? 0 : 1];
+        shell::Player& them = gc->players[firstMover ? 1 : 0];
+        me.winCount = 3, me.drawCount = 1, me.loseCount = 2;
+        them.winCount = 0, them.drawCount = 4, them.loseCount = 7;
+        // The first mover builds the board, the second places the one it receives.
+        gc->playerInfo->SetPlayersColours(gc->players, firstMover);
+        const char* mine = firstMover ? "avatar_red" : "avatar_black";
+        const char* theirs = firstMover ? "avatar_black" : "avatar_red";
+        EXPECT_EQ(gc->playerInfo->imgPlayer1->spriteName, mine);
+        EXPECT_EQ(gc->playerInfo->imgPlayer2->spriteName, theirs);
+        gc->playerInfo->DisplayPlayersInfo(me, them, firstMover);
+        EXPECT_EQ(gc->playerInfo->imgPlayer1->spriteName, mine);
+        EXPECT_EQ(gc->playerInfo->imgPlayer2->spriteName, theirs);
+        // Wins, losses, draws, each with its word (the keys themselves without a table).
+        EXPECT_EQ(gc->playerInfo->lblRecord[0]->Text(), "3win 2lose 1draw");
+        EXPECT_EQ(gc->playerInfo->lblRecord[1]->Text(), "0win 7lose 4draw");
+    }
+}
+
+}  // namespace match::test

@@ -232,3 +232,31 @@ INSTANTIATE_TEST_SUITE_P(EveryPair, DialogPairTest, ::testing::ValuesIn(AllPairs
                          });
 
 }  // namespace
+
+namespace {
+
+// The other pages' dialogs of this scene (zone list, lobby, the saved identity), each
+// replaced by a moderator message and that closed with its button: nothing of theirs may
+// stay behind either.
+class OtherDialogTest : public DialogPairTest {};
+
+TEST_F(OtherDialogTest, EachIsReplacedByAMessageWithoutLeavingItsBackground) {
+    for (const char* name : {"DialogZoneNote", "DialogTutorialRatio", "DialogCoinsNotEnough",
+                             "DialogNoMatch", "DialogSavedIdentityLost"}) {
+        SCOPED_TRACE(name);
+        auto* dialog = dynamic_cast<shell::DialogBase*>(Named(name));
+        ASSERT_NE(dialog, nullptr) << "not in the scene";
+        dialog->ShowDialog();
+        app.Advance(0.7);
+        ASSERT_TRUE(dialog->IsActive());
+        Ways()[1].open(app, scene);  // the moderator message
+        app.Advance(0.7);
+        EXPECT_FALSE(dialog->IsDisplaying());
+        TapCentreOf(Named("DialogMessage")->Find("btnYes", false));
+        app.Advance(1.2);
+        EXPECT_EQ(DisplayingDialogs(), std::vector<std::string>{});
+        EXPECT_EQ(ShownBackgrounds(), std::vector<std::string>{});
+    }
+}
+
+}  // namespace

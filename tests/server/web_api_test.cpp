@@ -663,4 +663,31 @@ TEST_F(WebApiTest, HostileInputGetsAClearErrorAndChangesNothing) {
     EXPECT_EQ(db.State(), before);
 }
 
+// With a certificate and key the web port speaks HTTPS with them, like the game port, and
+// plain HTTP on it gets no answer.
+TEST(WebApiTlsTest, TheWebPortUsesTheServersCertificate) {
+    std::string dir = testing_support::MakeTempDir("webtls");
+    std::string cmd =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+        "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout '" +
+        dir + "/server.key' -out '" + dir + "/server.crt' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    TestServer server(json::object(), {"--cert", dir + "/server.crt", "--key", dir + "/server.key"});
+    ASSERT_TRUE(server.Start()) << server.Log();
+    EXPECT_NE(server.Log().find("(HTTPS)"), std::string::npos);
+
+    httplib::SSLClient tls("localhost", server.HttpPort());
+    tls.set_ca_cert_path((dir + "/server.crt").c_str());
+    tls.enable_server_certificate_verification(true);
+    auto r = tls.Get("/hanvel/get_info.php?dev=A&ver=39&lan=sc");
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
+    EXPECT_EQ(r->status, 200);
+
+    httplib::Client plain("127.0.0.1", server.HttpPort());
+    plain.set_read_timeout(2, 0);
+    auto refused = plain.Get("/hanvel/get_info.php?dev=A&ver=39&lan=sc");
+    EXPECT_TRUE(!refused || refused->status != 200);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

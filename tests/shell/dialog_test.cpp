@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/button.h"
+#include "platform/text_input.h"
 #include "shell/dialog_base.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_menu_message.h"
@@ -301,6 +302,33 @@ TEST_F(DialogTest, OneButtonMessageClosesWithTheBackKey) {
     EXPECT_EQ(pressed, std::vector<std::string>{"ok"});
     app.Advance(0.6);
     EXPECT_FALSE(message2->ActiveSelf());
+}
+
+TEST_F(DialogTest, OneButtonMessageClosesWithABackspaceUnlessAnInputHasTheFocus) {
+    std::vector<std::string> pressed;
+    message2->ShowDialog("T", "M", {"ok"}, [&](const std::string& n) { pressed.push_back(n); });
+    app.Advance(0.7);
+    ASSERT_TRUE(message2->IsActive());
+    // An input somewhere has the focus: the backspace deletes there.
+    auto* input = app.Scenes().SceneRoot()->Add<platform::TextInput>("input");
+    app.Input().SetFocus(input);
+    app.Input().BackspaceKey();
+    app.Advance(0.2);
+    EXPECT_TRUE(pressed.empty());
+    app.Input().SetFocus(nullptr);
+    app.Input().BackspaceKey();
+    app.Advance(0.12);
+    EXPECT_EQ(pressed, std::vector<std::string>{"ok"});
+
+    // With two buttons the backspace does nothing.
+    pressed.clear();
+    message2->ShowDialog("T", "M", {"yes", "no"},
+                         [&](const std::string& n) { pressed.push_back(n); });
+    app.Advance(0.7);
+    app.Input().BackspaceKey();
+    app.Advance(0.3);
+    EXPECT_TRUE(pressed.empty());
+    EXPECT_TRUE(message2->IsActive());
 }
 
 TEST_F(DialogTest, TwoButtonMessageIgnoresTheBackKey) {
