@@ -193,6 +193,7 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
     gameUtil.SeedRandom(seed);
     gameUtil.isChineseChess = options.variant == "standard";
     gameUtil.vsComputer = options.opponent == "computer";
+    gameUtil.computerFromCommandLine = !options.opponent.empty();
     gameUtil.computerLevel = options.level;
     gameUtil.computerSide =
         options.computerSide == "red" ? 0 : (options.computerSide == "both" ? 2 : 1);

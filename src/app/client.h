@@ -17,7 +17,7 @@ struct ClientOptions {
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::uint64_t> seed;
     std::string variant = "hidden";  // "standard" or "hidden"
-    std::string opponent = "human";  // a local match against "human" or "computer"
+    std::string opponent;  // "human" or "computer"; empty: the choice the player saved
     int level = 4;                   // the computer's level, 1-8
     std::string computerSide = "black";
     std::string script;              // file, or "-" for standard input

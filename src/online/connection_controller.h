@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "economy/account_requests.h"
+#include "economy/player_records.h"
 #include "online/connection_settings.h"
 #include "platform/net_client.h"
 #include "platform/node.h"
@@ -160,9 +161,8 @@ private:
     std::vector<std::pair<std::string, ReplyHandler>> replyHandlers;
 };
 
-// Records and balance from a reply: the login reply applies them to `me`
-// (byId false: the bare keys "gre" and "con"; byId true: the keys followed by the id).
-void SetGameRecords(shell::Player& player, const wire::Object& reply, bool byId);
-void SetCoins(shell::Player& player, const wire::Object& reply, bool byId);
+// Records and balance from a reply (economy/player_records.h).
+using economy::SetCoins;
+using economy::SetGameRecords;
 
 }  // namespace online

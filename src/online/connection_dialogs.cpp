@@ -26,7 +26,7 @@ void MainMenuInsteadOfLobby(platform::Node* mainMenu) {
 DialogServerError::DialogServerError(std::string name) : DialogBase(std::move(name)) {
     size = {600, 400};
     shell::ui::AddSprite(*this, "imgFrame", "dialog_frame_small", {0, 0}, size);
-    lblMessage = shell::ui::AddLabel(*this, "lblServerError", "", 30, {0, 60}, {540, 200});
+    lblMessage = shell::ui::AddDialogText(*this, "lblServerError", "", 30, {0, 10}, {520, 180});
     btnYes = shell::ui::AddButton(*this, "BtnServerErrorYes", "btn_green_m", {-140, -120},
                                   {240, 88}, shell::ui::Text("yes"));
     btnNo = shell::ui::AddButton(*this, "BtnServerErrorNo", "btn_wood_m", {140, -120}, {240, 88},
@@ -38,7 +38,7 @@ DialogServerError::DialogServerError(std::string name) : DialogBase(std::move(na
 void DialogServerError::SetMessage(const std::string& key, bool reconnect) {
     messageKey = key;
     reConnect = reconnect;
-    lblMessage->SetText(shell::ui::Text(key));
+    shell::ui::SetDialogText(*lblMessage, shell::ui::Text(key));
 }
 
 void DialogServerError::BtnYesClicked() {
@@ -83,8 +83,8 @@ void DialogServerError::BackToMainMenuIfInLobby() {
 DialogNoInternet::DialogNoInternet(std::string name) : DialogBase(std::move(name)) {
     size = {600, 380};
     shell::ui::AddSprite(*this, "imgFrame", "dialog_frame_small", {0, 0}, size);
-    lblMessage = shell::ui::AddLabel(*this, "lblNoInternet", shell::ui::Text("no_internet"), 30,
-                                     {0, 50}, {540, 200});
+    lblMessage = shell::ui::AddDialogText(*this, "lblNoInternet", shell::ui::Text("no_internet"),
+                                          30, {0, 10}, {520, 180});
     btnOk = shell::ui::AddButton(*this, "BtnNoInternetOk", "btn_green_m", {0, -120}, {260, 88},
                                  shell::ui::Text("ok"));
     btnOk->AddClickListener([this] { BtnOkClicked(); });

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "wire/codec.h"
+
 namespace server {
 
 int RunAdmin(Storage& storage, const std::vector<std::string>& a, std::string& out) {
@@ -32,6 +34,16 @@ int RunAdmin(Storage& storage, const std::vector<std::string>& a, std::string& o
         return 0;
     }
     if (cmd == "moderator-message" && a.size() == 2 && !a[1].empty()) {
+        // Refused here, where the operator sees it, rather than dropped by the server.
+        if (a[1].size() > wire::kMaxStringLength) {
+            out = "the message has " + std::to_string(a[1].size()) + " bytes; at most " +
+                  std::to_string(wire::kMaxStringLength) + " travel";
+            return 2;
+        }
+        if (!wire::IsValidUtf8(a[1])) {
+            out = "the message is not valid UTF-8";
+            return 2;
+        }
         if (!storage.EnqueueAdminCommand("moderator-message", a[1])) {
             out = "cannot queue the message";
             return 1;
@@ -48,6 +60,11 @@ int RunAdmin(Storage& storage, const std::vector<std::string>& a, std::string& o
         }
         auto balance = storage.AddCoins(a[1], amount);
         if (!balance) {
+            if (auto now = storage.GetCoins(a[1])) {
+                out = "adding " + a[2] + " to " + std::to_string(*now) +
+                      " coins would overflow the balance; nothing changed";
+                return 2;
+            }
             out = "no account " + a[1];
             return 1;
         }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -47,13 +49,30 @@ bool HasType(const json& v) {
                std::all_of(v.begin(), v.end(), [](const json& e) { return e.is_string(); });
 }
 
+// The keys each section of the file was read for ("" the top, "limits.", ...), so
+// that a key no setting reads (a typo) is refused instead of ignored.
+thread_local std::map<std::string, std::set<std::string>>* readKeys = nullptr;
+
 template <class T>
 bool Read(const json& j, const char* key, T& out, std::string& error, const std::string& where) {
+    if (readKeys) (*readKeys)[where].insert(key);
     auto it = j.find(key);
     if (it == j.end()) return true;
     if (!HasType<T>(*it)) {
         error = where + key + " has the wrong type";
         return false;
+    }
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        // nlohmann would wrap 70000 into a uint16_t port; refuse what does not fit.
+        bool fits = it->is_number_unsigned()
+                        ? it->template get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max())
+                        : it->template get<int64_t>() >= int64_t(std::numeric_limits<T>::min()) &&
+                              (std::is_unsigned_v<T> ||
+                               it->template get<int64_t>() <= int64_t(std::numeric_limits<T>::max()));
+        if (!fits) {
+            error = where + key + " is out of range";
+            return false;
+        }
     }
     try {
         out = it->get<T>();
@@ -118,8 +137,15 @@ bool ValidateConfig(const ServerConfig& c, std::string& error) {
     const Limits& l = c.limits;
     if (l.maxConnections < 1 || l.maxUsers < 1 || l.maxRooms < 1 || l.maxFrameBytes < 1024 ||
         l.maxOutputBytes < 4096 || l.idleTimeoutSeconds < 1 || l.loginTimeoutSeconds < 1 ||
-        l.reconnectSeconds < 0 || l.maxRequestsPerSecond < 1 || l.maxPendingLogins < 1) {
+        l.reconnectSeconds < 0 || l.maxRequestsPerSecond < 1 || l.maxPendingLogins < 1 ||
+        l.maxInvitees < 1 || l.maxFindResults < 0 || l.maxRoomNameLength < 1 ||
+        l.maxTextLength < 1 || l.maxUnfinishedInputBytes < 65536 ||
+        l.maxInvitationsPerMinute < 1) {
         error = "a limit is out of range";
+        return false;
+    }
+    if (!(c.adminPollSeconds >= 0.05 && c.adminPollSeconds <= 3600)) {
+        error = "adminPollSeconds must be between 0.05 and 3600";
         return false;
     }
     if (c.threads < 1 || c.threads > 256 || c.hashThreads < 1 || c.hashThreads > 64) {
@@ -179,6 +205,11 @@ bool LoadConfig(const std::string& path, ServerConfig& c, std::string& error) {
         return false;
     }
     std::string w = path + ": ";
+    std::map<std::string, std::set<std::string>> seen;
+    readKeys = &seen;
+    struct Forget {
+        ~Forget() { readKeys = nullptr; }
+    } forget;
     bool ok = Read(j, "bind", c.bind, error, w) && Read(j, "port", c.port, error, w) &&
               Read(j, "threads", c.threads, error, w) &&
               Read(j, "hashThreads", c.hashThreads, error, w) && Read(j, "db", c.db, error, w) &&
@@ -205,7 +236,9 @@ bool LoadConfig(const std::string& path, ServerConfig& c, std::string& error) {
              Read(*it, "maxFindResults", l.maxFindResults, error, lw) &&
              Read(*it, "maxPendingLogins", l.maxPendingLogins, error, lw) &&
              Read(*it, "maxRoomNameLength", l.maxRoomNameLength, error, lw) &&
-             Read(*it, "maxTextLength", l.maxTextLength, error, lw);
+             Read(*it, "maxTextLength", l.maxTextLength, error, lw) &&
+             Read(*it, "maxUnfinishedInputBytes", l.maxUnfinishedInputBytes, error, lw) &&
+             Read(*it, "maxInvitationsPerMinute", l.maxInvitationsPerMinute, error, lw);
         if (!ok) {
             if (error.empty()) error = w + "limits must be an object";
             return false;
@@ -241,6 +274,25 @@ bool LoadConfig(const std::string& path, ServerConfig& c, std::string& error) {
             return false;
         }
     }
+    // A key that no setting reads is a typo or a setting of another version: say so.
+    std::set<std::string> sections;
+    for (const auto& [where, keys] : seen)
+        if (where.size() > w.size()) sections.insert(where.substr(w.size(), where.size() - w.size() - 1));
+    auto unknown = [&](const json& object, const std::string& where) {
+        for (const auto& [key, value] : object.items()) {
+            // "web" has its own reader (web_settings.cpp), which checks its keys' types.
+            bool known = seen[where].count(key) ||
+                         (where == w && (sections.count(key) || key == "web"));
+            if (!known) {
+                error = where + "unknown setting \"" + key + "\"";
+                return true;
+            }
+        }
+        return false;
+    };
+    if (unknown(j, w)) return false;
+    for (const std::string& section : sections)
+        if (auto it = j.find(section); it != j.end() && unknown(*it, w + section + ".")) return false;
     return true;
 }
 

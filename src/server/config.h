@@ -17,7 +17,7 @@ struct Limits {
     uint32_t maxFrameBytes = 64 * 1024;
     size_t maxOutputBytes = 256 * 1024;  // unsent bytes per connection before it is closed
     int idleTimeoutSeconds = 120;        // no frame at all for this long closes with "idle"
-    int loginTimeoutSeconds = 15;        // a connection must log in within this time
+    int loginTimeoutSeconds = 15;        // a connection must log in within this time of opening
     int reconnectSeconds = 10;           // a dropped user may resume within this time
     int maxRequestsPerSecond = 2000;     // frames per connection per second, averaged
     int maxInvitees = 8;
@@ -25,6 +25,8 @@ struct Limits {
     int maxPendingLogins = 256;  // logins waiting for the hash worker
     int maxRoomNameLength = 64;
     int maxTextLength = 1024;  // private and moderator messages
+    int64_t maxUnfinishedInputBytes = int64_t(64) << 20;  // all connections' partial frames
+    int maxInvitationsPerMinute = 30;  // per inviter; more closes the inviter's connection
 };
 
 // Times and limits of the matches the HanvelKordo room runs. turnSeconds must stay the

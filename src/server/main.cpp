@@ -4,7 +4,9 @@
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "server/admin.h"
 #include "server/config.h"
@@ -14,18 +16,21 @@
 int main(int argc, char** argv) {
     CLI::App app{"hanvel-server: the Hanvel game server"};
     std::string configFile, db, bind, cert, key, logLevel = "info";
-    int port = -1, httpPort = -1, threads = 0;
+    std::optional<int> port, httpPort, threads;
     bool insecure = false;
     app.add_option("--config", configFile, "JSON settings file (every setting has a default)");
-    app.add_option("--port", port, "TCP port (default 9933; 0 picks a free one)");
-    app.add_option("--http-port", httpPort, "web API port (default 9980; 0 picks a free one)");
+    app.add_option("--port", port, "TCP port (default 9933; 0 picks a free one)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--http-port", httpPort, "web API port (default 9980; 0 picks a free one)")
+        ->check(CLI::Range(0, 65535));
     app.add_option("--db", db, "SQLite database file (created on first start)");
     app.add_option("--bind", bind, "address to listen on (default 127.0.0.1)");
     app.add_option("--cert", cert, "TLS certificate chain (PEM); with --key the server speaks TLS");
     app.add_option("--key", key, "TLS private key (PEM)");
-    app.add_option("--threads", threads, "event-loop threads");
+    app.add_option("--threads", threads, "event-loop threads (1 to 256)")->check(CLI::Range(1, 256));
     app.add_flag("--insecure", insecure, "allow plain TCP on an address that is not loopback");
-    app.add_option("--log-level", logLevel, "trace, debug, info, warn, error");
+    app.add_option("--log-level", logLevel, "trace, debug, info, warn, error, critical, off")
+        ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
 
     auto* admin = app.add_subcommand("admin", "act on a running server or its database");
     std::vector<std::string> adminArgs;
@@ -38,7 +43,14 @@ int main(int argc, char** argv) {
         ->required();
     admin->allow_extras(false);
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help answers 0; every usage error (a missing action, a port out of range,
+        // an unknown level) exits 2 with CLI11's message.
+        int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
 
     auto logger = spdlog::stderr_color_mt("hanvel");
     spdlog::set_default_logger(logger);
@@ -52,6 +64,11 @@ int main(int argc, char** argv) {
     }
     if (!db.empty()) config.db = db;
 
+    if (*admin && !std::filesystem::is_regular_file(config.db)) {
+        // The admin command line acts on an existing database; a typo must not create one.
+        std::cerr << "hanvel-server: no database at " << config.db << "\n";
+        return 1;
+    }
     auto storage = server::SqliteStorage::Open(config.db, error);
     if (!storage) {
         std::cerr << "hanvel-server: " << error << "\n";
@@ -65,12 +82,12 @@ int main(int argc, char** argv) {
         return code;
     }
 
-    if (port >= 0) config.port = static_cast<uint16_t>(port);
-    if (httpPort >= 0) config.web.httpPort = httpPort;
+    if (port) config.port = static_cast<uint16_t>(*port);
+    if (httpPort) config.web.httpPort = *httpPort;
     if (!bind.empty()) config.bind = bind;
     if (!cert.empty()) config.certFile = cert;
     if (!key.empty()) config.keyFile = key;
-    if (threads > 0) config.threads = threads;
+    if (threads) config.threads = *threads;
     if (insecure) config.insecure = true;
 
     server::Server srv(config, std::move(storage));

@@ -10,10 +10,11 @@ using T = wire::ValueType;
 
 std::span<const RequestShape> RequestTable::All() {
     static const std::array<RequestShape, 13> table = {{
-        {MessageKind::KeepAlive, true, {}, &Zone::OnKeepAlive},
+        {MessageKind::KeepAlive, true, {{k::Query, T::Bool, false}}, &Zone::OnKeepAlive},
         {MessageKind::Login,
          true,
-         {{k::UserName, T::UtfString},
+         {{k::Version, T::Short, false},
+          {k::UserName, T::UtfString},
           {k::Password, T::UtfString},
           {k::Zone, T::UtfString},
           {k::Params, T::Object, false}},

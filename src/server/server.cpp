@@ -1,12 +1,15 @@
 #include "server/server.h"
 
+#include <malloc.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "asio/signal_set.hpp"
 #include "asio/write.hpp"
 #include "server/hanvel_kordo.h"
+#include "server/log_text.h"
 
 namespace server {
 
@@ -25,6 +28,7 @@ Server::Server(ServerConfig config, std::unique_ptr<Storage> storage)
       tickTimer_(io_),
       adminTimer_(io_),
       web_(config_) {
+    inputBudget_.limit = config_.limits.maxUnfinishedInputBytes;
     RegisterHanvelKordo(extensions_, config_);
     for (auto& io : ios_) guards_.push_back(asio::make_work_guard(*io));
     zone_ = std::make_unique<Zone>(
@@ -120,6 +124,7 @@ void Server::Accept() {
                     : MakePlainSession(id, std::move(socket), &handler_,
                                        config_.limits.maxFrameBytes, config_.limits.maxOutputBytes);
             s->maxRequestsPerSecond = config_.limits.maxRequestsPerSecond;
+            s->inputBudget = &inputBudget_;
             {
                 std::lock_guard lock(sessionsMutex_);
                 sessions_[id] = s;
@@ -145,12 +150,20 @@ void Server::Tick() {
                 if (!s) continue;
                 if (now - s->lastActivityMs > idleMs)
                     toClose.emplace_back(s, "idle timeout");
-                else if (!s->loggedIn && now - s->openedAtMs > loginMs &&
-                         now - s->lastActivityMs > loginMs / 2)
+                else if (!s->loggedIn && now - s->openedAtMs > loginMs)
+                    // From the connection's start, whatever it sends meanwhile.
                     toClose.emplace_back(s, "no login in time");
             }
         }
         for (auto& [s, why] : toClose) s->Close(why);
+        // Memory held for unfinished frames goes back to the system once it is
+        // released, not only to the allocator's free lists.
+        int64_t held = inputBudget_.held.load(std::memory_order_relaxed);
+        heldPeak_ = std::max(heldPeak_, held);
+        if (heldPeak_ - held > (int64_t(16) << 20)) {
+            malloc_trim(0);
+            heldPeak_ = held;
+        }
         zone_->Housekeeping();
         Tick();
     });
@@ -169,17 +182,22 @@ void Server::PollAdmin() {
 }
 
 void Server::ApplyAdmin(const AdminCommand& c) {
-    spdlog::info("admin command: {} {}", c.command, c.argument);
+    spdlog::info("admin command: {} {}", LogText(c.command), LogText(c.argument));
     if (c.command == "kick") {
         zone_->Kick(c.argument, "banned");
     } else if (c.command == "maintenance") {
         services_.maintenance = storage_->GetSetting(kSettingMaintenance).value_or("0") == "1";
     } else if (c.command == "moderator-message") {
-        zone_->BroadcastModeratorMessage(c.argument);
+        // The command line refuses these; a row written by another hand is checked too.
+        if (c.argument.size() > wire::kMaxStringLength || !wire::IsValidUtf8(c.argument))
+            spdlog::warn("moderator message not sent: over {} bytes or not UTF-8",
+                         wire::kMaxStringLength);
+        else
+            zone_->BroadcastModeratorMessage(c.argument);
     } else if (c.command == "coins") {
         // The balance lives in the database; "gm" and the next login read it there.
     } else {
-        spdlog::warn("admin command \"{}\" unknown, ignored", c.command);
+        spdlog::warn("admin command \"{}\" unknown, ignored", LogText(c.command));
     }
 }
 

@@ -70,6 +70,8 @@ private:
     std::vector<std::thread> threads_;
     uint16_t port_ = 0;
     std::atomic<int> connections_{0};
+    InputBudget inputBudget_;
+    int64_t heldPeak_ = 0;  // of inputBudget_ since memory was last given back (tick only)
     std::atomic<uint64_t> nextSessionId_{1};
     std::atomic<bool> stopping_{false};
 

@@ -11,6 +11,7 @@
 #include "asio/post.hpp"
 #include "asio/ssl/stream.hpp"
 #include "asio/write.hpp"
+#include "server/log_text.h"
 
 namespace server {
 
@@ -149,7 +150,8 @@ void Session::Close(const std::string& reason, bool tellPeer) {
         if (self->finished_) return;
         if (self->closeReason_.empty()) {
             self->closeReason_ = reason;
-            spdlog::info("session {} ({}): closing: {}", self->id_, self->remote_, reason);
+            spdlog::info("session {} ({}): closing: {}", self->id_, self->remote_,
+                         LogText(reason));
         }
         std::string frame;
         if (tellPeer)
@@ -167,17 +169,33 @@ void Session::Close(const std::string& reason, bool tellPeer) {
     });
 }
 
-void Session::OnBytes(const char* data, size_t size) {
+bool Session::OnBytes(const char* data, size_t size) {
     lastActivityMs = NowMs();
     parser_.Feed(data, size);
+    return HandleFrames();
+}
+
+bool Session::HandleFrames() {
+    if (finished_) return false;
+    const size_t start = parser_.Buffered();
     wire::Message m;
-    for (;;) {
+    for (int frames = 0;; ++frames) {
+        if (frames >= kFramesPerTurn || start - parser_.Buffered() >= kFrameBytesPerTurn) {
+            // This connection had its turn: the rest waits behind the other handlers.
+            AccountInput();
+            asio::post(strand_, [self = shared_from_this()] {
+                if (self->HandleFrames()) self->ReadMore();
+            });
+            return false;
+        }
         auto status = parser_.Next(m);
         if (status == wire::FrameParser::Status::NeedMore) break;
         if (status == wire::FrameParser::Status::Error) {
-            spdlog::warn("session {} ({}): protocol error: {}", id_, remote_, parser_.Error());
+            spdlog::warn("session {} ({}): protocol error: {}", id_, remote_,
+                         LogText(parser_.Error()));
             Close("protocol error: " + parser_.Error());
-            return;
+            AccountInput();
+            return false;
         }
         int64_t now = lastActivityMs;
         if (now - rateWindowStartMs_ >= 1000) {
@@ -186,18 +204,37 @@ void Session::OnBytes(const char* data, size_t size) {
         }
         if (++rateCount_ > maxRequestsPerSecond) {
             Close("too many requests");
-            return;
+            return false;
         }
-        if (finished_ || closeAfterFlush_) return;
+        if (finished_ || closeAfterFlush_) return false;
         handler_->onMessage(shared_from_this(), std::move(m));
         m = wire::Message{};
     }
     parser_.ReleaseMemory();
+    AccountInput();
+    if (inputBudget && inputHeld_ > 0 &&
+        inputBudget->held.load(std::memory_order_relaxed) > inputBudget->limit) {
+        spdlog::warn("session {} ({}): unfinished input over the server's budget", id_, remote_);
+        Close("server busy: too much unfinished input");
+        return false;
+    }
+    return !finished_;
+}
+
+void Session::AccountInput() {
+    if (!inputBudget) return;
+    int64_t now = finished_ ? 0 : static_cast<int64_t>(parser_.HeldBytes());
+    if (now != inputHeld_) {
+        inputBudget->held.fetch_add(now - inputHeld_, std::memory_order_relaxed);
+        inputHeld_ = now;
+    }
 }
 
 void Session::Finish(CloseKind kind) {
     if (finished_) return;
     finished_ = true;
+    parser_.ReleaseAll();
+    AccountInput();
     if (closeAfterFlush_) kind = CloseKind::Server;
     handler_->onClosed(shared_from_this(), kind);
 }
@@ -245,10 +282,13 @@ private:
             size_t n = socket_.read_some(asio::buffer(buffer), ec);
             if (ec == asio::error::would_block || ec == asio::error::try_again) break;
             if (ec) return Fail(CloseKind::PeerGone);
-            OnBytes(buffer, n);
-            if (finished_) return;
+            if (!OnBytes(buffer, n)) return;  // finished, or ReadMore follows its backlog
             if (n < sizeof buffer) break;
         }
+        if (!finished_) WaitRead();
+    }
+
+    void ReadMore() override {
         if (!finished_) WaitRead();
     }
 
@@ -319,9 +359,12 @@ private:
                                 asio::bind_executor(strand_, [self = shared_from_this(), this](
                                                                  asio::error_code ec, size_t n) {
                                     if (ec) return Fail(CloseKind::PeerGone);
-                                    OnBytes(buffer_, n);
-                                    if (!finished_) Read();
+                                    if (OnBytes(buffer_, n)) Read();
                                 }));
+    }
+
+    void ReadMore() override {
+        if (!finished_) Read();
     }
 
     void Fail(CloseKind kind) {

@@ -33,6 +33,19 @@ enum class CloseKind {
     Server,    // closed by us (protocol error, idle, kick, logout): the user goes now
 };
 
+// The memory all connections together may hold for frames that have not fully
+// arrived. A connection whose unfinished frame would pass it is closed; what a
+// connection held is given back when its frame completes or it closes.
+struct InputBudget {
+    std::atomic<int64_t> held{0};
+    int64_t limit = int64_t(64) << 20;
+};
+
+// How much one connection may do in one turn of its event loop before it yields to
+// the others: frames handled, and bytes of frames decoded.
+constexpr int kFramesPerTurn = 64;
+constexpr size_t kFrameBytesPerTurn = 64 * 1024;
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
     struct Handler {
@@ -74,8 +87,14 @@ protected:
     Session(uint64_t id, asio::any_io_executor executor, std::string remote, Handler* handler,
             uint32_t maxFrameBytes, size_t maxOutputBytes);
 
-    void OnBytes(const char* data, size_t size);  // on the strand
-    void Finish(CloseKind kind);                  // on the strand, once
+    // On the strand. True when the caller may read on; false when the connection
+    // finished or used its turn, in which case it calls ReadMore once its backlog
+    // is handled.
+    bool OnBytes(const char* data, size_t size);
+    bool HandleFrames();
+    virtual void ReadMore() = 0;  // waits for the socket again (on the strand)
+    void AccountInput();          // brings the budget up to date with the parser's memory
+    void Finish(CloseKind kind);  // on the strand, once
     void WriteMore();                             // on the strand
     void Flush();                                 // from the flush list, any thread
     friend struct FlushList;
@@ -106,8 +125,11 @@ protected:
     int64_t rateWindowStartMs_ = 0;
     int rateCount_ = 0;
 
+    int64_t inputHeld_ = 0;  // this connection's share of inputBudget (strand only)
+
 public:
     int maxRequestsPerSecond = 2000;
+    InputBudget* inputBudget = nullptr;  // set before Start; null: no budget
 };
 
 // A plain TCP connection (loopback, or anywhere with --insecure).

@@ -145,7 +145,10 @@ bool SqliteStorage::SetBanned(const std::string& playerId, bool banned) {
 std::optional<int64_t> SqliteStorage::AddCoins(const std::string& playerId, int64_t amount) {
     std::lock_guard lock(mutex_);
     Statement s(
-        db_, "UPDATE accounts SET coins = MAX(0, coins + ?1) WHERE player_id = ?2 RETURNING coins");
+        db_,
+        // Refuse a sum past the largest integer: SQLite would store it as a real.
+        "UPDATE accounts SET coins = MAX(0, coins + ?1) WHERE player_id = ?2 "
+        "AND (?1 <= 0 OR coins <= 9223372036854775807 - ?1) RETURNING coins");
     s.Bind(1, amount).Bind(2, playerId);
     if (s.Step() != SQLITE_ROW) return std::nullopt;
     int64_t coins = s.Int(0);

@@ -44,6 +44,7 @@ public:
     virtual bool CreateAccount(Account& account, std::string& error) = 0;
     virtual bool SetBanned(const std::string& playerId, bool banned) = 0;
     // Adds (or with a negative amount takes) coins; the balance never goes below 0.
+    // Nothing when there is no such account or the sum would pass INT64_MAX.
     virtual std::optional<int64_t> AddCoins(const std::string& playerId, int64_t amount) = 0;
     virtual std::optional<int64_t> GetCoins(const std::string& playerId) = 0;
     virtual void RecordLogin(const std::string& playerId, const std::string& deviceId) = 0;

@@ -24,6 +24,9 @@ struct User {
     bool removed = false;   // logged out or gone for good
     bool detached = false;  // connection lost, waiting for a resume
     int64_t detachedUntilMs = 0;
+    int pendingInvitations = 0;  // sent by this user, not yet answered or expired
+    int64_t invitationWindowStartMs = 0;
+    int invitationRequestsInWindow = 0;  // InviteUsers requests in the current minute
 
     void Send(wire::MessageKind kind, const wire::Object& body) {
         if (auto s = GetSession()) s->Send(kind, body);

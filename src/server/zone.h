@@ -58,6 +58,7 @@ private:
         std::weak_ptr<User> inviter;
         std::weak_ptr<User> invitee;
         int64_t expiresAtMs;
+        std::pair<int32_t, int32_t> users;  // inviter and invitee ids
     };
     friend struct RequestTable;
 
@@ -108,6 +109,7 @@ private:
                         wire::Object params);
     void ExpireInvitations(int64_t nowMs);
     void ForgetInvitationsOf(const UserPtr& user);
+    void EraseInvitation(std::map<int32_t, Invitation>::iterator it);
 
     asio::any_io_executor executor_;
     std::function<asio::any_io_executor()> roomExecutor_;
@@ -127,6 +129,8 @@ private:
     std::map<int32_t, RoomPtr> rooms_;
     std::unordered_map<std::string, int32_t> roomIdsByName_;
     std::map<int32_t, Invitation> invitations_;
+    // At most one invitation in flight per inviter and invitee: (inviter, invitee) -> id.
+    std::map<std::pair<int32_t, int32_t>, int32_t> invitationsByUsers_;
     int32_t nextUserId_ = 1;
     int32_t nextRoomId_ = 1;
     int32_t nextInvitationId_ = 1;

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "server/log_text.h"
 #include "server/secret_hash.h"
 #include "server/zone.h"
 #include "wire/server_constants.h"
@@ -14,7 +15,7 @@ using wire::MessageKind;
 using C = wire::ServerConstants;
 
 void Zone::LoginError(const SessionPtr& s, std::string_view code, const std::string& message) {
-    spdlog::info("session {}: login refused ({}): {}", s->Id(), code, message);
+    spdlog::info("session {}: login refused ({}): {}", s->Id(), code, LogText(message));
     s->Send(MessageKind::LoginError, ErrorBody(code, message));
 }
 
@@ -114,18 +115,29 @@ void Zone::OnResume(const SessionPtr& s, const UserPtr&, wire::Message& m) {
         UserPtr user = it->second;
         user->detached = false;
         user->SetSession(s);
-        asio::post(s->Strand(), [s, user] {
+        asio::post(s->Strand(), [this, s, user] {
             s->loginPending = false;
-            if (!s->user && !s->loggedIn) {
-                s->user = user;
-                s->loggedIn = true;
-                auto room = user->CurrentRoom();
-                s->Send(MessageKind::ResumeOk, wire::Object()
-                                                   .PutInt(k::UserId, user->id)
-                                                   .PutUtfString(k::UserName, user->name)
-                                                   .PutInt(k::RoomId, room ? room->id : -1));
-                spdlog::info("session {}: user {} resumed", s->Id(), user->name);
+            if (s->IsFinished() || s->user || s->loggedIn) {
+                // The connection closed (or logged in) before the resume reached it: its
+                // close found no user to let go, so the user goes back to waiting here,
+                // or it would stay bound to a dead connection for good.
+                OnZone([this, s, user] {
+                    if (user->removed || user->GetSession() != s) return;
+                    user->SetSession(nullptr);
+                    user->detached = true;
+                    user->detachedUntilMs = Session::NowMs() + limits_.reconnectSeconds * 1000;
+                    spdlog::info("user {}: resume's connection gone, waiting again", user->name);
+                });
+                return;
             }
+            s->user = user;
+            s->loggedIn = true;
+            auto room = user->CurrentRoom();
+            s->Send(MessageKind::ResumeOk, wire::Object()
+                                               .PutInt(k::UserId, user->id)
+                                               .PutUtfString(k::UserName, user->name)
+                                               .PutInt(k::RoomId, room ? room->id : -1));
+            spdlog::info("session {}: user {} resumed", s->Id(), user->name);
         });
     });
 }

@@ -63,26 +63,57 @@ void Zone::FindUsers(const UserPtr& user, const std::string& name, int max) {
                                                 .PutUtfStringArray(k::UserNames, std::move(names)));
 }
 
+// An invitation costs its invitee a frame and the zone an entry until it is
+// answered or expires, so each inviter has at most maxInvitees in flight, at most
+// one per invitee (a new one replaces it), and maxInvitationsPerMinute requests: a
+// flood closes the inviter's connection, never the invitee's.
 void Zone::InviteUsers(const UserPtr& user, const std::vector<std::string>& names, int seconds,
                        wire::Object params) {
     if (user->removed) return;
+    const int64_t now = Session::NowMs();
+    if (now - user->invitationWindowStartMs >= 60000) {
+        user->invitationWindowStartMs = now;
+        user->invitationRequestsInWindow = 0;
+    }
+    if (++user->invitationRequestsInWindow > limits_.maxInvitationsPerMinute) {
+        spdlog::warn("user {}: more than {} invitation requests in a minute, closed", user->id,
+                     limits_.maxInvitationsPerMinute);
+        if (auto s = user->GetSession()) s->Close("too many invitations");
+        return;
+    }
     seconds = std::clamp(seconds, wire::kMinInvitationSeconds, wire::kMaxInvitationSeconds);
-    int sent = 0;
+    std::vector<UserPtr> invitees;  // each once, in the order named
     for (const std::string& name : names) {
-        if (sent >= limits_.maxInvitees) break;
+        if (static_cast<int>(invitees.size()) >= limits_.maxInvitees) break;
         auto it = usersByName_.find(name);
         if (it == usersByName_.end() || it->second == user || it->second->detached) continue;
-        int32_t id = nextInvitationId_++;
-        invitations_[id] = {id, user, it->second, Session::NowMs() + seconds * 1000};
-        it->second->Send(MessageKind::Invitation,
-                         wire::Object()
-                             .PutInt(k::InvitationId, id)
-                             .PutInt(k::UserId, user->id)
-                             .PutUtfString(k::UserName, user->name)
-                             .PutShort(k::Seconds, static_cast<int16_t>(seconds))
-                             .PutObject(k::Params, params));
-        ++sent;
+        if (std::find(invitees.begin(), invitees.end(), it->second) == invitees.end())
+            invitees.push_back(it->second);
     }
+    for (const UserPtr& invitee : invitees) {
+        std::pair<int32_t, int32_t> users{user->id, invitee->id};
+        if (auto old = invitationsByUsers_.find(users); old != invitationsByUsers_.end())
+            EraseInvitation(invitations_.find(old->second));
+        if (user->pendingInvitations >= limits_.maxInvitees) break;
+        int32_t id = nextInvitationId_++;
+        if (nextInvitationId_ <= 0) nextInvitationId_ = 1;
+        invitations_[id] = {id, user, invitee, now + seconds * 1000, users};
+        invitationsByUsers_[users] = id;
+        user->pendingInvitations++;
+        invitee->Send(MessageKind::Invitation, wire::Object()
+                                                   .PutInt(k::InvitationId, id)
+                                                   .PutInt(k::UserId, user->id)
+                                                   .PutUtfString(k::UserName, user->name)
+                                                   .PutShort(k::Seconds, static_cast<int16_t>(seconds))
+                                                   .PutObject(k::Params, params));
+    }
+}
+
+void Zone::EraseInvitation(std::map<int32_t, Invitation>::iterator it) {
+    if (it == invitations_.end()) return;
+    if (auto inviter = it->second.inviter.lock()) inviter->pendingInvitations--;
+    invitationsByUsers_.erase(it->second.users);
+    invitations_.erase(it);
 }
 
 void Zone::ReplyInvitation(const UserPtr& user, int32_t invitationId, int16_t answer) {
@@ -95,7 +126,7 @@ void Zone::ReplyInvitation(const UserPtr& user, int32_t invitationId, int16_t an
         return;
     }
     auto inviter = it->second.inviter.lock();
-    invitations_.erase(it);
+    EraseInvitation(it);
     if (!inviter || inviter->removed) return;
     inviter->Send(MessageKind::InvitationReplyReceived,
                   wire::Object()
@@ -120,7 +151,7 @@ void Zone::ExpireInvitations(int64_t now) {
                 body.PutInt(k::UserId, invitee->id).PutUtfString(k::UserName, invitee->name);
             inviter->Send(MessageKind::InvitationReplyReceived, body);
         }
-        it = invitations_.erase(it);
+        EraseInvitation(it++);
     }
 }
 
@@ -129,7 +160,7 @@ void Zone::ForgetInvitationsOf(const UserPtr& user) {
         auto inviter = inv->second.inviter.lock();
         auto invitee = inv->second.invitee.lock();
         if (inviter == user || invitee == user)
-            inv = invitations_.erase(inv);
+            EraseInvitation(inv++);
         else
             ++inv;
     }

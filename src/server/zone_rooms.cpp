@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
+#include "server/log_text.h"
 #include "server/secret_hash.h"
 #include "server/zone.h"
+#include "wire/codec.h"
 
 namespace server {
 
@@ -32,7 +34,7 @@ void Zone::OnExtensionRequest(const SessionPtr& s, const UserPtr& user, wire::Me
         RoomPtr room = user->CurrentRoom();
         if (!room || room->id != roomId) {
             spdlog::info("session {}: \"{}\" from {} for room {} that it is not in, refused",
-                         s->Id(), cmd, user->name, roomId);
+                         s->Id(), LogText(cmd), user->name, roomId);
             return;
         }
         asio::post(room->Strand(), [room, user, cmd = std::move(cmd), params = std::move(params)] {
@@ -43,7 +45,8 @@ void Zone::OnExtensionRequest(const SessionPtr& s, const UserPtr& user, wire::Me
     OnZone([this, user, cmd = std::move(cmd), params = std::move(params)] {
         if (user->removed) return;
         if (!zoneExtension_ || !zoneExtension_->OnRequest(services_, user, cmd, *params))
-            spdlog::debug("zone: unknown command \"{}\" from user {} dropped", cmd, user->id);
+            spdlog::debug("zone: unknown command \"{}\" from user {} dropped", LogText(cmd),
+                          user->id);
     });
 }
 
@@ -90,6 +93,30 @@ void Zone::OnLeaveRoom(const SessionPtr&, const UserPtr& user, wire::Message& m)
 
 // ---------------------------------------------------------------- zone strand
 
+namespace {
+
+// Whether RoomAdd and RoomJoin of the room could be sent even when it is full:
+// properties that fill a frame would leave the creator without any reply.
+bool RecordFits(const RoomSettings& rs) {
+    constexpr size_t kMemberNameBytes = 32;  // player ids are far shorter
+    wire::Object record;
+    record.PutInt(k::RoomId, 0)
+        .PutUtfString(k::Name, rs.name)
+        .PutUtfString(k::Group, rs.group)
+        .PutShort(k::MaxUsers, static_cast<int16_t>(rs.maxUsers))
+        .PutBool(k::IsPrivate, rs.isPrivate)
+        .PutBool(k::IsGame, rs.isGame)
+        .PutBool(k::GameStarted, false)
+        .PutObject(k::RoomProperties, rs.properties)
+        .PutIntArray(k::UserIds, std::vector<int32_t>(rs.maxUsers))
+        .PutUtfStringArray(k::UserNames, std::vector<std::string>(
+                                              rs.maxUsers, std::string(kMemberNameBytes, '0')));
+    std::string frame;
+    return wire::EncodeFrame(MessageKind::RoomJoin, record, frame);
+}
+
+}  // namespace
+
 void Zone::LeaveCurrentRoom(const UserPtr& user, bool tellUser) {
     RoomPtr room = user->CurrentRoom();
     if (!room) return;
@@ -127,6 +154,9 @@ void Zone::CreateRoom(const UserPtr& user, RoomSettings rs) {
     if (rs.maxUsers < 1 || rs.maxUsers > wire::kMaxRoomUsers || rs.maxSpectators < 0 ||
         rs.maxSpectators > wire::kMaxRoomUsers)
         return fail(room_error::BadRequest, "room size out of range");
+    if (!RecordFits(rs))
+        return fail(room_error::BadRequest,
+                    "the room's record (its properties) would not fit in one frame");
     if (roomIdsByName_.count(rs.name))
         return fail(room_error::NameTaken, "a room named " + rs.name + " exists");
     if (static_cast<int>(rooms_.size()) >= limits_.maxRooms)

@@ -32,21 +32,21 @@ std::string MessageTextFor(DialogMessageType type, const std::string& message) {
 DialogMessage::DialogMessage(std::string name) : DialogBase(std::move(name)) {
     size = {600, 380};
     ui::AddSprite(*this, "imgFrame", "dialog_frame_small", {0, 0}, size);
-    lblMessage = ui::AddLabel(*this, "lblMessage", "", 30, {0, 50}, {540, 200});
+    lblMessage = ui::AddDialogText(*this, "lblMessage", "", 30, {0, 10}, {520, 180});
     btnYes = ui::AddButton(*this, "btnYes", "btn_green_m", {0, -120}, {260, 88}, ui::Text("ok"));
     btnYes->AddClickListener([this] { BtnYesClicked(); });
 }
 
 void DialogMessage::SetMessage(std::string text) {
     message = std::move(text);
-    lblMessage->SetText(message);
+    ui::SetDialogText(*lblMessage, message);
 }
 
 void DialogMessage::SetMessage(DialogMessageType type, std::string text, platform::Node* page) {
     messageType = type;
     message = std::move(text);
     pageObj = platform::NodeRef(page);
-    lblMessage->SetText(MessageTextFor(type, message));
+    ui::SetDialogText(*lblMessage, MessageTextFor(type, message));
 }
 
 void DialogMessage::BtnYesClicked() {

@@ -9,7 +9,7 @@ DialogMessage2::DialogMessage2(std::string name) : DialogBase(std::move(name)) {
     size = {640, 560};
     ui::AddSprite(*this, "imgFrame", "dialog_frame", {0, 0}, size);
     lblTitle = ui::AddLabel(*this, "lblTitle", "", 34, {0, 225}, {560, 60});
-    lblMessage = ui::AddLabel(*this, "lblMessage", "", 28, {0, 40}, {560, 280});
+    lblMessage = ui::AddDialogText(*this, "lblMessage", "", 28, {0, 20}, {560, 260});
     button1 = ui::AddButton(*this, "button1", "btn_green_m", {-150, -200}, {260, 88});
     button2 = ui::AddButton(*this, "button2", "btn_red_m", {150, -200}, {260, 88});
     lblButton1 = ui::AddLabel(*button1, "lblButton1", "", 28, {0, 0}, button1->size);
@@ -28,7 +28,7 @@ void DialogMessage2::ShowDialog(const std::string& title, const std::string& tex
                                 const std::vector<std::string>& names, ClickAction onClickAction,
                                 bool immediately, bool isMostTop) {
     lblTitle->SetText(title);
-    lblMessage->SetText(text);
+    ui::SetDialogText(*lblMessage, text);
     lblMessage->align = platform::TextAlign::Center;
     if (!names.empty()) {
         // An empty list keeps the buttons of the previous showing.

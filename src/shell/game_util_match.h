@@ -38,6 +38,7 @@ public:
     int computerSide = 1;
     int computerLevel = 4;
     bool computerOnMainThread = false;  // headless: the search runs at the move, on a node budget
+    bool computerFromCommandLine = false;  // --opponent given: the saved choice is not read
     std::optional<RoomGroup> currentRoomGroup;  // none for matches between friends
     // Zones of the hidden-piece game from the login reply; absent until one carries them.
     std::optional<std::vector<RoomGroup>> availableRoomGroupsHanvel;

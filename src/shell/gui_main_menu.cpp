@@ -6,6 +6,7 @@
 #include "platform/message_box.h"
 #include "shell/audio_util.h"
 #include "shell/dialog_base.h"
+#include "shell/dialog_computer.h"
 #include "shell/dialog_exit.h"
 #include "shell/dialog_message2.h"
 #include "shell/game_util.h"
@@ -46,6 +47,12 @@ GUIMainMenu::GUIMainMenu(std::string name) : Node(std::move(name)) {
          .at = {0, -90},
          .size = {400, 104},
          .handler = &GUIMainMenu::BtnLocalPlayClicked},
+        {.name = "BtnComputer",
+         .sprite = "btn_blue_s",
+         .textKey = "vs_computer",
+         .at = {280, -90},
+         .size = {140, 72},
+         .handler = &GUIMainMenu::BtnComputerClicked},
         {.name = "BtnRanking",
          .sprite = "btn_wood_m",
          .textKey = "ranking",
@@ -102,6 +109,7 @@ void GUIMainMenu::Start() {
     Shown();
     AudioUtil::GetInstance().PlayBGMusic(bgAudio.get());
     LoadMyInfoLocally();
+    DialogComputer::LoadSavedChoice();
     hasStarted = true;
     lblPlayerCount->SetText(gameUtil->playerCountStr);
     RedirectPage();
@@ -280,6 +288,11 @@ void GUIMainMenu::BtnLocalPlayClicked() {
     util.isOnline = false;
     platform::Application* app = App();
     if (!app || !app->Scenes().Load(GameUtil::SCENE_GAME)) ShowComingSoon();
+}
+
+void GUIMainMenu::BtnComputerClicked() {
+    GameUtil::GetInstance().TrackEvent("main_menu_btn", "type", std::string("computer"));
+    if (dialogComputer) dialogComputer->ShowDialog();
 }
 
 void GUIMainMenu::BtnSettingsClicked() {

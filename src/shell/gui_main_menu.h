@@ -22,6 +22,7 @@
 namespace shell {
 
 class DialogExit;
+class DialogComputer;
 class DialogLoading;
 class DialogMessage2;
 class DialogBase;
@@ -42,6 +43,7 @@ public:
     platform::NodeRef dialogFreeCoins, dialogWatchRewardedVideo, panNews;
     platform::NodeRef dialogUpdateName, dialogDailyReward, dialogNewVersionFound, treasureBox;
     DialogExit* dialogExit = nullptr;
+    DialogComputer* dialogComputer = nullptr;  // how local play plays: two players or the computer
     DialogLoading* dialogLoading = nullptr;
     DialogMessage2* dialogMessage = nullptr;
     ToastMessageController* toast = nullptr;
@@ -81,6 +83,7 @@ public:
     // Button handlers (0.1 s after the click)
     void BtnOnlinePlayClicked();
     void BtnLocalPlayClicked();
+    void BtnComputerClicked();  // the small page: two players or the computer, side, level
     void BtnSettingsClicked();
     void BtnRankingClicked();
     void BtnFreeCoinsClicked();

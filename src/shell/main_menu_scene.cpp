@@ -1,5 +1,6 @@
 #include "shell/main_menu_scene.h"
 
+#include "shell/dialog_computer.h"
 #include "shell/dialog_exit.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_message2.h"
@@ -34,6 +35,7 @@ void BuildMainMenuScene(platform::Node& root) {
     auto* menu = root.Add<GUIMainMenu>("GUIMainMenu");
     menu->depth = kPageDepth;
 
+    menu->dialogComputer = AddDialog<DialogComputer>(root, "DialogComputer");
     menu->dialogExit = AddDialog<DialogExit>(root, "DialogExit");
     menu->dialogExit->guiMainMenu = platform::NodeRef(menu);
     menu->dialogMessage = AddDialog<DialogMessage2>(root, "DialogMessage2");

@@ -64,6 +64,9 @@ public:
     static constexpr std::string_view BankruptRedeemTimes = "bt2";             // int
     static constexpr std::string_view BankruptRedeemWatchedAdsTimes = "bwa";   // int
     static constexpr std::string_view HasVibration = "hvb";                    // bool
+    static constexpr std::string_view PlayComputer = "cpo";   // bool: local play against the computer
+    static constexpr std::string_view ComputerSide = "cps";   // int: the computer's side, 0 red, 1 black
+    static constexpr std::string_view ComputerLevel = "cpl";  // int: the computer's level, 1-8
     static constexpr std::string_view AgreedSubmitRecord = "asr";              // reserved
     static constexpr std::string_view HasUpdatedDeviceID = "hud";              // bool
     static constexpr std::string_view ViewedRewardVideoCount = "vrc";          // int

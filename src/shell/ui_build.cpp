@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/localization.h"
+#include "platform/utf8.h"
 
 namespace shell::ui {
 
@@ -40,34 +41,21 @@ platform::Button* AddDialogBackground(platform::Node& parent, std::string name, 
     return bg;
 }
 
-namespace {
-
-// The length in bytes of the UTF-8 sequence that starts with b (1 for a stray byte).
-std::size_t SequenceLength(unsigned char b) {
-    if (b >= 0xF0) return 4;
-    if (b >= 0xE0) return 3;
-    if (b >= 0xC0) return 2;
-    return 1;
-}
-
-}  // namespace
-
 std::string Wrap(std::string_view text, float fontSize, float width) {
     std::string out;
     std::string line;
     std::size_t lastSpace = std::string::npos;  // in `line`
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n =
-            std::min(SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
-        std::string_view ch = text.substr(i, n);
-        i += n;
+        const std::size_t begin = i;
+        const char32_t cp = platform::NextCodePoint(text, i);  // the client's one decoder
+        std::string_view ch = text.substr(begin, i - begin);
         if (ch == "\n") {
             out += line + "\n";
             line.clear();
             lastSpace = std::string::npos;
             continue;
         }
-        const bool wide = n >= 3;  // CJK and other wide scripts break between characters
+        const bool wide = cp >= 0x800;  // CJK and other wide scripts break between characters
         if (!line.empty() && platform::MeasureText(line + std::string(ch), fontSize) > width) {
             if (ch == " ") {
                 out += line + "\n";
@@ -88,6 +76,18 @@ std::string Wrap(std::string_view text, float fontSize, float width) {
         line += ch;
     }
     return out + line;
+}
+
+platform::Label* AddDialogText(platform::Node& parent, std::string name, std::string_view text,
+                               float fontSize, platform::Vec2 at, platform::Vec2 size) {
+    platform::Label* label = AddLabel(parent, std::move(name), "", fontSize, at, size);
+    label->color = kDialogInk;
+    SetDialogText(*label, text);
+    return label;
+}
+
+void SetDialogText(platform::Label& label, std::string_view text) {
+    label.SetText(Wrap(text, label.fontSize, label.size.x));
 }
 
 std::string Text(std::string_view key) {

@@ -1,5 +1,7 @@
 #include "wire/codec.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace wire {
@@ -80,7 +82,7 @@ bool EncodeValue(const Value& value, std::string& out, int depth) {
 }
 
 bool EncodeObjectAt(const Object& object, std::string& out, int depth) {
-    if (depth > kMaxDepth || object.Size() > kMaxArrayLength) return false;
+    if (depth > kMaxDepth || object.Size() > kMaxObjectEntries) return false;
     PutU16(out, static_cast<uint16_t>(object.Size()));
     for (const Object::Entry& e : object.Entries()) {
         if (!IsValidKey(e.key)) return false;
@@ -225,18 +227,28 @@ bool Reader::ReadObject(Object& out, int depth) {
     if (depth > kMaxDepth) return Fail("objects nested too deep");
     uint16_t count = 0;
     if (!U16(count)) return false;
+    if (count > kMaxObjectEntries)
+        return Fail("object of " + std::to_string(count) + " entries exceeds the limit of " +
+                    std::to_string(kMaxObjectEntries));
     // Each entry takes at least four bytes (key length, one key byte, tag, one value byte).
     if (Left() < size_t(count) * 4) return Fail("truncated");
-    for (uint16_t i = 0; i < count; ++i) {
+    std::vector<Object::Entry> entries(count);
+    for (Object::Entry& e : entries) {
         uint8_t keyLength = 0;
         std::string_view keyBytes;
         if (!U8(keyLength) || !Bytes(keyLength, keyBytes)) return false;
         if (!IsValidKey(keyBytes)) return Fail("bad key");
-        if (out.Contains(keyBytes)) return Fail("duplicate key \"" + std::string(keyBytes) + "\"");
-        Value v;
-        if (!ReadValue(v, depth)) return false;
-        out.Put(keyBytes, std::move(v));
+        e.key.assign(keyBytes);
+        if (!ReadValue(e.value, depth)) return false;
     }
+    // Duplicates by sorting the keys: n log n, where a look-up per key would be n².
+    std::vector<std::string_view> keys;
+    keys.reserve(count);
+    for (const Object::Entry& e : entries) keys.push_back(e.key);
+    std::sort(keys.begin(), keys.end());
+    auto dup = std::adjacent_find(keys.begin(), keys.end());
+    if (dup != keys.end()) return Fail("duplicate key \"" + std::string(*dup) + "\"");
+    out = Object::FromUniqueEntries(std::move(entries));
     return true;
 }
 
@@ -359,7 +371,19 @@ FrameParser::Status FrameParser::Next(Message& out) {
     if (length > maxFrameSize_)
         return Fail("frame of " + std::to_string(length) + " bytes exceeds the limit of " +
                     std::to_string(maxFrameSize_));
-    if (left - kFrameHeaderSize < length) return Status::NeedMore;
+    if (left - kFrameHeaderSize < length) {
+        // Hold exactly the frame while its rest arrives: not the bytes before it, and
+        // not a doubling of it (reserve would grow to twice the old capacity).
+        const size_t need = kFrameHeaderSize + length;
+        if (buffer_.capacity() < readPos_ + need || buffer_.capacity() > need + need / 2 + 4096) {
+            std::string exact;
+            exact.reserve(need);
+            exact.append(buffer_, readPos_, left);
+            buffer_.swap(exact);
+            readPos_ = 0;
+        }
+        return Status::NeedMore;
+    }
     std::string reason;
     std::string_view payload(buffer_.data() + readPos_ + kFrameHeaderSize, length);
     if (!DecodePayload(payload, out, reason)) return Fail("malformed frame: " + reason);
@@ -372,6 +396,11 @@ FrameParser::Status FrameParser::Next(Message& out) {
         readPos_ = 0;
     }
     return Status::Ready;
+}
+
+void FrameParser::ReleaseAll() {
+    std::string().swap(buffer_);
+    readPos_ = 0;
 }
 
 void FrameParser::ReleaseMemory() {

@@ -27,10 +27,14 @@ constexpr int kMaxDepth = 8;           // nesting of objects, the outermost coun
 constexpr size_t kMaxKeyLength = 255;  // keys are short ASCII names
 constexpr size_t kMaxStringLength = 65535;
 constexpr size_t kMaxArrayLength = 65535;
+// Entries of one object: far above any message of the game, and low enough that
+// a frame full of keys costs little to check for duplicates and to search.
+constexpr size_t kMaxObjectEntries = 1024;
 
 // Appends the encoding of the object. False (and the output left as it was) when the
 // object breaks a limit: a key empty, too long or not printable ASCII, a text over
-// kMaxStringLength bytes or not UTF-8, an array too long, nesting too deep.
+// kMaxStringLength bytes or not UTF-8, an array too long, nesting too deep, more
+// than kMaxObjectEntries entries.
 bool EncodeObject(const Object& object, std::string& out);
 
 // Appends one whole frame. False when the object cannot be encoded or the frame
@@ -65,6 +69,8 @@ public:
     size_t Buffered() const { return buffer_.size() - readPos_; }
     // Gives back the buffer's memory when no partial frame is held (idle connections).
     void ReleaseMemory();
+    void ReleaseAll();  // gives back everything (the stream ended)
+    size_t HeldBytes() const { return buffer_.capacity(); }
 
 private:
     Status Fail(std::string reason);

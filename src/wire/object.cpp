@@ -67,6 +67,12 @@ Object& Object::PutObject(std::string_view key, Object value) {
     return Put(key, Value(std::make_shared<const Object>(std::move(value))));
 }
 
+Object Object::FromUniqueEntries(std::vector<Entry> entries) {
+    Object o;
+    o.entries_ = std::move(entries);
+    return o;
+}
+
 const Value* Object::Find(std::string_view key) const {
     for (const Entry& e : entries_)
         if (e.key == key) return &e.value;

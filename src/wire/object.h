@@ -53,6 +53,8 @@ public:
     Object& PutUtfStringArray(std::string_view key, std::vector<std::string> value);
     Object& PutObject(std::string_view key, Object value);
     Object& Put(std::string_view key, Value value);
+    // An object of entries whose keys the caller knows to be unique (the decoder).
+    static Object FromUniqueEntries(std::vector<Entry> entries);
 
     // Reading: absent when the key is missing or holds another type.
     std::optional<bool> GetBool(std::string_view key) const;

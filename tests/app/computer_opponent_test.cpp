@@ -69,6 +69,36 @@ TEST_P(ComputerOpponentTest, ItWaitsForThePlayerAndAnswersAfterAPause) {
     EXPECT_EQ(dumps[3]["engine"]["side"], 1);
 }
 
+TEST(ComputerChoice, TheSmallPageChoosesSavesAndLocalPlayFollowsIt) {
+    testing_support::TempDir dir;
+    const std::vector<std::string> args{
+        "--headless", "--offline", "--data-dir", (dir / "data").string(),
+        "--seed",     "5",         "--script",   "-"};
+    // Two players by default; the page turns the computer on, level 4 -> 6, the player black.
+    RunResult r = RunHanvel(args,
+                            "tap BtnComputer\nwait 1\ndump\ntap btnOpponent\nwait 0.3\n"
+                            "tap btnSide\nwait 0.3\ntap btnLevelUp\nwait 0.3\ntap btnLevelUp\n"
+                            "wait 0.3\ndump\ntap btnOk\nwait 1\ndump\nquit\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = r.Dumps();
+    ASSERT_EQ(dumps.size(), 3u);
+    EXPECT_EQ(dumps[0]["labels"]["btnOpponent/Label"], app_test::EnglishText("two_players"));
+    EXPECT_EQ(dumps[1]["labels"]["btnOpponent/Label"], app_test::EnglishText("play_computer"));
+    EXPECT_EQ(dumps[1]["labels"]["btnSide/Label"], app_test::EnglishText("play_black"));
+    EXPECT_EQ(dumps[1]["labels"]["lblLevel"], "Computer level 6");
+    EXPECT_TRUE(dumps[2]["dialogs"].empty());
+
+    // A new run reads the saved choice: local play is against the computer, which plays red
+    // and so moves first.
+    r = RunHanvel(args, "tap BtnLocalPlay\nwait 3\ndump\nquit\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    dumps = r.Dumps();
+    ASSERT_EQ(dumps.size(), 1u);
+    ASSERT_TRUE(dumps[0]["engine"].is_object());
+    EXPECT_EQ(dumps[0]["engine"]["side"], 0);
+    EXPECT_EQ(dumps[0]["engine"]["level"], 6);
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, ComputerOpponentTest, ::testing::Values("standard", "hidden"));
 
 }  // namespace

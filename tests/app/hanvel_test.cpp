@@ -99,7 +99,7 @@ TEST_F(HanvelTest, ExitDialogEndsTheProcessCleanly) {
     auto dumps = r.Dumps();
     ASSERT_EQ(dumps.size(), 1u) << "nothing runs after the exit:\n" << r.out;
     EXPECT_EQ(dumps[0]["dialogs"], json::array({"DialogExit"}));
-    EXPECT_EQ(dumps[0]["labels"]["lblMessage"], EnglishText("exit_game"));
+    EXPECT_EQ(app_test::Unwrapped(dumps[0]["labels"]["lblMessage"]), EnglishText("exit_game"));
 }
 
 TEST_F(HanvelTest, ExitDialogNoKeepsTheGameRunning) {

@@ -48,6 +48,13 @@ struct RunResult {
     }
 };
 
+// A label's text as one line: dialog messages wrap to their width, at a space.
+inline std::string Unwrapped(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
+}
+
 // The English text of a key in the table the binary reads (the tests run it in English).
 inline std::string EnglishText(const char* key) {
     static platform::Localization table = [] {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,7 +22,8 @@ using testing_support::ReadFile;
 using testing_support::RunTool;
 using testing_support::TestServer;
 
-// The English text of a localization key, from the table the client shows.
+// The English text of a localization key, from the table the client shows, as one line
+// (its line breaks as spaces; see Label).
 std::string EnglishText(const std::string& key) {
     std::ifstream in(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
     std::string line;
@@ -30,7 +32,7 @@ std::string EnglishText(const std::string& key) {
         std::string cell = line.substr(line.rfind('\t') + 1), text;
         for (size_t i = 0; i < cell.size(); ++i) {
             bool lineBreak = cell[i] == '\\' && i + 1 < cell.size() && cell[i + 1] == 'n';
-            text.push_back(lineBreak ? '\n' : cell[i]);
+            text.push_back(lineBreak ? ' ' : cell[i]);
             if (lineBreak) ++i;
         }
         return text;
@@ -86,8 +88,11 @@ bool HasDialog(const nlohmann::json& dump, const std::string& name) {
     return false;
 }
 
+// A label's text as one line: dialog messages wrap to their width, at a space.
 std::string Label(const nlohmann::json& dump, const std::string& name) {
-    return dump["labels"].contains(name) ? dump["labels"][name].get<std::string>() : "";
+    std::string text = dump["labels"].contains(name) ? dump["labels"][name].get<std::string>() : "";
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
 }
 
 // Logs a fresh installation in once (registering it) and returns its player id.

@@ -147,6 +147,62 @@ TEST(ProtocolTest, ABurstOfRepliesArrivesWhole) {
     EXPECT_TRUE(c.WaitFor(MessageKind::KeepAlive));
 }
 
+// A client that stops reading while two threads queue output to it (its own
+// keep-alive answers on its connection's strand, private messages from the zone's)
+// is closed alone once its backlog passes the limit; the sender carries on.
+TEST(ProtocolTest, AClientThatStopsReadingIsClosedWhileTwoThreadsWriteToIt) {
+    TestServer server(nlohmann::json::parse(R"({"threads": 4, "limits": {
+        "maxOutputBytes": 131072, "maxRequestsPerSecond": 100000, "maxTextLength": 20000}})"));
+    ASSERT_TRUE(server.Start()) << server.Log();
+    // Connections go to the loops in turn: the zone's strand runs on the first loop,
+    // so each victim sits on another. Three victims, so that a race shows in one run.
+    RawClient sender(server.Port());
+    ASSERT_EQ(sender.Login("guest", "sender-client-secret-1")->kind, MessageKind::LoginOk);
+    std::string queries;
+    for (int i = 0; i < 4000; ++i)
+        queries += Frame(MessageKind::KeepAlive, wire::Object().PutBool(k::Query, true));
+    for (int victimNumber = 0; victimNumber < 3; ++victimNumber) {
+        RawClient victim(server.Port());
+        victim.SetReceiveBuffer(1024);
+        auto v = victim.Login("guest", "victim-client-secret-1");
+        ASSERT_TRUE(v && v->kind == MessageKind::LoginOk);
+        const std::string message =
+            Frame(MessageKind::PrivateMessage, wire::Object()
+                                                   .PutUtfString(k::Text, std::string(20000, 'x'))
+                                                   .PutInt(k::ToUserId, *v->body.GetInt(k::UserId)));
+        std::thread flood([&] { victim.SendBytes(queries); });
+        // Four at a time (the sender's own copies of one round fit its buffer), reading
+        // the copies between, so that only the victim falls behind; once the victim is
+        // gone no copies come back.
+        constexpr int kPerRound = 4, kRounds = 400;
+        int copies = 0;
+        for (int round = 0; round < kRounds && copies == round * kPerRound; ++round) {
+            std::string some;
+            for (int i = 0; i < kPerRound; ++i) some += message;
+            sender.SendBytes(some);
+            for (int i = 0; i < kPerRound && sender.WaitFor(MessageKind::PrivateMessageReceived, 1000);
+                 ++i)
+                ++copies;
+        }
+        flood.join();
+        EXPECT_LT(copies, kPerRound * kRounds) << "the victim was never closed";
+        // The server's side: the victim is closed. (The victim itself may wait long
+        // for the close, behind what its tiny window still has to take.)
+        auto closed = [&] {
+            std::string log = server.Log();
+            int n = 0;
+            for (size_t at = log.find("output buffer over its limit"); at != std::string::npos;
+                 at = log.find("output buffer over its limit", at + 1))
+                ++n;
+            return n;
+        };
+        for (int wait = 0; wait < 50 && closed() <= victimNumber; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(closed(), victimNumber + 1) << copies << " copies\n" << server.Log();
+        ExpectAlive(sender);
+    }
+}
+
 TEST(ProtocolTest, PlainTcpOnAPublicAddressNeedsInsecure) {
     TestServer server(nlohmann::json::object(), {"--bind", "0.0.0.0"});
     EXPECT_FALSE(server.Start());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -469,6 +470,33 @@ TEST_F(ToastTest, AnEarlierToastMayEndALaterOneEarly) {
     EXPECT_EQ(toast->lblMessage->Text(), "second");
     AdvanceTo(7.1);
     EXPECT_FALSE(toast->ActiveSelf()) << "the first showing's end takes it away";
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+TEST_F(DialogTest, AMessageIsDarkOnTheLightFaceAndStaysInsideTheFrame) {
+    const std::string text =
+        "The server restarts at noon for a short maintenance; your coins and records are kept.";
+    message->SetMessage(DialogMessageType::GeneralMessage, text);
+    platform::Label* label = message->lblMessage;
+    EXPECT_EQ(label->color.r, ui::kDialogInk.r);
+    EXPECT_LT(label->color.r, 0.5f) << "white ink on the cream face cannot be read";
+    std::string shown = label->Text();
+    EXPECT_NE(shown.find('\n'), std::string::npos) << "a long message is wrapped";
+    std::size_t start = 0;
+    while (start <= shown.size()) {
+        std::size_t end = shown.find('\n', start);
+        if (end == std::string::npos) end = shown.size();
+        EXPECT_LE(platform::MeasureText(shown.substr(start, end - start), label->fontSize),
+                  label->size.x);
+        start = end + 1;
+    }
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    EXPECT_EQ(shown, text) << "only spaces became line breaks";
 }
 
 }  // namespace

@@ -58,10 +58,11 @@ inline nlohmann::json QuickSettings() {
     })");
 }
 
-// Runs a tool of the build with arguments; returns its exit code and standard output.
-inline int RunTool(const std::string& tool, const std::vector<std::string>& args,
-                   std::string* output = nullptr) {
-    std::string cmd = std::string(HANVEL_BIN_DIR) + "/" + tool;
+// Runs a program with arguments; returns its exit code and its output (standard
+// output and error together).
+inline int RunCommand(const std::string& program, const std::vector<std::string>& args,
+                      std::string* output = nullptr) {
+    std::string cmd = program;
     for (const auto& a : args) cmd += " '" + a + "'";
     cmd += " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
@@ -71,6 +72,12 @@ inline int RunTool(const std::string& tool, const std::vector<std::string>& args
     int status = p ? pclose(p) : -1;
     if (output) *output = out;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a tool of the build with arguments.
+inline int RunTool(const std::string& tool, const std::vector<std::string>& args,
+                   std::string* output = nullptr) {
+    return RunCommand(std::string(HANVEL_BIN_DIR) + "/" + tool, args, output);
 }
 
 class TestServer {
@@ -194,6 +201,7 @@ public:
         connected_ = !ec;
     }
     bool Connected() const { return connected_; }
+    int NativeHandle() { return socket_.native_handle(); }
 
     void SendBytes(const std::string& bytes) {
         asio::error_code ec;
@@ -258,6 +266,12 @@ public:
             if (m.kind == wire::MessageKind::Disconnect && disconnectReason)
                 *disconnectReason = m.body.GetUtfStringOr(wire::key::Reason, "");
         }
+    }
+
+    // A tiny receive window makes a client that stops reading back the server's
+    // output up quickly.
+    void SetReceiveBuffer(int bytes) {
+        setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
     }
 
     void Abort() {

@@ -60,7 +60,10 @@ TEST(CodecTest, EncoderRefusesWhatTheDecoderWouldRefuse) {
     };
     Object tooDeep;
     for (int i = 0; i < kMaxDepth; ++i) tooDeep = Object().PutObject("n", tooDeep);
+    Object tooMany;
+    for (size_t i = 0; i <= kMaxObjectEntries; ++i) tooMany.PutBool(std::to_string(i), true);
     std::vector<Case> cases = {
+        {"too many entries", tooMany},
         {"empty key", Object().PutInt("", 1)},
         {"key with space", Object().PutInt("a b", 1)},
         {"key too long", Object().PutInt(std::string(256, 'k'), 1)},
@@ -121,12 +124,35 @@ TEST(CodecTest, MalformedObjectsFailWithAReason) {
                      9),
          "truncated"},
     };
+    // Objects of many keys, written entry by entry: a duplicate far from its first
+    // occurrence is found, and the entry count has a bound.
+    auto manyKeys = [](size_t count, bool duplicateLast) {
+        std::string b;
+        b += static_cast<char>(count >> 8);
+        b += static_cast<char>(count & 0xff);
+        for (size_t i = 0; i < count; ++i) {
+            std::string key = std::to_string(duplicateLast && i + 1 == count ? 0 : i);
+            b += static_cast<char>(key.size());
+            b += key;
+            b += std::string("\x01\x01", 2);
+        }
+        return b;
+    };
+    cases.push_back({"duplicate of the first key at the end", manyKeys(1000, true), "duplicate key \"0\""});
+    cases.push_back({"more entries than the bound", manyKeys(kMaxObjectEntries + 1, false),
+                     "exceeds the limit of 1024"});
     for (const Case& c : cases) {
         Object out;
         std::string error;
         EXPECT_FALSE(DecodeObject(c.bytes, out, error)) << c.name;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
     }
+    // The bound itself decodes, every key readable.
+    Object full;
+    std::string error;
+    ASSERT_TRUE(DecodeObject(manyKeys(kMaxObjectEntries, false), full, error)) << error;
+    EXPECT_EQ(full.Size(), kMaxObjectEntries);
+    EXPECT_EQ(full.GetBool("1023"), true);
 }
 
 TEST(CodecTest, DeepNestingIsRefused) {
