@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
     std::vector<std::vector<float>> latencies(static_cast<size_t>(connections));
     std::atomic<long> errors{0}, bodyBytes{0};
     auto start = Clock::now();
-    auto end = start + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(seconds));
+    auto end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> threads;
     for (int c = 0; c < connections; ++c)
         threads.emplace_back([&, c] {

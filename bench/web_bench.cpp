@@ -32,8 +32,8 @@ std::string MakeDatabase(int64_t accounts) {
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
         matches +
         ") INSERT INTO match_records (zone, red_player, black_player, winner, stake) "
-        "SELECT 'NR1', 100001 + abs(random()) % " + n + ", 100001 + abs(random()) % " + n +
-        ", abs(random()) % 3 - 1, 50 FROM n;";
+        "SELECT 'NR1', 100001 + abs(random()) % " +
+        n + ", 100001 + abs(random()) % " + n + ", abs(random()) % 3 - 1, 50 FROM n;";
     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return path;
@@ -60,8 +60,8 @@ BENCHMARK(BM_RankingRefresh)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 void BM_BoardJson(benchmark::State& state) {
     std::vector<server::RankEntry> entries(50);
     for (size_t i = 0; i < entries.size(); ++i)
-        entries[i] = {std::to_string(100000 + i), "Player" + std::to_string(100000 + i), 120, 3,
-                      80, 987654};
+        entries[i] = {
+            std::to_string(100000 + i), "Player" + std::to_string(100000 + i), 120, 3, 80, 987654};
     for (auto _ : state) benchmark::DoNotOptimize(server::BoardJson(entries, 0));
 }
 BENCHMARK(BM_BoardJson);

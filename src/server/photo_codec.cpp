@@ -1,10 +1,9 @@
 #include "server/photo_codec.h"
 
+#include <jpeglib.h>
 #include <png.h>
 #include <setjmp.h>
 #include <stdio.h>
-
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -50,10 +49,22 @@ void JpegProgress(j_common_ptr cinfo) {
     }
 }
 
-// Plain C state only between setjmp and longjmp: the pixels go to a buffer the caller
-// owns and sized before decoding starts.
-PhotoStatus DecodeJpeg(std::string_view bytes, const PhotoLimits& limits, Rgba& out,
-                       std::string& why) {
+// What the libjpeg part reports; plain C, so nothing in it can be clobbered by longjmp.
+struct JpegOutcome {
+    PhotoStatus status = PhotoStatus::Ok;
+    unsigned width = 0, height = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+};
+
+[[gnu::noinline]] unsigned char* AllocatePixels(std::vector<uint8_t>* pixels, size_t bytes) {
+    pixels->assign(bytes, 0);
+    return pixels->data();
+}
+
+// Only C state lives in this frame between setjmp and longjmp: the pixels go to a buffer
+// the caller owns, sized by a call once the header is read, and no C++ object is made here.
+void DecodeJpegCore(const unsigned char* data, unsigned long size, int maxSide, int64_t maxPixels,
+                    std::vector<uint8_t>* pixels, JpegOutcome* out) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     jpeg_progress_mgr progress;
@@ -61,43 +72,64 @@ PhotoStatus DecodeJpeg(std::string_view bytes, const PhotoLimits& limits, Rgba& 
     err.mgr.error_exit = JpegErrorExit;
     err.mgr.emit_message = JpegQuiet;
     err.message[0] = '\0';
-    unsigned char* row = nullptr;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        why = std::string("JPEG does not decode: ") + err.message;
-        return PhotoStatus::Corrupt;
+        out->status = PhotoStatus::Corrupt;
+        std::memcpy(out->message, err.message, sizeof out->message);
+        return;
     }
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = 256L << 20;
     progress.progress_monitor = JpegProgress;
     cinfo.progress = &progress;
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
-                 static_cast<unsigned long>(bytes.size()));
+    jpeg_mem_src(&cinfo, data, size);
     jpeg_read_header(&cinfo, TRUE);
-    if (!SizeWithin(int(std::min<JDIMENSION>(cinfo.image_width, 1u << 30)),
-                    int(std::min<JDIMENSION>(cinfo.image_height, 1u << 30)), limits)) {
+    out->width = cinfo.image_width;
+    out->height = cinfo.image_height;
+    if (cinfo.image_width == 0 || cinfo.image_height == 0 ||
+        cinfo.image_width > unsigned(maxSide) || cinfo.image_height > unsigned(maxSide) ||
+        int64_t(cinfo.image_width) * cinfo.image_height > maxPixels) {
         jpeg_destroy_decompress(&cinfo);
-        why = "JPEG of " + std::to_string(cinfo.image_width) + " x " +
-              std::to_string(cinfo.image_height) + " pixels passes the limit";
-        return PhotoStatus::TooLarge;
+        out->status = PhotoStatus::TooLarge;
+        return;
     }
     if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
         jpeg_destroy_decompress(&cinfo);
-        why = "CMYK JPEG is not taken";
-        return PhotoStatus::NotAnImage;
+        out->status = PhotoStatus::NotAnImage;
+        std::snprintf(out->message, sizeof out->message, "CMYK JPEG is not taken");
+        return;
     }
     cinfo.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&cinfo);
-    out.width = int(cinfo.output_width);
-    out.height = int(cinfo.output_height);
-    out.pixels.assign(size_t(out.width) * out.height * 4, 0);
+    size_t stride = size_t(cinfo.output_width) * 4;
+    unsigned char* base = AllocatePixels(pixels, stride * cinfo.output_height);
     while (cinfo.output_scanline < cinfo.output_height) {
-        row = out.pixels.data() + size_t(cinfo.output_scanline) * out.width * 4;
+        unsigned char* row = base + size_t(cinfo.output_scanline) * stride;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
+    out->width = cinfo.output_width;
+    out->height = cinfo.output_height;
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    return PhotoStatus::Ok;
+}
+
+PhotoStatus DecodeJpeg(std::string_view bytes, const PhotoLimits& limits, Rgba& out,
+                       std::string& why) {
+    JpegOutcome r;
+    DecodeJpegCore(reinterpret_cast<const unsigned char*>(bytes.data()),
+                   static_cast<unsigned long>(bytes.size()), limits.maxSide, limits.maxPixels,
+                   &out.pixels, &r);
+    out.width = int(r.width);
+    out.height = int(r.height);
+    if (r.status == PhotoStatus::TooLarge)
+        why = "JPEG of " + std::to_string(r.width) + " x " + std::to_string(r.height) +
+              " pixels passes the limit";
+    else if (r.status == PhotoStatus::Corrupt)
+        why = std::string("JPEG does not decode: ") + r.message;
+    else if (r.status != PhotoStatus::Ok)
+        why = r.message;
+    if (r.status != PhotoStatus::Ok) out.pixels.clear();
+    return r.status;
 }
 
 PhotoStatus DecodePng(std::string_view bytes, const PhotoLimits& limits, Rgba& out,
@@ -243,8 +275,7 @@ std::string EncodePng(const Rgba& picture) {
     if (!png_image_write_to_memory(&image, nullptr, &size, 0, picture.pixels.data(), 0, nullptr))
         return {};
     std::string png(size, '\0');
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, picture.pixels.data(), 0,
-                                   nullptr))
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, picture.pixels.data(), 0, nullptr))
         return {};
     png.resize(size);
     return png;

@@ -101,9 +101,9 @@ std::shared_ptr<const RankSnapshot> ComputeRankings(sqlite3* db, const RankRules
     Exec(db, "COMMIT", ignored);
     if (!ok) return nullptr;
     for (int b = 0; b < kBoardCount; ++b) snap->json[b] = BoardJson(snap->boards[b], 0);
-    snap->refreshMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                                started)
-                          .count();
+    snap->refreshMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
     return snap;
 }
 

@@ -28,8 +28,8 @@ struct RankEntry {
 };
 
 struct RankSnapshot {
-    std::vector<RankEntry> boards[kBoardCount];  // best first, at most listSize each
-    std::string json[kBoardCount];               // each board as the answer to "s" = 0
+    std::vector<RankEntry> boards[kBoardCount];         // best first, at most listSize each
+    std::string json[kBoardCount];                      // each board as the answer to "s" = 0
     std::unordered_map<std::string, int64_t> coinRank;  // every ranked account, 1 the best
     double refreshMs = 0;
 };

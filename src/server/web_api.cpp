@@ -39,8 +39,8 @@ bool WebApi::Start(std::string& error) {
         config_.web.rankRefreshSeconds);
 
     if (config_.UsesTls()) {
-        auto tls = std::make_unique<httplib::SSLServer>(config_.certFile.c_str(),
-                                                        config_.keyFile.c_str());
+        auto tls =
+            std::make_unique<httplib::SSLServer>(config_.certFile.c_str(), config_.keyFile.c_str());
         if (!tls->is_valid()) {
             error = "web API: cannot load the TLS certificate or key";
             return false;
@@ -152,19 +152,18 @@ void WebApi::Routes() {
         res.set_header("X-Content-Type-Options", "nosniff");
     });
     // httplib's own refusals (no route, body too large) get the same JSON shape.
-    s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
-                                                               httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        std::string why = res.status == 404   ? "no such endpoint: " + req.path
-                          : res.status == 413 ? "the request body is too large"
-                                              : "request refused";
-        Fail(res, res.status, why);
-        res.set_header("X-Content-Type-Options", "nosniff");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        Fail(res, 500, "internal error");
-    });
+    s.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request& req, httplib::Response& res) {
+            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            std::string why = res.status == 404   ? "no such endpoint: " + req.path
+                              : res.status == 413 ? "the request body is too large"
+                                                  : "request refused";
+            Fail(res, res.status, why);
+            res.set_header("X-Content-Type-Options", "nosniff");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    s.set_exception_handler([](const httplib::Request&, httplib::Response& res,
+                               std::exception_ptr) { Fail(res, 500, "internal error"); });
 
     using Handler = void (WebApi::*)(const httplib::Request&, httplib::Response&);
     struct Route {

@@ -49,8 +49,7 @@ std::string UtcNowText() {
 // "PLAYERID_NUMBER.png" and nothing else: no path, no dots, no other photo names.
 bool ParsePhotoFile(const std::string& name, std::string& playerId, int64_t& number) {
     const std::string suffix = ".png";
-    if (name.size() <= suffix.size() || name.compare(name.size() - 4, 4, suffix) != 0)
-        return false;
+    if (name.size() <= suffix.size() || name.compare(name.size() - 4, 4, suffix) != 0) return false;
     std::string id = name.substr(0, name.size() - 4);
     auto sep = id.find('_');
     if (sep == std::string::npos) return false;
@@ -190,13 +189,14 @@ void WebApi::BindSocialAccount(const httplib::Request& req, httplib::Response& r
         !Optional(req, res, "gender", p.gender, "N"))
         return;
     if (!Check(res, "opid", CheckPlayerId(opid)) ||
-        !Check(res, "sid", CheckWord(p.id, 64, "._@-")) || !Check(res, "name", CheckText(p.name, 45)) ||
+        !Check(res, "sid", CheckWord(p.id, 64, "._@-")) ||
+        !Check(res, "name", CheckText(p.name, 45)) ||
         !Check(res, "fname", CheckText(p.firstName, 64)) ||
         !Check(res, "lname", CheckText(p.lastName, 64)) ||
-        !Check(res, "email", CheckText(p.email, 64)) || !Check(res, "gender", CheckGender(p.gender)))
+        !Check(res, "email", CheckText(p.email, 64)) ||
+        !Check(res, "gender", CheckGender(p.gender)))
         return;
-    if (p.type != "F")
-        return Fail(res, 400, "\"st\": only \"F\" has a sign-in provider here");
+    if (p.type != "F") return Fail(res, 400, "\"st\": only \"F\" has a sign-in provider here");
     if (!Authorize(req, res, opid)) return;
     switch (socialTokens_.Check(stoken, {"social", p.type, p.id}, UnixNow())) {
         case TokenCheck::Ok:
@@ -248,8 +248,9 @@ void WebApi::SavePhoto(const httplib::Request& req, httplib::Response& res) {
     if (!number) return Fail(res, 400, "\"npid\": a photo number is a decimal 1 to 999999999");
     if (!Authorize(req, res, pid)) return;
     if (int64_t(photo.size()) > config_.web.maxPhotoBytes)
-        return Fail(res, 413, "the photo has more than " +
-                                  std::to_string(config_.web.maxPhotoBytes) + " bytes");
+        return Fail(
+            res, 413,
+            "the photo has more than " + std::to_string(config_.web.maxPhotoBytes) + " bytes");
     std::string png, why;
     PhotoLimits limits{config_.web.maxPhotoSide, config_.web.maxPhotoPixels};
     switch (ReencodePhoto(photo, limits, kPhotoSide, png, why)) {
@@ -265,8 +266,9 @@ void WebApi::SavePhoto(const httplib::Request& req, httplib::Response& res) {
         case PhotoSave::Saved:
             break;
         case PhotoSave::NotHandedOut:
-            return Fail(res, 409, "photo number " + npid + " was not handed out to " + pid +
-                                      " or is used already");
+            return Fail(
+                res, 409,
+                "photo number " + npid + " was not handed out to " + pid + " or is used already");
         case PhotoSave::Failed:
             return Fail(res, 500, "cannot store the photo");
     }
@@ -346,8 +348,9 @@ void WebApi::TrackEvents(const httplib::Request& req, httplib::Response& res) {
                 bool ok = v.is_number() ||
                           (v.is_string() && CheckText(v.get<std::string>(), 100).empty());
                 if (!ok)
-                    return Fail(res, 400, at + "parameter \"" + it.key() +
-                                              "\" is a number or a text of at most 100");
+                    return Fail(
+                        res, 400,
+                        at + "parameter \"" + it.key() + "\" is a number or a text of at most 100");
             }
             params = *p;
         }

@@ -35,7 +35,7 @@ bool IsNicknameLetter(char32_t c) {
     return (c >= 0x00C0 && c <= 0x024F && c != 0x00D7 && c != 0x00F7) ||  // Latin-1, Extended
            (c >= 0x0300 && c <= 0x036F) ||                                // combining marks
            (c >= 0x1E00 && c <= 0x1EFF) ||  // Latin Extended Additional (Vietnamese)
-           (c >= 0x3041 && c <= 0x30FF && c != 0x30A0 && c != 0x30FB) ||  // kana
+           (c >= 0x3041 && c <= 0x30FF && c != 0x30A0 && c != 0x30FB) ||    // kana
            (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||  // CJK ideographs
            (c >= 0xF900 && c <= 0xFAFF);
 }
@@ -49,9 +49,8 @@ std::optional<size_t> Utf8Length(const std::string& text) {
 }
 
 std::string CheckPlayerId(const std::string& v) {
-    if (v.empty() || v.size() > 20 || !std::all_of(v.begin(), v.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }))
+    if (v.empty() || v.size() > 20 ||
+        !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return "a player id is 1 to 20 decimal digits";
     return {};
 }
@@ -61,8 +60,7 @@ std::string CheckNickname(const std::string& v) {
     if (!DecodeUtf8(v, cps)) return "the nickname is not valid UTF-8";
     if (cps.empty()) return "the nickname is empty";
     if (cps.size() > 15) return "the nickname has more than 15 characters";
-    if (cps.front() == ' ' || cps.back() == ' ')
-        return "the nickname begins or ends with a space";
+    if (cps.front() == ' ' || cps.back() == ' ') return "the nickname begins or ends with a space";
     for (size_t i = 0; i < cps.size(); ++i) {
         if (cps[i] == ' ') {
             if (cps[i + 1] == ' ') return "the nickname has two spaces in a row";

@@ -48,8 +48,7 @@ inline bool Required(const httplib::Request& req, httplib::Response& res, const 
     FieldStatus st = Field(req, name, out);
     if (st == FieldStatus::Ok) return true;
     Fail(res, 400,
-         "\"" + name + "\" is " + (st == FieldStatus::Missing ? "missing" : "given twice"),
-         extra);
+         "\"" + name + "\" is " + (st == FieldStatus::Missing ? "missing" : "given twice"), extra);
     return false;
 }
 

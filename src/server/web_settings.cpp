@@ -26,7 +26,8 @@ bool Read(const json& j, const char* key, T& out, std::string& error, const std:
     }
     if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
         int64_t v = it->template get<int64_t>();
-        if (v < int64_t(std::numeric_limits<T>::min()) || v > int64_t(std::numeric_limits<T>::max())) {
+        if (v < int64_t(std::numeric_limits<T>::min()) ||
+            v > int64_t(std::numeric_limits<T>::max())) {
             error = where + key + " is out of range";
             return false;
         }
@@ -70,7 +71,8 @@ bool ReadWebSettings(const json& root, WebSettings& w, std::string& error,
         return false;
     }
     const json& j = *it;
-    bool ok = Read(j, "httpPort", w.httpPort, error, at) && Read(j, "threads", w.threads, error, at) &&
+    bool ok = Read(j, "httpPort", w.httpPort, error, at) &&
+              Read(j, "threads", w.threads, error, at) &&
               Read(j, "tokenKey", w.tokenKey, error, at) &&
               Read(j, "tokenSeconds", w.tokenSeconds, error, at) &&
               Read(j, "socialKey", w.socialKey, error, at) &&
@@ -93,7 +95,8 @@ bool ReadWebSettings(const json& root, WebSettings& w, std::string& error,
             error = at + "news must be an object";
             return false;
         }
-        ok = Read(*n, "id", w.news.id, error, nw) && ReadTexts(*n, "title", w.news.title, error, nw) &&
+        ok = Read(*n, "id", w.news.id, error, nw) &&
+             ReadTexts(*n, "title", w.news.title, error, nw) &&
              ReadTexts(*n, "text", w.news.text, error, nw) &&
              Read(*n, "auto", w.news.autoShow, error, nw);
         if (!ok) return false;
@@ -116,7 +119,8 @@ bool ValidateWebSettings(const WebSettings& w, std::string& error) {
         return fail("tokenSeconds (60 or more) or socialTokenSeconds (10 or more) too short");
     if (w.rankRefreshSeconds < 1 || w.rankListSize < 1 || w.rankListSize > 1000 ||
         w.minGamesForWinRate < 1)
-        return fail("rankRefreshSeconds, rankListSize (1 to 1000) or minGamesForWinRate out of range");
+        return fail(
+            "rankRefreshSeconds, rankListSize (1 to 1000) or minGamesForWinRate out of range");
     if (w.maxPhotoBytes < 1024 || w.maxPhotoBytes > (64 << 20) || w.maxPhotoSide < 200 ||
         w.maxPhotoSide > 65535 || w.maxPhotoPixels < 40000)
         return fail("maxPhotoBytes (1 KiB to 64 MiB), maxPhotoSide or maxPhotoPixels out of range");

@@ -4,22 +4,21 @@
 
 #include <cstdint>
 #include <map>
-#include <string>
-
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
 namespace server {
 
 struct WebNews {
-    std::string id;  // empty: no news
+    std::string id;                            // empty: no news
     std::map<std::string, std::string> title;  // by language code "tc", "sc"
     std::map<std::string, std::string> text;
     bool autoShow = false;
 };
 
 struct WebSettings {
-    int httpPort = 9980;  // 0 picks a free one
-    int threads = 32;  // one kept-alive connection holds one while it lasts
+    int httpPort = 9980;   // 0 picks a free one
+    int threads = 32;      // one kept-alive connection holds one while it lasts
     std::string tokenKey;  // empty: a random key for this run
     int64_t tokenSeconds = 7 * 24 * 3600;
     std::string socialKey;  // empty: a random key for this run
@@ -36,10 +35,8 @@ struct WebSettings {
     int maxPhotoSide = 4096;
     int64_t maxPhotoPixels = 16 << 20;
     std::map<std::string, std::string> remoteConfig = {
-        {"fb_control", "0"},
-        {"rewarded60coins", "30;10"},
-        {"bk_redeem_max_times", "1"},
-        {"result_rewarded_max_count", "5"},
+        {"fb_control", "0"},           {"rewarded60coins", "30;10"},
+        {"bk_redeem_max_times", "1"},  {"result_rewarded_max_count", "5"},
         {"daily_reward_video", "100"},
     };
 };

@@ -104,8 +104,8 @@ WebStore::~WebStore() {
 
 sqlite3* OpenReadConnection(const std::string& path, std::string& error) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+        SQLITE_OK) {
         error = "cannot open database " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
         return nullptr;
@@ -116,7 +116,8 @@ sqlite3* OpenReadConnection(const std::string& path, std::string& error) {
 
 std::optional<WebAccount> WebStore::FindAccount(const std::string& playerId) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT player_id, nickname, photo_id, banned FROM accounts WHERE player_id = ?1");
+    Statement s(db_,
+                "SELECT player_id, nickname, photo_id, banned FROM accounts WHERE player_id = ?1");
     s.Bind(1, playerId);
     if (s.Step() != SQLITE_ROW) return std::nullopt;
     return WebAccount{s.Text(0), s.Text(1), s.Text(2), s.Int(3) != 0};
@@ -197,8 +198,8 @@ std::optional<SocialBinding> WebStore::BindSocial(const SocialProfile& p, const 
     std::lock_guard lock(mutex_);
     Transaction t(db_);
     if (!t.Open()) return std::nullopt;
-    Statement owner(db_,
-                    "SELECT player_id FROM social_accounts WHERE social_type = ?1 AND social_id = ?2");
+    Statement owner(
+        db_, "SELECT player_id FROM social_accounts WHERE social_type = ?1 AND social_id = ?2");
     owner.Bind(1, p.type).Bind(2, p.id);
     int rc = owner.Step();
     if (rc == SQLITE_ROW) return SocialBinding{true, owner.Text(0)};

@@ -27,7 +27,10 @@ struct Player {
 // The database as the test reads it, beside the server.
 class Db {
 public:
-    explicit Db(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+    explicit Db(const std::string& path) {
+        sqlite3_open(path.c_str(), &db_);
+        sqlite3_busy_timeout(db_, 5000);  // the server writes the same file meanwhile
+    }
     ~Db() { sqlite3_close(db_); }
     // Every row of the query, columns joined by "|", rows by "\n".
     std::string Rows(const std::string& sql) {
@@ -48,7 +51,9 @@ public:
     }
     void Exec(const std::string& sql) {
         char* msg = nullptr;
-        ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << msg;
+        int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
+        EXPECT_EQ(rc, SQLITE_OK) << (msg ? msg : "");
+        sqlite3_free(msg);
     }
     // Everything a web request may change, to compare before and after.
     std::string State() {
@@ -228,11 +233,21 @@ TEST_F(WebApiTest, NicknameChangeAndTakenNickname) {
     EXPECT_EQ(Body(update(a, "Alice", a.token))["updated"], "1");
     EXPECT_EQ(Body(update(b, "王小明", b.token))["updated"], "1");
     EXPECT_EQ(nickOf(b), "王小明|M\n");
+
+    // A banned account changes nothing, token or not.
+    ASSERT_EQ(server.Admin({"ban", b.id}), 0);
+    r = update(b, "Bobby", b.token);
+    EXPECT_EQ(r->status, 403);
+    EXPECT_EQ(Body(r)["updated"], "0");
+    EXPECT_EQ(nickOf(b), "王小明|M\n");
 }
 
 TEST_F(WebApiTest, RankingsMatchTheDatabaseAfterAdminCoinChanges) {
     std::vector<Player> players;
-    for (int i = 0; i < 6; ++i) players.push_back(NewPlayer());
+    for (int i = 0; i < 6; ++i) {
+        players.push_back(NewPlayer());
+        ASSERT_FALSE(players.back().id.empty());
+    }
     Db db(server.DbPath());
     // Coins with a tie (players 1 and 4), records as settlement leaves them, and today's
     // matches; player 5 is banned and on no board.
@@ -242,19 +257,19 @@ TEST_F(WebApiTest, RankingsMatchTheDatabaseAfterAdminCoinChanges) {
     ASSERT_EQ(server.Admin({"ban", players[5].id}), 0);
     const int records[][3] = {{6, 0, 2}, {3, 1, 0}, {6, 2, 2}, {1, 0, 1}, {0, 0, 0}, {9, 0, 0}};
     for (size_t i = 0; i < players.size(); ++i)
-        db.Exec("UPDATE accounts SET wins = " + std::to_string(records[i][0]) +
-                ", draws = " + std::to_string(records[i][1]) +
-                ", losses = " + std::to_string(records[i][2]) + " WHERE player_id = '" +
-                players[i].id + "'");
+        db.Exec("UPDATE accounts SET wins = " + std::to_string(records[i][0]) + ", draws = " +
+                std::to_string(records[i][1]) + ", losses = " + std::to_string(records[i][2]) +
+                " WHERE player_id = '" + players[i].id + "'");
     auto match = [&](int red, int black, int winner, const char* when) {
-        db.Exec("INSERT INTO match_records (zone, red_player, black_player, winner, stake, "
-                "ended_at) VALUES ('NR1', '" +
-                players[red].id + "', '" + players[black].id + "', " + std::to_string(winner) +
-                ", 50, " + when + ")");
+        db.Exec(
+            "INSERT INTO match_records (zone, red_player, black_player, winner, stake, "
+            "ended_at) VALUES ('NR1', '" +
+            players[red].id + "', '" + players[black].id + "', " + std::to_string(winner) +
+            ", 50, " + when + ")");
     };
-    match(0, 1, 0, "datetime('now')");   // 0 wins
-    match(2, 0, 1, "datetime('now')");   // 0 wins
-    match(3, 2, -1, "datetime('now')");  // draw
+    match(0, 1, 0, "datetime('now')");             // 0 wins
+    match(2, 0, 1, "datetime('now')");             // 0 wins
+    match(3, 2, -1, "datetime('now')");            // draw
     match(3, 1, 0, "datetime('now', '-2 days')");  // not today
 
     // What the boards must show, worked out here from the rows, not from the server's SQL.
@@ -288,7 +303,8 @@ TEST_F(WebApiTest, RankingsMatchTheDatabaseAfterAdminCoinChanges) {
     for (const auto& r : rows)
         if (r.w + r.d + r.l >= 3) rate.push_back(r);
     std::sort(rate.begin(), rate.end(), [](const Row& a, const Row& b) {
-        double ra = double(a.w) / double(a.w + a.d + a.l), rb = double(b.w) / double(b.w + b.d + b.l);
+        double ra = double(a.w) / double(a.w + a.d + a.l),
+               rb = double(b.w) / double(b.w + b.d + b.l);
         if (ra != rb) return ra > rb;
         if (a.w + a.d + a.l != b.w + b.d + b.l) return a.w + a.d + a.l > b.w + b.d + b.l;
         return a.number < b.number;
@@ -302,9 +318,14 @@ TEST_F(WebApiTest, RankingsMatchTheDatabaseAfterAdminCoinChanges) {
         for (const auto& e : b) out.push_back(e["id"]);
         return out;
     };
-    // The boards follow the database at the next refresh (one second here).
+    // The boards follow the database at the next refresh (one second here); a refresh
+    // may fall between the writes above, so wait for one that saw them all.
+    auto all = [&] {
+        return board("co") == ids(byCoins) && board("all") == ids(allTime) &&
+               board("wr") == ids(rate) && board("day") == today;
+    };
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (board("co") != ids(byCoins) && std::chrono::steady_clock::now() < deadline)
+    while (!all() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(board("co"), ids(byCoins));
     EXPECT_EQ(board("all"), ids(allTime));
@@ -333,9 +354,13 @@ TEST_F(WebApiTest, RankingsMatchTheDatabaseAfterAdminCoinChanges) {
     // An admin change moves the player at the next refresh.
     ASSERT_EQ(server.Admin({"coins", players[2].id, "100000"}), 0);
     deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (board("co").front() != players[2].id && std::chrono::steady_clock::now() < deadline)
+    auto leader = [&] {
+        auto co = board("co");
+        return co.empty() ? std::string() : co.front();
+    };
+    while (leader() != players[2].id && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(board("co").front(), players[2].id);
+    EXPECT_EQ(leader(), players[2].id);
     EXPECT_EQ(Body(Get("get_my_rank_coin.php?i=" + players[2].id))["rank"], "1");
 }
 
@@ -457,13 +482,14 @@ TEST_F(WebApiTest, EventsArriveInOrderAndAResentBatchIsNotDoubled) {
     EXPECT_EQ(r->status, 200);
 
     Db db(server.DbPath());
-    EXPECT_EQ(db.Rows("SELECT installation_id, seq, player_id, name, params FROM events ORDER BY id"),
-              "inst-1|0|" + p.id + "|new_game|{\"n\":0,\"room\":\"NR1\"}\n" +
-              "inst-1|1|" + p.id + "|match_ended|{\"n\":1,\"room\":\"NR1\"}\n" +
-              "inst-1|2|" + p.id + "|new_game|{\"n\":2,\"room\":\"NR1\"}\n" +
-              "inst-1|3|" + p.id + "|match_ended|{\"n\":3,\"room\":\"NR1\"}\n" +
-              "inst-1|4|" + p.id + "|new_game|{\"n\":4,\"room\":\"NR1\"}\n" +
-              "inst-2|0||new_game|{\"n\":0,\"room\":\"NR1\"}\n");
+    EXPECT_EQ(
+        db.Rows("SELECT installation_id, seq, player_id, name, params FROM events ORDER BY id"),
+        "inst-1|0|" + p.id + "|new_game|{\"n\":0,\"room\":\"NR1\"}\n" + "inst-1|1|" + p.id +
+            "|match_ended|{\"n\":1,\"room\":\"NR1\"}\n" + "inst-1|2|" + p.id +
+            "|new_game|{\"n\":2,\"room\":\"NR1\"}\n" + "inst-1|3|" + p.id +
+            "|match_ended|{\"n\":3,\"room\":\"NR1\"}\n" + "inst-1|4|" + p.id +
+            "|new_game|{\"n\":4,\"room\":\"NR1\"}\n" +
+            "inst-2|0||new_game|{\"n\":0,\"room\":\"NR1\"}\n");
 }
 
 TEST_F(WebApiTest, PrivacyRemoteConfigAndDeviceId) {
@@ -491,12 +517,13 @@ TEST_F(WebApiTest, PrivacyRemoteConfigAndDeviceId) {
 // and the database is the same afterwards.
 TEST_F(WebApiTest, HostileInputGetsAClearErrorAndChangesNothing) {
     Player victim = NewPlayer(), attacker = NewPlayer();
-    ASSERT_EQ(Post("get_photo.php", {{"pid", attacker.id}, {"token", attacker.token}})->status, 200);
+    ASSERT_EQ(Post("get_photo.php", {{"pid", attacker.id}, {"token", attacker.token}})->status,
+              200);
     Db db(server.DbPath());
     const std::string before = db.State();
 
-    const std::string forged = attacker.token.substr(0, attacker.token.find('.') + 1) +
-                               std::string(64, 'a');
+    const std::string forged =
+        attacker.token.substr(0, attacker.token.find('.') + 1) + std::string(64, 'a');
     const std::string big(20000, 'x');
     struct Case {
         const char* what;
@@ -505,70 +532,143 @@ TEST_F(WebApiTest, HostileInputGetsAClearErrorAndChangesNothing) {
         int status;
     };
     const std::vector<Case> cases = {
-        {"device id without token", "update_device_id.php", {{"pid", victim.id}, {"did", "x"}}, 401},
-        {"device id, another's token", "update_device_id.php",
-         {{"pid", victim.id}, {"did", "x"}, {"token", attacker.token}}, 403},
-        {"device id, forged token", "update_device_id.php",
-         {{"pid", victim.id}, {"did", "x"}, {"token", forged}}, 403},
-        {"device id too long", "update_device_id.php",
-         {{"pid", attacker.id}, {"did", std::string(129, 'd')}, {"token", attacker.token}}, 400},
-        {"device id missing", "update_device_id.php", {{"pid", attacker.id}, {"token", attacker.token}},
+        {"device id without token",
+         "update_device_id.php",
+         {{"pid", victim.id}, {"did", "x"}},
+         401},
+        {"device id, another's token",
+         "update_device_id.php",
+         {{"pid", victim.id}, {"did", "x"}, {"token", attacker.token}},
+         403},
+        {"device id, forged token",
+         "update_device_id.php",
+         {{"pid", victim.id}, {"did", "x"}, {"token", forged}},
+         403},
+        {"device id too long",
+         "update_device_id.php",
+         {{"pid", attacker.id}, {"did", std::string(129, 'd')}, {"token", attacker.token}},
          400},
-        {"form too large", "update_device_id.php",
-         {{"pid", attacker.id}, {"did", big}, {"token", attacker.token}}, 413},
-        {"rename another", "update_pinfo.php",
-         {{"pid", victim.id}, {"name", "Owned"}, {"gender", "M"}, {"token", attacker.token}}, 403},
-        {"rename without token", "update_pinfo.php",
-         {{"pid", victim.id}, {"name", "Owned"}, {"gender", "M"}}, 401},
-        {"SQL in pid", "update_pinfo.php",
-         {{"pid", victim.id + " OR 1=1"}, {"name", "Owned"}, {"gender", "M"}, {"token", attacker.token}},
+        {"device id missing",
+         "update_device_id.php",
+         {{"pid", attacker.id}, {"token", attacker.token}},
          400},
-        {"SQL in name", "update_pinfo.php",
-         {{"pid", attacker.id}, {"name", "x'; DROP TABLE accounts;--"}, {"gender", "M"},
+        {"form too large",
+         "update_device_id.php",
+         {{"pid", attacker.id}, {"did", big}, {"token", attacker.token}},
+         413},
+        {"rename another",
+         "update_pinfo.php",
+         {{"pid", victim.id}, {"name", "Owned"}, {"gender", "M"}, {"token", attacker.token}},
+         403},
+        {"rename without token",
+         "update_pinfo.php",
+         {{"pid", victim.id}, {"name", "Owned"}, {"gender", "M"}},
+         401},
+        {"SQL in pid",
+         "update_pinfo.php",
+         {{"pid", victim.id + " OR 1=1"},
+          {"name", "Owned"},
+          {"gender", "M"},
           {"token", attacker.token}},
          400},
-        {"name too long", "update_pinfo.php",
-         {{"pid", attacker.id}, {"name", std::string(16, 'n')}, {"gender", "M"}, {"token", attacker.token}},
-         400},
-        {"reserved name", "update_pinfo.php",
-         {{"pid", attacker.id}, {"name", "Admin"}, {"gender", "M"}, {"token", attacker.token}}, 400},
-        {"bad gender", "update_pinfo.php",
-         {{"pid", attacker.id}, {"name", "Fine"}, {"gender", "X"}, {"token", attacker.token}}, 400},
-        {"name missing", "update_pinfo.php", {{"pid", attacker.id}, {"gender", "M"}, {"token", attacker.token}},
-         400},
-        {"pid twice", "update_pinfo.php",
-         {{"pid", attacker.id}, {"pid", victim.id}, {"name", "Fine"}, {"gender", "M"},
+        {"SQL in name",
+         "update_pinfo.php",
+         {{"pid", attacker.id},
+          {"name", "x'; DROP TABLE accounts;--"},
+          {"gender", "M"},
           {"token", attacker.token}},
          400},
-        {"photo number for another", "get_photo.php", {{"pid", victim.id}, {"token", attacker.token}}, 403},
+        {"name too long",
+         "update_pinfo.php",
+         {{"pid", attacker.id},
+          {"name", std::string(16, 'n')},
+          {"gender", "M"},
+          {"token", attacker.token}},
+         400},
+        {"reserved name",
+         "update_pinfo.php",
+         {{"pid", attacker.id}, {"name", "Admin"}, {"gender", "M"}, {"token", attacker.token}},
+         400},
+        {"bad gender",
+         "update_pinfo.php",
+         {{"pid", attacker.id}, {"name", "Fine"}, {"gender", "X"}, {"token", attacker.token}},
+         400},
+        {"name missing",
+         "update_pinfo.php",
+         {{"pid", attacker.id}, {"gender", "M"}, {"token", attacker.token}},
+         400},
+        {"pid twice",
+         "update_pinfo.php",
+         {{"pid", attacker.id},
+          {"pid", victim.id},
+          {"name", "Fine"},
+          {"gender", "M"},
+          {"token", attacker.token}},
+         400},
+        {"photo number for another",
+         "get_photo.php",
+         {{"pid", victim.id}, {"token", attacker.token}},
+         403},
         {"photo number, no token", "get_photo.php", {{"pid", victim.id}}, 401},
-        {"photo number, no account", "get_photo.php", {{"pid", "99999999"}, {"token", attacker.token}},
+        {"photo number, no account",
+         "get_photo.php",
+         {{"pid", "99999999"}, {"token", attacker.token}},
          403},
-        {"bind without social proof", "bind_social_account.php",
-         {{"opid", attacker.id}, {"token", attacker.token}, {"sid", "bob"}, {"st", "F"},
-          {"stoken", forged}, {"name", "Bob"}},
+        {"bind without social proof",
+         "bind_social_account.php",
+         {{"opid", attacker.id},
+          {"token", attacker.token},
+          {"sid", "bob"},
+          {"st", "F"},
+          {"stoken", forged},
+          {"name", "Bob"}},
          403},
-        {"bind, another's account", "bind_social_account.php",
-         {{"opid", victim.id}, {"token", attacker.token}, {"sid", "bob"}, {"st", "F"},
-          {"stoken", forged}, {"name", "Bob"}},
+        {"bind, another's account",
+         "bind_social_account.php",
+         {{"opid", victim.id},
+          {"token", attacker.token},
+          {"sid", "bob"},
+          {"st", "F"},
+          {"stoken", forged},
+          {"name", "Bob"}},
          403},
-        {"bind Apple", "bind_social_account.php",
-         {{"opid", attacker.id}, {"token", attacker.token}, {"sid", "bob"}, {"st", "A"},
-          {"stoken", forged}, {"name", "Bob"}},
+        {"bind Apple",
+         "bind_social_account.php",
+         {{"opid", attacker.id},
+          {"token", attacker.token},
+          {"sid", "bob"},
+          {"st", "A"},
+          {"stoken", forged},
+          {"name", "Bob"}},
          400},
-        {"bind, name too long", "bind_social_account.php",
-         {{"opid", attacker.id}, {"token", attacker.token}, {"sid", "bob"}, {"st", "F"},
-          {"stoken", forged}, {"name", std::string(46, 'b')}},
+        {"bind, name too long",
+         "bind_social_account.php",
+         {{"opid", attacker.id},
+          {"token", attacker.token},
+          {"sid", "bob"},
+          {"st", "F"},
+          {"stoken", forged},
+          {"name", std::string(46, 'b')}},
          400},
-        {"bind, bad sid", "bind_social_account.php",
-         {{"opid", attacker.id}, {"token", attacker.token}, {"sid", "../bob"}, {"st", "F"},
-          {"stoken", forged}, {"name", "Bob"}},
+        {"bind, bad sid",
+         "bind_social_account.php",
+         {{"opid", attacker.id},
+          {"token", attacker.token},
+          {"sid", "../bob"},
+          {"st", "F"},
+          {"stoken", forged},
+          {"name", "Bob"}},
          400},
         {"social sign-in, bad sid", "social/signin.php", {{"sid", "bob'; --"}}, 400},
-        {"save photo as a form", "save_photo.php",
-         {{"pid", attacker.id}, {"npid", "1"}, {"token", attacker.token}}, 400},
+        {"save photo as a form",
+         "save_photo.php",
+         {{"pid", attacker.id}, {"npid", "1"}, {"token", attacker.token}},
+         400},
         {"ranking, unknown board", "get_rank_list.php?s=0&t=xx", {}, 400},
-        {"ranking, SQL board", "get_rank_list.php?s=0&t=co%27%3B%20DROP%20TABLE%20accounts", {}, 400},
+        {"ranking, SQL board",
+         "get_rank_list.php?s=0&t=co%27%3B%20DROP%20TABLE%20accounts",
+         {},
+         400},
         {"ranking, bad start", "get_rank_list.php?s=-1&t=co", {}, 400},
         {"ranking, missing type", "get_rank_list.php?s=0", {}, 400},
         {"own rank, SQL id", "get_my_rank_coin.php?i=1%20OR%201%3D1&c=1", {}, 400},
@@ -603,15 +703,16 @@ TEST_F(WebApiTest, HostileInputGetsAClearErrorAndChangesNothing) {
     };
     const std::vector<Upload> uploads = {
         {"not an image", &attacker, &attacker.token, "1", "<?php system($_GET['c']); ?>", 415},
-        {"HTML named .png", &attacker, &attacker.token, "1", "<html><script>alert(1)</script>", 415},
+        {"HTML named .png", &attacker, &attacker.token, "1", "<html><script>alert(1)</script>",
+         415},
         {"decompression bomb", &attacker, &attacker.token, "1",
          testing_support::MakePngBomb(60000, 60000), 422},
         {"truncated PNG", &attacker, &attacker.token, "1",
          testing_support::MakePng(300, 300).substr(0, 200), 415},
         {"huge upload", &attacker, &attacker.token, "1", std::string(2 << 20, '\x89'), 413},
         {"another's account", &victim, &attacker.token, "1", testing_support::MakePng(40, 40), 403},
-        {"number never handed out", &attacker, &attacker.token, "7", testing_support::MakePng(40, 40),
-         409},
+        {"number never handed out", &attacker, &attacker.token, "7",
+         testing_support::MakePng(40, 40), 409},
         {"number not a number", &attacker, &attacker.token, "1 OR 1=1",
          testing_support::MakePng(40, 40), 400},
     };
@@ -640,18 +741,29 @@ TEST_F(WebApiTest, HostileInputGetsAClearErrorAndChangesNothing) {
     for (const EventCase& e : std::vector<EventCase>{
              {"not JSON", "{\"iid\": ", 400},
              {"no installation", json({{"events", {good}}}).dump(), 400},
-             {"one bad name", json({{"iid", "i"}, {"events", {good, {{"seq", 2}, {"name", "a b"}}}}}).dump(),
-              400},
+             {"one bad name",
+              json({{"iid", "i"}, {"events", {good, {{"seq", 2}, {"name", "a b"}}}}}).dump(), 400},
              {"seq going back", json({{"iid", "i"}, {"events", {good, good}}}).dump(), 400},
-             {"nested params", json({{"iid", "i"}, {"events", {{{"seq", 1}, {"name", "x"}, {"params", {{"p", {{"q", 1}}}}}}}}}).dump(), 400},
-             {"another's player", json({{"iid", "i"}, {"pid", victim.id}, {"token", attacker.token}, {"events", {good}}}).dump(), 403},
+             {"nested params",
+              json({{"iid", "i"},
+                    {"events", {{{"seq", 1}, {"name", "x"}, {"params", {{"p", {{"q", 1}}}}}}}}})
+                  .dump(),
+              400},
+             {"another's player",
+              json(
+                  {{"iid", "i"}, {"pid", victim.id}, {"token", attacker.token}, {"events", {good}}})
+                  .dump(),
+              403},
              {"too many events", json({{"iid", "i"}, {"events", many}}).dump(), 400},
-             {"too large", json({{"iid", "i"}, {"events", {good}}, {"pad", std::string(70000, 'p')}}).dump(), 413},
+             {"too large",
+              json({{"iid", "i"}, {"events", {good}}, {"pad", std::string(70000, 'p')}}).dump(),
+              413},
          })
         EXPECT_EQ(events(e.body)->status, e.status) << e.what;
     httplib::Headers gzip = {{"Content-Encoding", "gzip"}};
-    EXPECT_EQ(http->Post("/hanvel/track_events.php", gzip, "\x1f\x8b", 2, "application/json")->status,
-              415);
+    EXPECT_EQ(
+        http->Post("/hanvel/track_events.php", gzip, "\x1f\x8b", 2, "application/json")->status,
+        415);
 
     // Path tricks a client library would tidy away, sent as raw bytes.
     for (const char* path : {"/hanvel/photo/../../etc/passwd", "/hanvel/photo/../hanvel.db",
@@ -672,7 +784,8 @@ TEST(WebApiTlsTest, TheWebPortUsesTheServersCertificate) {
         "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout '" +
         dir + "/server.key' -out '" + dir + "/server.crt' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    TestServer server(json::object(), {"--cert", dir + "/server.crt", "--key", dir + "/server.key"});
+    TestServer server(json::object(),
+                      {"--cert", dir + "/server.crt", "--key", dir + "/server.key"});
     ASSERT_TRUE(server.Start()) << server.Log();
     EXPECT_NE(server.Log().find("(HTTPS)"), std::string::npos);
 
@@ -688,6 +801,29 @@ TEST(WebApiTlsTest, TheWebPortUsesTheServersCertificate) {
     auto refused = plain.Get("/hanvel/get_info.php?dev=A&ver=39&lan=sc");
     EXPECT_TRUE(!refused || refused->status != 200);
     std::filesystem::remove_all(dir);
+}
+
+// Web settings that break a rule stop the server at start with a message naming them.
+TEST(WebApiSettingsTest, BadWebSettingsStopTheStart) {
+    struct Case {
+        json web;
+        const char* message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{{"threads", 0}}, "web.threads"},
+             {{{"tokenKey", "short"}}, "web.tokenKey"},
+             {{{"socialKey", "short"}}, "web.socialKey"},
+             {{{"rankListSize", 5000}}, "web.rankRefreshSeconds, rankListSize"},
+             {{{"maxPhotoSide", 10}}, "web.maxPhotoBytes"},
+             {{{"latestVersionCode", "39"}}, "web.latestVersionCode has the wrong type"},
+             {{{"news", {{"title", {{"tc", 5}}}}}}, "web.news.title.tc must be a text"},
+             {{{"remoteConfig", {{"k", 1}}}}, "web.remoteConfig.k must be a text"},
+         }) {
+        TestServer server(json{{"web", c.web}});
+        EXPECT_FALSE(server.Start()) << c.web.dump();
+        EXPECT_NE(server.Log().find(c.message), std::string::npos)
+            << c.web.dump() << ": " << server.Log();
+    }
 }
 
 }  // namespace

@@ -2,9 +2,8 @@
 // Test support: picture files made on the spot — a JPEG through libjpeg, a PNG through
 // the server's encoder, and a PNG whose header claims a size its data never had.
 
-#include <stdio.h>
-
 #include <jpeglib.h>
+#include <stdio.h>
 
 #include <cstdint>
 #include <string>
