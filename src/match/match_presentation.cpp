@@ -65,7 +65,7 @@ void PlayerInfoController::UpdatePlayerIndicator(bool isOnline, bool isToDimPlay
         if (panel) {
             panTimer->SetParent(panel);
             panTimer->position =
-                isToDimPlayer1 ? platform::Vec3{0, -75, 0} : platform::Vec3{0, -40, 0};
+                isToDimPlayer1 ? platform::Vec3{0, -75, 0} : platform::Vec3{0, -70, 0};
         }
     }
     TranslateImgAction(isOnline, isToDimPlayer1);

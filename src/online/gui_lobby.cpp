@@ -60,10 +60,12 @@ void AfterClick(platform::Node& owner, std::function<void()> action) {
 DialogNoMatch::DialogNoMatch(std::string name) : DialogBase(std::move(name)) {
     size = {600, 400};
     shell::ui::AddSprite(*this, "imgFrame", "dialog_frame_small", {0, 0}, size);
-    lblMessage = shell::ui::AddLabel(*this, "lblMessage", "", 30, {0, 50}, {540, 200});
+    shell::ui::AddLabel(*this, "lblTitle", shell::ui::Text("alert_title"), 34, {0, 150}, {440, 50});
+    lblMessage = shell::ui::AddLabel(*this, "lblMessage", "", 30, {0, 20}, {540, 160});
+    lblMessage->valign = platform::TextVAlign::Middle;
     lblMessage->color = shell::ui::kDialogInk;
-    btnYes = shell::ui::AddButton(*this, "btnYes", "btn_green_m", {kYesXPair - 180, -120},
-                                  {240, 88}, shell::ui::Text("yes"));
+    btnYes = shell::ui::AddButton(*this, "btnYes", "btn_green_m", {-140, -120}, {240, 88},
+                                  shell::ui::Text("yes"));
     btnNo = shell::ui::AddButton(*this, "btnNo", "btn_wood_m", {140, -120}, {240, 88},
                                  shell::ui::Text("no"));
     btnYes->AddClickListener([this] { BtnYesClicked(); });
@@ -78,7 +80,7 @@ void DialogNoMatch::OnEntrance() {
     lblMessage->SetText(shell::ui::Wrap(shell::ui::Text(textKey), 30, 520));
     const bool alone = IsFriendGame(type);
     btnNo->SetActive(!alone);
-    // The designed places are relative to the dialog's left half: 204 alone, 39 with no.
+    // Friend games offer only the retry, in the middle; otherwise it stands beside no.
     btnYes->position.x = alone ? 0 : -140;
 }
 

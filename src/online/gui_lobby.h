@@ -39,9 +39,6 @@ class NetServerConnection;
 // again), no goes back to the main menu. Buttons btnYes, btnNo.
 class DialogNoMatch : public shell::DialogBase {
 public:
-    static constexpr float kYesXAlone = 204;  // friend games: only the yes button
-    static constexpr float kYesXPair = 39;
-
     explicit DialogNoMatch(std::string name = "DialogNoMatch");
 
     platform::NodeRef guiMainMenu;

@@ -116,7 +116,11 @@ void OnlineMatchController::Start() {
                                 GameUtil::GetCoinsStr(currentZone->coinsBase, false));
         RefreshBetRatioLabel();
     }
-    if (gameController->lblMessage && isOnline) gameController->lblMessage->SetText("");
+    // Online the status plate names the zone (a ratio zone shows its bet panel over it).
+    if (gameController->lblMessage && isOnline) {
+        gameController->lblMessage->SetText(currentZone ? currentZone->displayName : "");
+        gameController->lblMessage->color = shell::ui::kDialogInk;
+    }
     if (isOnline && serverConnection && util.initGameData) {
         AddServerListeners();
         wire::Object data = *util.initGameData;

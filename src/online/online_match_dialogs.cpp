@@ -15,9 +15,11 @@ namespace ui = shell::ui;
 DialogBeFirst::DialogBeFirst(std::string name) : DialogBase(std::move(name)) {
     size = {600, 420};
     ui::AddSprite(*this, "imgFrame", "dialog_frame_small", {0, 0}, size);
-    lblMessage = ui::AddLabel(*this, "lblMessage", "", 28, {0, 90}, {540, 150});
+    ui::AddLabel(*this, "lblTitle", ui::Text("bf_title"), 34, {0, 163}, {440, 50});
+    lblMessage = ui::AddLabel(*this, "lblMessage", "", 28, {0, 70}, {540, 110});
+    lblMessage->valign = platform::TextVAlign::Middle;
     lblMessage->color = ui::kDialogInk;
-    lblTimer = ui::AddLabel(*this, "lblTimer", "", 44, {0, -10}, {200, 60});
+    lblTimer = ui::AddLabel(*this, "lblTimer", "", 44, {0, -20}, {200, 60});
     lblTimer->color = ui::kDialogInk;
     panButtons = Add("panButtons");
     btnWantFirst = ui::AddButton(*panButtons, "BtnWantFirst", "btn_red_m", {-140, -120}, {240, 88},
@@ -89,7 +91,9 @@ NetworkIssueDialog::NetworkIssueDialog(std::string name, std::string textKey, do
     : DialogBase(std::move(name)), baseText(ui::Text(textKey)), endButtonDelay(delay) {
     size = {600, 380};
     ui::AddSprite(*this, "imgFrame", "dialog_frame_small", {0, 0}, size);
-    lblMessage = ui::AddLabel(*this, "lblMessage", baseText, 30, {0, 50}, {540, 160});
+    ui::AddLabel(*this, "lblTitle", ui::Text("alert_title"), 34, {0, 155}, {440, 50});
+    lblMessage = ui::AddLabel(*this, "lblMessage", baseText, 30, {0, 20}, {540, 140});
+    lblMessage->valign = platform::TextVAlign::Middle;
     lblMessage->color = ui::kDialogInk;
     if (withEndButton) {
         btnEndMatch = ui::AddButton(*this, "BtnEndMatch", "btn_red_m", {0, -110}, {260, 88},

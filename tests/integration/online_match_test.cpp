@@ -133,6 +133,9 @@ void PlayToKingCapture(OnlinePlayer& first, OnlinePlayer& second, bool chineseCh
             return;
         }
         state.SwitchPlayer();
+        duo.Step(0.35);  // the pieces finish moving before the next tap
+        a = duo.da;
+        b = duo.db;
         // The next mover's turn: its clock runs and it may act.
         const nlohmann::json& d = firstMoves ? b : a;
         ASSERT_EQ(d["online"]["currentPlayerIndex"], firstMoves ? 1 : 0);

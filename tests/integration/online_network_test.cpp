@@ -66,15 +66,19 @@ protected:
         mover.Send("tap-grid " + std::to_string(to.x) + " " + std::to_string(to.y));
         ASSERT_TRUE(duo.BothUntil([n](const auto& d) { return d["online"]["lastMessageId"] == n; },
                                   seconds))
+            << "move " << n << ": " << from.x << "," << from.y << " -> " << to.x << "," << to.y
+            << " on " << (firstMoves ? "the first mover" : "the second mover") << "\n"
             << duo.da << "\n"
             << duo.db << "\n"
             << duo.a.client.Stderr() << duo.b.client.Stderr();
         ASSERT_TRUE(Mirrored(duo.da, duo.db));
         state.MoveChess(m->from, m->to);
         state.SwitchPlayer();
+        duo.Step(0.4);  // the pieces finish moving before the next tap
     }
 
-    TestServer server{testing_support::MatchSettings(R"({"limits": {"reconnectSeconds": 10}})")};
+    TestServer server{testing_support::MatchSettings(R"({"limits": {"reconnectSeconds": 10}})"),
+                      {"--log-level", "debug"}};
 };
 
 // The player to move does nothing: 3 s past zero its client claims the time is up and the

@@ -39,7 +39,7 @@ TEST_F(MatchTest, TurnIndicatorFollowsTheSideToMove) {
         EXPECT_EQ(info.panTimer->Parent(), e.timerPanel) << when;
         EXPECT_EQ(info.panTimer->position, e.timerAt) << when;
     };
-    check({1, 0.3f, info.imgActionPosPlayer1, info.playerInfo1, {0, -40, 0}}, "start");
+    check({1, 0.3f, info.imgActionPosPlayer1, info.playerInfo1, {0, -70, 0}}, "start");
     EXPECT_EQ(info.imgPlayer1BG->color, (platform::Color{1, 0, 0, 1}));
     EXPECT_EQ(info.imgPlayer2BG->color, (platform::Color{0, 0, 0, 1}));
     EXPECT_FALSE(info.imgSignal1->ActiveSelf());
@@ -52,7 +52,7 @@ TEST_F(MatchTest, TurnIndicatorFollowsTheSideToMove) {
     EXPECT_GE(info.imgAction->scale.x, 1.f);  // back to 1, pulsing
     EXPECT_LE(info.imgAction->scale.x, 1.15f);
     Play({{0, 6}, {0, 5}});
-    check({1, 0.3f, info.imgActionPosPlayer1, info.playerInfo1, {0, -40, 0}}, "red again");
+    check({1, 0.3f, info.imgActionPosPlayer1, info.playerInfo1, {0, -70, 0}}, "red again");
 }
 
 TEST_F(MatchTest, HintsAreShownForTheRedSideAndToggle) {
