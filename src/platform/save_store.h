@@ -62,8 +62,9 @@ public:
     SaveError CheckFile(std::string_view file);  // Ok when it is missing or whole
 
     // The player's choice to give up what the key no longer opens (a new account): keeps
-    // a copy of the file aside, puts a damaged key file aside and removes every sealed
-    // entry that does not open. *dropped gets their tags.
+    // a copy of the file aside and removes every sealed entry that does not open, so that
+    // the next sealed write may put a damaged key file aside and make a new key.
+    // *dropped gets their tags.
     SaveError DropUndecipherable(std::string_view file,
                                  std::vector<std::string>* dropped = nullptr);
 

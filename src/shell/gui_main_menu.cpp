@@ -80,14 +80,14 @@ GUIMainMenu::GUIMainMenu(std::string name) : Node(std::move(name)) {
         {.name = "BtnNews",
          .sprite = "btn_blue_s",
          .textKey = "news",
-         .at = {-180, -460},
-         .size = {180, 72},
+         .at = {-140, -460},
+         .size = {260, 72},
          .handler = &GUIMainMenu::BtnNewsClicked},
         {.name = "BtnSubmitAdvice",
          .sprite = "btn_blue_s",
          .textKey = "submit_advise",
-         .at = {180, -460},
-         .size = {180, 72},
+         .at = {140, -460},
+         .size = {260, 72},
          .handler = &GUIMainMenu::BtnSubmitAdviceClicked},
     };
     for (const Entry& e : entries) {

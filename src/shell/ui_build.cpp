@@ -87,7 +87,11 @@ platform::Label* AddDialogText(platform::Node& parent, std::string name, std::st
 }
 
 void SetDialogText(platform::Label& label, std::string_view text) {
-    label.SetText(Wrap(text, label.fontSize, label.size.x));
+    // A text that carries its own line breaks was laid out by its author: kept as written.
+    if (text.find('\n') != std::string_view::npos)
+        label.SetText(std::string(text));
+    else
+        label.SetText(Wrap(text, label.fontSize, label.size.x));
 }
 
 std::string Text(std::string_view key) {

@@ -27,7 +27,8 @@ std::string Wrap(std::string_view text, float fontSize, float width);
 // The ink of texts on a light dialog face.
 inline constexpr platform::Color kDialogInk{0.33f, 0.18f, 0.08f, 1};
 // The message of a dialog on a light face: dark ink, its text wrapped to the label's
-// width (SetDialogText) so a long text stays inside the frame.
+// width (SetDialogText) so a long text stays inside the frame. A text with line breaks of
+// its own (a table cell laid out by its author) is kept as written.
 platform::Label* AddDialogText(platform::Node& parent, std::string name, std::string_view text,
                                float fontSize, platform::Vec2 at, platform::Vec2 size);
 void SetDialogText(platform::Label& label, std::string_view text);

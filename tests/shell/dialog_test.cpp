@@ -497,6 +497,10 @@ TEST_F(DialogTest, AMessageIsDarkOnTheLightFaceAndStaysInsideTheFrame) {
     }
     std::replace(shown.begin(), shown.end(), '\n', ' ');
     EXPECT_EQ(shown, text) << "only spaces became line breaks";
+
+    // A text laid out with its own breaks is kept as its author wrote it.
+    message->SetMessage(DialogMessageType::GeneralMessage, "First line\nsecond line");
+    EXPECT_EQ(label->Text(), "First line\nsecond line");
 }
 
 }  // namespace
