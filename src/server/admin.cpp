@@ -2,15 +2,17 @@
 
 #include <charconv>
 
+#include "server/coin_store.h"
 #include "wire/codec.h"
 
 namespace server {
 
-int RunAdmin(Storage& storage, const std::vector<std::string>& a, std::string& out) {
+int RunAdmin(Storage& storage, const std::vector<std::string>& a, std::string& out,
+             const std::string& dbPath) {
     auto usage = [&] {
         out =
             "usage: admin ban ID | unban ID | maintenance on|off | moderator-message TEXT | coins "
-            "ID AMOUNT";
+            "ID AMOUNT | ledger ID | clock-offset SECONDS";
         return 2;
     };
     if (a.empty()) return usage();
@@ -70,6 +72,37 @@ int RunAdmin(Storage& storage, const std::vector<std::string>& a, std::string& o
         }
         storage.EnqueueAdminCommand("coins", a[1]);
         out = a[1] + " now has " + std::to_string(*balance) + " coins";
+        return 0;
+    }
+    if (cmd == "ledger" && a.size() == 2) {
+        if (!storage.FindAccount(a[1])) {
+            out = "no account " + a[1];
+            return 1;
+        }
+        std::string error;
+        auto coins = CoinStore::Open(dbPath, error);
+        if (!coins) {
+            out = error;
+            return 1;
+        }
+        out = "id\ttype\tamount\tbalance\ttime";
+        for (const LedgerRow& r : coins->Ledger(a[1], 1000))
+            out += "\n" + std::to_string(r.id) + "\t" + r.type + "\t" + std::to_string(r.amount) +
+                   "\t" + std::to_string(r.balance) + "\t" + r.time;
+        return 0;
+    }
+    if (cmd == "clock-offset" && a.size() == 2) {
+        int64_t seconds = 0;
+        auto r = std::from_chars(a[1].data(), a[1].data() + a[1].size(), seconds);
+        if (r.ec != std::errc() || r.ptr != a[1].data() + a[1].size()) {
+            out = "SECONDS must be an integer, not \"" + a[1] + "\"";
+            return 2;
+        }
+        if (!storage.SetSetting(kSettingClockOffset, a[1])) {
+            out = "cannot store the clock offset";
+            return 1;
+        }
+        out = "clock offset " + a[1] + " s (used by a server whose economy.testClock is on)";
         return 0;
     }
     return usage();

@@ -10,8 +10,10 @@
 namespace server {
 
 // Runs one admin action: {"ban", ID} {"unban", ID} {"maintenance", "on"|"off"}
-// {"moderator-message", TEXT} {"coins", ID, AMOUNT}. Returns a process exit code and
-// fills output with what to print (an error message when the code is not 0).
-int RunAdmin(Storage& storage, const std::vector<std::string>& args, std::string& output);
+// {"moderator-message", TEXT} {"coins", ID, AMOUNT} {"ledger", ID} {"clock-offset", SECONDS}.
+// Returns a process exit code and fills output with what to print (an error message when
+// the code is not 0). "ledger" reads the database at dbPath.
+int RunAdmin(Storage& storage, const std::vector<std::string>& args, std::string& output,
+             const std::string& dbPath = "");
 
 }  // namespace server

@@ -167,6 +167,17 @@ bool ValidateConfig(const ServerConfig& c, std::string& error) {
         return false;
     }
     if (!ValidateWebSettings(c.web, error)) return false;
+    const EconomySettings& e = c.economy;
+    if (!GiftContentsValid(e.giftContents)) {
+        error = "economy.giftContents needs four groups of id,count pairs separated by \";\"";
+        return false;
+    }
+    if (e.signCoins < 0 || e.facebookCoins < 0 || e.bankruptCoins < 0 || e.bankruptBelow < 0 ||
+        e.adsMaxCoins < 0 || e.adsPerDay < 0 || e.resultVideoCoins < 0 || e.treasureCoins < 0 ||
+        e.treasurePeriodSeconds < 1 || e.treasureExpireSeconds < e.treasurePeriodSeconds) {
+        error = "an economy setting is out of range";
+        return false;
+    }
     if (c.certFile.empty() != c.keyFile.empty()) {
         error = "TLS needs both a certificate and a key";
         return false;
@@ -254,6 +265,26 @@ bool LoadConfig(const std::string& path, ServerConfig& c, std::string& error) {
              Read(*it, "nicknamePrefix", a.nicknamePrefix, error, aw);
         if (!ok) {
             if (error.empty()) error = w + "account must be an object";
+            return false;
+        }
+    }
+    if (auto it = j.find("economy"); it != j.end()) {
+        EconomySettings& e = c.economy;
+        std::string ew = w + "economy.";
+        ok = it->is_object() && Read(*it, "signCoins", e.signCoins, error, ew) &&
+             Read(*it, "giftContents", e.giftContents, error, ew) &&
+             Read(*it, "facebookCoins", e.facebookCoins, error, ew) &&
+             Read(*it, "bankruptCoins", e.bankruptCoins, error, ew) &&
+             Read(*it, "bankruptBelow", e.bankruptBelow, error, ew) &&
+             Read(*it, "adsMaxCoins", e.adsMaxCoins, error, ew) &&
+             Read(*it, "adsPerDay", e.adsPerDay, error, ew) &&
+             Read(*it, "resultVideoCoins", e.resultVideoCoins, error, ew) &&
+             Read(*it, "treasurePeriodSeconds", e.treasurePeriodSeconds, error, ew) &&
+             Read(*it, "treasureExpireSeconds", e.treasureExpireSeconds, error, ew) &&
+             Read(*it, "treasureCoins", e.treasureCoins, error, ew) &&
+             Read(*it, "testClock", e.testClock, error, ew);
+        if (!ok) {
+            if (error.empty()) error = w + "economy must be an object";
             return false;
         }
     }

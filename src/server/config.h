@@ -2,6 +2,7 @@
 // The server's settings: every value has a sound default, a JSON file may override
 // any of them, and the command line overrides the file.
 
+#include "server/coin_rules.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,6 +76,7 @@ struct ServerConfig {
     AccountSettings account;
     WebSettings web;
     MatchSettings match;
+    EconomySettings economy;
 
     bool UsesTls() const { return !certFile.empty() && !keyFile.empty(); }
 };

@@ -42,12 +42,15 @@ private:
 };
 
 // What extensions may use of the server.
+class CoinStore;
+
 struct Services {
     Storage& storage;
     const ServerConfig& config;
     std::atomic<int> userCount{0};
     std::atomic<bool> maintenance{false};
     FirstMoveBalance firstMoves;
+    CoinStore* coins = nullptr;  // the coin ledger and rules' state; set by the server
     // Called on the room's strand once a match has ended (not when it was abandoned);
     // the settlement of coins and records plugs in here.
     std::function<void(const MatchRecord&)> matchEnded;

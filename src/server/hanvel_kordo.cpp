@@ -4,6 +4,7 @@
 
 #include "server/kordo_room.h"
 #include "server/session.h"
+#include "server/coin_requests.h"
 #include "wire/server_constants.h"
 
 namespace server {
@@ -23,7 +24,9 @@ wire::Object CountReply(Services& services) {
 
 namespace {
 
-bool AnswerZoneCommand(RoomContext& room, const UserPtr& sender, std::string_view cmd) {
+bool AnswerZoneCommand(RoomContext& room, const UserPtr& sender, std::string_view cmd,
+                       const wire::Object& params) {
+    if (AnswerCoinRequest(room.Server(), sender, cmd, params)) return true;
     if (cmd == ServerConstants::GET_MY_RECORD) {
         room.SendTo(sender, cmd, MyRecordReply(room.Server(), *sender));
         return true;
@@ -55,7 +58,7 @@ public:
     }
     void OnRequest(RoomContext& room, const UserPtr& sender, std::string_view cmd,
                    const wire::Object& params) override {
-        if (AnswerZoneCommand(room, sender, cmd)) return;
+        if (AnswerZoneCommand(room, sender, cmd, params)) return;
         bool isInit = false;
         std::string_view code = MatchCode(cmd, &isInit);
         if (!code.empty()) room.SendToAll(code, params);
@@ -65,7 +68,8 @@ public:
 class HanvelKordoZone final : public ZoneExtension {
 public:
     bool OnRequest(Services& services, const UserPtr& sender, std::string_view cmd,
-                   const wire::Object&) override {
+                   const wire::Object& params) override {
+        if (AnswerCoinRequest(services, sender, cmd, params)) return true;
         if (cmd == ServerConstants::GET_MY_RECORD) {
             SendExtensionResponse(sender, cmd, MyRecordReply(services, *sender), -1);
             return true;
@@ -93,7 +97,7 @@ void KordoRoom::OnUserJoin(RoomContext& room, const UserPtr&) {
 void KordoRoom::OnRequest(RoomContext& room, const UserPtr& sender, std::string_view cmd,
                           const wire::Object& params) {
     if (!TakeToken(room, sender)) return;
-    if (AnswerZoneCommand(room, sender, cmd)) return;
+    if (AnswerZoneCommand(room, sender, cmd, params)) return;
     bool isInit = false;
     std::string_view code = MatchCode(cmd, &isInit);
     if (code.empty()) return Refuse(room, sender, cmd, "not a match command");

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     admin
         ->add_option(
             "action", adminArgs,
-            "ban ID | unban ID | maintenance on|off | moderator-message TEXT | coins ID AMOUNT")
+            "ban ID | unban ID | maintenance on|off | moderator-message TEXT | coins ID AMOUNT | "
+            "ledger ID | clock-offset SECONDS")
         ->required();
     admin->allow_extras(false);
 
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
 
     if (*admin) {
         std::string output;
-        int code = server::RunAdmin(*storage, adminArgs, output);
+        int code = server::RunAdmin(*storage, adminArgs, output, config.db);
         (code == 0 ? std::cout : std::cerr) << output << "\n";
         return code;
     }

@@ -78,6 +78,9 @@ bool Server::Start(std::string& error) {
         return false;
     }
     port_ = acceptor_.local_endpoint().port();
+    coins_ = CoinStore::Open(config_.db, error);
+    if (!coins_) return false;
+    services_.coins = coins_.get();
     if (!web_.Start(error)) return false;
     services_.webToken = [this](const std::string& playerId) { return web_.TokenFor(playerId); };
     services_.linkedSecretOk = [this](const std::string& playerId, const std::string& secret) {

@@ -17,6 +17,7 @@
 #include "asio/ssl/context.hpp"
 #include "asio/steady_timer.hpp"
 #include "asio/thread_pool.hpp"
+#include "server/coin_store.h"
 #include "server/config.h"
 #include "server/extension.h"
 #include "server/storage.h"
@@ -66,6 +67,7 @@ private:
     asio::steady_timer adminTimer_;
     std::unique_ptr<Zone> zone_;
     WebApi web_;
+    std::unique_ptr<CoinStore> coins_;
     Session::Handler handler_;
     std::vector<std::thread> threads_;
     uint16_t port_ = 0;

@@ -73,4 +73,30 @@ inline bool Exec(sqlite3* db, const char* sql, std::string& error) {
     return true;
 }
 
+// Rolls back unless committed, so an early return leaves nothing half-written.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db_(db) {
+        std::string error;
+        open_ = Exec(db_, "BEGIN IMMEDIATE", error);
+        if (!open_) spdlog::error("storage: cannot begin a transaction: {}", error);
+    }
+    ~Transaction() {
+        std::string ignored;
+        if (open_) Exec(db_, "ROLLBACK", ignored);
+    }
+    bool Open() const { return open_; }
+    bool Commit() {
+        std::string error;
+        bool ok = Exec(db_, "COMMIT", error);
+        if (!ok) spdlog::error("storage: cannot commit: {}", error);
+        open_ = !ok;
+        return ok;
+    }
+
+private:
+    sqlite3* db_;
+    bool open_ = false;
+};
+
 }  // namespace server

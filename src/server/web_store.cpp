@@ -51,32 +51,6 @@ CREATE INDEX IF NOT EXISTS accounts_nickname ON accounts (nickname COLLATE NOCAS
 CREATE INDEX IF NOT EXISTS match_records_ended ON match_records (ended_at);
 )sql";
 
-// Rolls back unless committed, so an early return leaves nothing half-written.
-class Transaction {
-public:
-    explicit Transaction(sqlite3* db) : db_(db) {
-        std::string error;
-        open_ = Exec(db_, "BEGIN IMMEDIATE", error);
-        if (!open_) spdlog::error("web store: cannot begin: {}", error);
-    }
-    ~Transaction() {
-        std::string ignored;
-        if (open_) Exec(db_, "ROLLBACK", ignored);
-    }
-    bool Open() const { return open_; }
-    bool Commit() {
-        std::string error;
-        bool ok = Exec(db_, "COMMIT", error);
-        if (!ok) spdlog::error("web store: cannot commit: {}", error);
-        open_ = !ok;
-        return ok;
-    }
-
-private:
-    sqlite3* db_;
-    bool open_ = false;
-};
-
 }  // namespace
 
 std::unique_ptr<WebStore> WebStore::Open(const std::string& path, std::string& error) {

@@ -255,7 +255,7 @@ TEST_F(ControllerTest, AnAccountRequestWhileLoggedOutReconnectsAndIsSentAfterThe
     EXPECT_EQ(c.accountRequests.reconnectType, ReconnectionType::TreasureBoxTakeCoin);
     ASSERT_TRUE(RunUntil([&] { return util.isLoggedIn; }));
     EXPECT_EQ(c.accountRequests.reconnectType, ReconnectionType::None);
-    ASSERT_TRUE(RunUntil([&] { return server.Log().find("\"tb.tt\"") != std::string::npos; }, 3))
+    ASSERT_TRUE(RunUntil([&] { return server.Log().find("treasure box take") != std::string::npos; }, 3))
         << server.Log();
 
     // Without the reconnect flag nothing is kept or sent.
@@ -280,7 +280,9 @@ TEST_F(ControllerTest, APendingFreeCoinRequestIsSentOnceAfterTheLogin) {
     ASSERT_TRUE(RunUntil([&] { return util.isLoggedIn; }));
     EXPECT_EQ(c.accountRequests.addFreeCoinsCount, 0);
     EXPECT_EQ(c.accountRequests.addFreeCoinsType, "");
-    ASSERT_TRUE(RunUntil([&] { return server.Log().find("\"afc\"") != std::string::npos; }, 3));
+    // The server answered a request of type "rwf": "rwf2" never reaches it.
+    ASSERT_TRUE(RunUntil([&] { return server.Log().find("type \"rwf\"") != std::string::npos; }, 3))
+        << server.Log();
 }
 
 TEST_F(ControllerTest, TheLoginReplyRunsTheMainMenusAfterLoginRedirect) {
