@@ -75,21 +75,8 @@ bool CountsRecords(const MatchZone& zone) {
 
 std::unique_ptr<SettlementStore> SettlementStore::Open(const std::string& path,
                                                        std::string& error) {
-    sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        error = "cannot open database " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    std::string why;
-    if (!Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", why) ||
-        !Migrate(db, why)) {
-        error = "cannot set up the match table of " + path + ": " + why;
-        sqlite3_close(db);
-        return nullptr;
-    }
+    sqlite3* db = OpenDatabase(path, "the match table of ", Migrate, error);
+    if (!db) return nullptr;
     return std::unique_ptr<SettlementStore>(new SettlementStore(db));
 }
 

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace server {
@@ -71,6 +72,29 @@ inline bool Exec(sqlite3* db, const char* sql, std::string& error) {
         return false;
     }
     return true;
+}
+
+// Opens the game's database file for one store: a connection of its own in WAL mode that
+// waits a while for the other connections (and the admin command line), then setUp adds
+// the store's tables. Null with a reason ("cannot set up " + what + path + ...).
+inline sqlite3* OpenDatabase(const std::string& path, const char* what,
+                             const std::function<bool(sqlite3*, std::string&)>& setUp,
+                             std::string& error) {
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        error = "cannot open database " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    std::string why;
+    if (!Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", why) || !setUp(db, why)) {
+        error = std::string("cannot set up ") + what + path + ": " + why;
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
 }
 
 // Rolls back unless committed, so an early return leaves nothing half-written.

@@ -54,22 +54,10 @@ CREATE TABLE IF NOT EXISTS admin_commands (
 }  // namespace
 
 std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std::string& error) {
-    sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        error = "cannot open database " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, 5000);  // the admin command line may hold the file briefly
-    std::string why;
-    if (!Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;",
-              why) ||
-        !Exec(db, kSchema, why)) {
-        error = "cannot set up database " + path + ": " + why;
-        sqlite3_close(db);
-        return nullptr;
-    }
+    sqlite3* db = OpenDatabase(path, "database ", [](sqlite3* d, std::string& why) {
+        return Exec(d, "PRAGMA foreign_keys=ON;", why) && Exec(d, kSchema, why);
+    }, error);
+    if (!db) return nullptr;
     return std::unique_ptr<SqliteStorage>(new SqliteStorage(db));
 }
 

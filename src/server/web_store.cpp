@@ -54,21 +54,8 @@ CREATE INDEX IF NOT EXISTS match_records_ended ON match_records (ended_at);
 }  // namespace
 
 std::unique_ptr<WebStore> WebStore::Open(const std::string& path, std::string& error) {
-    sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        error = "cannot open database " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    std::string why;
-    if (!Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", why) ||
-        !Exec(db, kWebSchema, why)) {
-        error = "cannot set up the web tables of " + path + ": " + why;
-        sqlite3_close(db);
-        return nullptr;
-    }
+    sqlite3* db = OpenDatabase(path, "the web tables of ", [](sqlite3* d, std::string& why) { return Exec(d, kWebSchema, why); }, error);
+    if (!db) return nullptr;
     return std::unique_ptr<WebStore>(new WebStore(db));
 }
 

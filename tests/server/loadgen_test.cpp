@@ -67,7 +67,10 @@ nlohmann::json RunLoadgen(uint16_t port, const std::string& args, std::string* r
 TEST(LoadgenTest, MatchesOfBothVariantsPassTheServersChecks) {
     testing_support::TestServer server(nlohmann::json::parse(
         R"({"match": {"relayRooms": true, "maxCommandsPerSecond": 100000, "commandBurst": 100000},
-            "limits": {"maxRequestsPerSecond": 1000000}})"));
+            "limits": {"maxRequestsPerSecond": 1000000},
+            "account": {"startCoins": 100000000}})"));
+    // The server settles every match, so the players start rich enough that no entry fee
+    // ever refuses them during the run.
     ASSERT_TRUE(server.Start()) << server.Log();
     struct Case {
         const char* name;
