@@ -2,7 +2,7 @@
 # Server benchmarks on loopback, bounded in count and time. The server runs on the
 # cores in SERVER_CPUS (default "0,1": two cores), the load generator on LOADGEN_CPUS
 # (default "2-5"), so the generator does not take the server's cores.
-# Usage: bench/server_bench.sh [idle|throughput|latency|all]   (default all)
+# Usage: bench/server_bench.sh [idle|throughput|latency|matches|held|all]   (default all)
 # Prints one JSON report per scenario; the server's memory comes from /proc.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -40,6 +40,8 @@ r = json.load(sys.stdin)
 r['scenario'] = sys.argv[1]
 used = float(sys.argv[3]) - float(sys.argv[2])
 r['server_cpu_share'] = round(used / (r.get('seconds', 1) + r.get('warmup', 0) + 0.5), 2)
+if r.get('validated_moves'):  # matches: the server's CPU per move, set-up included
+    r['server_cpu_us_per_move'] = round(used * 1e6 / r['validated_moves'], 1)
 print(json.dumps(r))" "$1" "$cpu0" "$(server_cpu)"
 }
 
@@ -92,4 +94,50 @@ if [[ $what == latency || $what == all ]]; then
     with_cpu "latency, 2000 connections, $rate moves/s, server threads ${LAT_THREADS:-1}" <"$work/lat.json"
     stop_server
   done
+fi
+
+# Validated matches against the relay-only baseline of the same traffic, on one and two
+# server threads: each pass runs both modes back to back against the same server.
+if [[ $what == matches || $what == all ]]; then
+  for threads in 1 2; do
+    start_server "$threads"
+    for pass in $(seq "${PASSES:-3}"); do
+      for mode in relay validated; do
+        extra=""; [ $mode = relay ] && extra="--relay-only"
+        cpu0=$(server_cpu)
+        loadgen --matches "${MATCHES:-200}" --duration "${MATCH_SECONDS:-8}" --warmup 1 --threads "${LG_THREADS:-4}" \
+          --run "m$threads$pass$mode" $extra >"$work/m.json"
+        with_cpu "matches $mode, server threads $threads, pass $pass" <"$work/m.json"
+      done
+    done
+    stop_server
+  done
+fi
+
+# 5000 matches (10,000 connections) at one move a second per match, the server on two
+# cores and two threads; its memory before and while they are held.
+if [[ $what == held || $what == all ]]; then
+  start_server 2
+  before=$(rss_kib)
+  loadgen --matches "${HELD:-5000}" --move-interval 1 --duration 20 --warmup 5 --setup 150 \
+    --threads "${LG_THREADS:-4}" --zones NR1,CN1 --run held >"$work/held.json" &
+  lg=$!
+  # The memory once every match has started (the warmup), sampled mid-run.
+  for _ in $(seq 300); do
+    [ "$(ls /proc/$server_pid/fd | wc -l)" -ge "$(( ${HELD:-5000} * 2 ))" ] && break
+    sleep 0.5
+  done
+  sleep 15
+  during=$(rss_kib)
+  wait $lg || true
+  python3 - "$work/held.json" "$before" "$during" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1])); before, during = int(sys.argv[2]), int(sys.argv[3])
+r["scenario"] = "held matches, 1 move/s each, server on 2 cores"
+r["server_rss_kib_before"], r["server_rss_kib_held"] = before, during
+m = r.get("matches_playing_at_end", 0)
+r["server_bytes_per_match"] = round((during - before) * 1024 / m) if m else None
+print(json.dumps(r))
+PY
+  stop_server
 fi

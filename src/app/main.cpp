@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 
@@ -22,7 +23,17 @@ int main(int argc, char** argv) {
     cli.add_flag("--headless", options.headless, "no window: a virtual clock driven by a script");
     cli.add_option("--data-dir", options.dataDir,
                    "the data folder (default $XDG_DATA_HOME/hanvel)");
-    cli.add_option("--seed", options.seed, "fixes every random draw");
+    cli.add_option("--seed", options.seed, "fixes every random draw (0 to 18446744073709551615)")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                // CLI11 would wrap "-1" and cap what is too large; a seed is taken as written.
+                std::uint64_t v = 0;
+                auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+                if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
+                    return "a seed is a whole number from 0 to 18446744073709551615, not " + text;
+                return {};
+            },
+            "SEED"));
     cli.add_option("--variant", options.variant, "standard or hidden (the default)")
         ->check(CLI::IsMember({"standard", "hidden"}));
     cli.add_option("--opponent", options.opponent, "a local match against human or computer")
@@ -34,10 +45,12 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"red", "black", "both"}));
     cli.add_option("--script", options.script, "the script file, or - for standard input");
     cli.add_option("--assets", options.assetsDir, "the assets folder (default ../assets)");
-    cli.add_option("--server", options.server,
-                   "the game server, HOST:PORT (default: the settings file, else localhost:9933)");
+    auto* server =
+        cli.add_option("--server", options.server,
+                       "the game server, HOST:PORT (default: the settings file, else localhost:9933)");
     cli.add_flag("--offline", options.offline,
-                 "no game server: the main menu does not connect (local play only)");
+                 "no game server: the main menu does not connect (local play only)")
+        ->excludes(server);
     cli.add_option("--web", options.web,
                    "the web API, HOST:PORT (default: the game server's host, port 9980)");
     std::string windowSize;

@@ -18,7 +18,7 @@ namespace app {
 
 namespace {
 // The slowest sprites of the page the main menu leads to (the match): drawn on a worker
-// once the first frame is up, so opening the match does not wait for them.
+// once the first frame is up, so opening the match does not wait for them, and kept.
 constexpr const char* kDrawnAhead[] = {"board", "bg_game"};
 }  // namespace
 
@@ -47,6 +47,7 @@ bool Presentation::PrepareArt(std::string* error) {
     if (prepared) return true;
     prepared = true;
     art::AddRecipes(app.Sprites(), text->Fonts());
+    for (const char* name : kDrawnAhead) app.Sprites().Pin(name);
     platform::InstallLabelMeasurer(text.get());
     return true;
 }

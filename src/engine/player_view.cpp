@@ -212,6 +212,18 @@ PlayerView PlayerView::Of(const rules::MatchState& match, Side viewer, bool onli
                 }
             }
         }
+        // A face-down piece off its start point cannot happen in play; should a board hold
+        // one, it takes a free handle rather than none.
+        for (int id = 0; id < kChessCount; ++id) {
+            if (handleOf[id] >= 0) continue;
+            const Side s = board.GetChess(static_cast<rules::ChessId>(id)).owner;
+            for (int k = Base(s); k < Base(s) + kSetSize; ++k) {
+                if (used[k]) continue;
+                used[k] = true;
+                handleOf[id] = static_cast<Handle>(k);
+                break;
+            }
+        }
         for (int id = 0; id < kChessCount; ++id) {
             const rules::Chess& c = board.GetChess(static_cast<rules::ChessId>(id));
             ViewPiece& p = v.pieces_[handleOf[id]];

@@ -464,6 +464,20 @@ void GameController::SetTipsColor(bool isRed) {
 
 void GameController::BtnTipsClicked() {
     if (tipsParent) tipsParent->SetActive(!tipsParent->ActiveSelf());
+    // In a local match the button also asks the engine for a move.
+    if (!IsOnline()) {
+        if (!hint)
+            hint = std::make_unique<MoveHint>(*this,
+                                              shell::GameUtil::GetInstance().computerOnMainThread);
+        hint->Ask();
+    }
+}
+
+void GameController::ShowOnlyMarker(Point to) {
+    for (int x = 0; x < rules::kBoardWidth; ++x)
+        for (int y = 0; y < rules::kBoardHeight; ++y)
+            if (PointController* m = PointMarker(x, y); m && !(Point{x, y} == to))
+                m->SetActive(false);
 }
 
 void GameController::OnChessUIClicked() {

@@ -15,6 +15,7 @@
 
 #include "match/chess_controller.h"
 #include "match/computer_opponent.h"
+#include "match/move_hint.h"
 #include "match/match_presentation.h"
 #include "platform/audio.h"
 #include "platform/label.h"
@@ -115,6 +116,10 @@ public:
     std::vector<std::unique_ptr<ComputerOpponent>> computers;
     // Whether the side to move is played by the computer (taps are then ignored).
     bool IsComputerTurn() const;
+    // The engine's hint for the side to move in a local match (the hint button asks it).
+    std::unique_ptr<MoveHint> hint;
+    // Leaves visible only the marker of one destination (the hint's).
+    void ShowOnlyMarker(rules::Point to);
 
     Player& CurrentPlayer() { return players[rules::Index(match.currentPlayer)]; }
     const rules::Board& Board() const { return match.board; }

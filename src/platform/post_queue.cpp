@@ -7,7 +7,10 @@ void PostQueue::Post(Work work) {
     {
         std::lock_guard lock(mutex);
         pending.push_back(std::move(work));
-        wake = waker;
+        if (waker && !woken) {  // one wake-up until the next drain, however many posts
+            woken = true;
+            wake = waker;
+        }
     }
     if (wake) wake();
 }
@@ -28,6 +31,7 @@ std::size_t PostQueue::Drain() {
     {
         std::lock_guard lock(mutex);
         batch.swap(pending);
+        woken = false;
     }
     for (auto& work : batch) work();
     return batch.size();

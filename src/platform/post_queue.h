@@ -25,14 +25,16 @@ public:
     // the frame. Returns how many ran.
     std::size_t Drain();
     std::size_t Size() const;
-    // Called after every post, on the posting thread: a main loop asleep between frames
-    // wakes up to run the work (the window pushes an event). Empty: no call.
+    // Called on the posting thread after the first post since the last drain: a main loop
+    // asleep between frames wakes up to run the work (the window pushes an event). Empty:
+    // no call.
     void SetWaker(std::function<void()> wake);
 
 private:
     mutable std::mutex mutex;
     std::vector<Work> pending;
     std::function<void()> waker;
+    bool woken = false;  // the waker was called and the queue not drained since
 };
 
 }  // namespace platform

@@ -71,6 +71,8 @@ public:
     const RenderStats& Stats() const { return stats; }
     // Drops every uploaded texture (their SDL renderer is about to go away).
     void ReleaseTextures();
+    // Drops now the textures of images that are gone (else swept every 60 frames).
+    void DropUnusedTextures() { Evict(); }
 
 private:
     struct CachedImage {

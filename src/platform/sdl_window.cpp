@@ -52,6 +52,7 @@ struct SdlWindow::Impl {
     DrawList shown;            // what the window shows now
     DrawList next;             // the frame being built; its storage is reused
     bool shownValid = false;   // false: the next frame is drawn whole
+    std::string scene;         // the scene the screen shows
     SteadyClock::time_point shownAt;
     double delay = FramePacing::kFastest;  // until the next frame, by what the last changed
     bool videoStarted = false;
@@ -320,6 +321,12 @@ void SdlWindow::Present(Application& app) {
 
 bool SdlWindow::ShowChanges(Application& app) {
     SteadyClock::time_point now = SteadyClock::now();
+    // A new scene: what it shows from now on is counted apart from what the old one showed.
+    bool newScene = app.Scenes().ActiveScene() != impl->scene;
+    if (newScene) {
+        impl->scene = app.Scenes().ActiveScene();
+        app.Sprites().StartPeriod();
+    }
     BuildDrawList(app.World(), &app.Sprites(), impl->next);
     FrameDiff diff;
     if (impl->shownValid) {
@@ -339,7 +346,17 @@ bool SdlWindow::ShowChanges(Application& app) {
     std::swap(impl->shown, impl->next);
     impl->shownValid = true;
     impl->shownAt = now;
+    if (newScene) FreeUnshownSprites(app);
     return true;
+}
+
+// The sprites of the scene left behind, pixels and textures; a page that shows them again
+// draws them again.
+void SdlWindow::FreeUnshownSprites(Application& app) {
+    impl->next.items.clear();  // the old frame's list holds its images
+    std::size_t bytes = app.Sprites().ForgetUnshown();
+    impl->renderer->DropUnusedTextures();
+    if (bytes) spdlog::debug("Scene {}: {} KiB of sprites let go", impl->scene, bytes / 1024);
 }
 
 bool SdlWindow::Frame(Application& app, const std::function<void()>& afterStep) {

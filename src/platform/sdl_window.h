@@ -16,6 +16,8 @@
 //   nothing moves. Between frames the loop waits for events: input and work posted from
 //   other threads wake it at once; it never spins. While minimized it draws nothing and
 //   wakes ten times a second.
+// - When a scene is loaded, the sprites the old scene showed and the new one does not are
+//   let go once the new scene's first frame is up (SpriteCatalogue::ForgetUnshown).
 // - The renderer: SDL_RENDER_DRIVER when set; else a GPU renderer with vsync where the
 //   display has a GPU, and SDL's software renderer into the window's shared-memory image
 //   where it has none (an X server without DRI, as Xvfb: GL would run on the CPU there).
@@ -116,6 +118,7 @@ private:
     void PresentNow();
     void WaitUntil(std::chrono::steady_clock::time_point when);
     Image ReadOutput();
+    void FreeUnshownSprites(Application& app);
 
     std::unique_ptr<Impl> impl;
     std::uint64_t framesPresented = 0;

@@ -56,13 +56,18 @@ bool SpriteCatalogue::SizeOf(const std::string& name, int* width, int* height) c
     return true;
 }
 
+SpriteCatalogue::Entry* SpriteCatalogue::Shown(Entry* entry) const {
+    if (entry) entry->shownIn.store(period.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return entry;
+}
+
 ImageRef SpriteCatalogue::Find(const std::string& name) const {
-    Entry* entry = Lookup(name);
+    Entry* entry = Shown(Lookup(name));
     return entry ? Draw(*entry) : nullptr;
 }
 
 ImageRef SpriteCatalogue::FindDrawn(const std::string& name) const {
-    Entry* entry = Lookup(name);
+    Entry* entry = Shown(Lookup(name));
     if (!entry) return nullptr;
     // A sprite being drawn right now is not drawn yet: no waiting here.
     std::unique_lock lock(entry->drawing, std::try_to_lock);
@@ -109,6 +114,32 @@ void SpriteCatalogue::Prepare(const std::vector<std::string>& names, unsigned th
     for (std::size_t t = 1; t < helpers; ++t) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
+}
+
+void SpriteCatalogue::Pin(const std::string& name) {
+    std::lock_guard lock(mapMutex);
+    auto it = entries.find(name);
+    if (it != entries.end()) it->second->pinned = true;
+}
+
+void SpriteCatalogue::StartPeriod() {
+    ++period;
+}
+
+std::size_t SpriteCatalogue::ForgetUnshown() {
+    std::uint64_t now = period.load();
+    std::size_t bytes = 0;
+    std::lock_guard lock(mapMutex);
+    for (auto& [name, entry] : entries) {
+        std::uint64_t shown = entry->shownIn.load(std::memory_order_relaxed);
+        if (entry->pinned || shown == 0 || shown >= now) continue;
+        std::unique_lock drawing(entry->drawing, std::try_to_lock);
+        if (!drawing.owns_lock() || !entry->recipe || !entry->image) continue;
+        bytes += entry->image->rgba.size();
+        entry->image = nullptr;
+        entry->shownIn = 0;  // as if never shown: a later period keeps it until it is
+    }
+    return bytes;
 }
 
 }  // namespace platform

@@ -10,8 +10,16 @@
 // Any thread may look sprites up: each is drawn once, by the first thread that asks for it,
 // and a thread asking while it is being drawn waits for that drawing. Widgets refer to
 // sprites by name; the draw list resolves the names (draw_list.h).
+//
+// Freeing: a lookup (Find, FindDrawn) marks the sprite as shown in the current period.
+// The window starts a period when a scene is loaded and, once the new scene's first frame
+// is drawn, forgets the pixels of the sprites shown before but not since
+// (ForgetUnshown): they are drawn again if a page shows them again. Sprites added drawn,
+// pinned ones and ones drawn ahead but never shown are kept.
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,8 +53,16 @@ public:
     std::size_t Size() const;                           // sprites known
     std::size_t DrawnCount() const;                     // sprites drawn so far
     std::size_t DrawnBytes() const;                     // their pixels
-    // Draws those of `names` that are not drawn yet, up to `threads` at a time.
+    // Draws those of `names` that are not drawn yet, up to `threads` at a time. Does not
+    // count as showing them.
     void Prepare(const std::vector<std::string>& names, unsigned threads) const;
+
+    // ---- Freeing ------------------------------------------------------------------------
+    void Pin(const std::string& name);  // never forgotten (drawn ahead for a later page)
+    void StartPeriod();
+    // Drops the pixels of recipe sprites shown in an earlier period and not in this one;
+    // returns how many bytes of pixels the catalogue let go.
+    std::size_t ForgetUnshown();
 
 private:
     struct Entry {
@@ -54,11 +70,15 @@ private:
         ImageRef image;      // guarded by `drawing`
         Recipe recipe;
         int width = 0, height = 0;  // written only under mapMutex
+        std::atomic<std::uint64_t> shownIn{0};  // period of the last lookup; 0: never
+        bool pinned = false;                    // under mapMutex
     };
     Entry* Lookup(const std::string& name) const;
+    Entry* Shown(Entry* entry) const;
     static ImageRef Draw(Entry& entry);
 
     mutable std::mutex mapMutex;
+    std::atomic<std::uint64_t> period{1};
     std::unordered_map<std::string, std::unique_ptr<Entry>> entries;
 };
 

@@ -203,7 +203,8 @@ void KordoRoom::End(RoomContext& room, MatchEnd end, int winner, const std::stri
     record_.endedAtMs = Session::NowMs();
     if (end == MatchEnd::TimeOut)
         room.SendToAll(C::FORCE_END_GAME, wire::Object().PutInt(C::WINNER_INDEX, winner));
-    spdlog::info("room {}: {}", room.RoomId(), record_.Summary());
+    if (spdlog::should_log(spdlog::level::info))
+        spdlog::info("room {}: {}", room.RoomId(), record_.Summary());
     Schedule(room);
     if (room.Server().matchEnded) room.Server().matchEnded(record_);
 }

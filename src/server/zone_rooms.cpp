@@ -257,7 +257,7 @@ void Zone::QuickJoin(const UserPtr& user, const std::string& text,
 void Zone::TryQuickJoin(const UserPtr& user, std::shared_ptr<wire::MatchExpression> expression,
                         std::shared_ptr<std::vector<RoomPtr>> candidates, size_t next) {
     if (next >= candidates->size()) {
-        OnZone([this, user] {
+        OnZone([user] {
             user->joining = false;
             user->Send(MessageKind::RoomJoinError,
                        ErrorBody(room_error::NoMatch, "no room matches"));

@@ -69,6 +69,27 @@ TEST_P(ComputerOpponentTest, ItWaitsForThePlayerAndAnswersAfterAPause) {
     EXPECT_EQ(dumps[3]["engine"]["side"], 1);
 }
 
+TEST_P(ComputerOpponentTest, TheHintButtonAsksTheEngineForAMove) {
+    // Two players: the hint selects a piece of the side to move and marks one destination,
+    // which is a move the rules allow (tapping it plays it).
+    RunResult r = RunHanvel({"--headless", "--offline", "--data-dir", (dir / "data").string(),
+                             "--seed", "5", "--variant", GetParam(), "--script", "-"},
+                            "tap BtnLocalPlay\nwait 0.5\ntap BtnTips\nwait 0.5\ndump\nquit\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = r.Dumps();
+    ASSERT_EQ(dumps.size(), 1u);
+    ASSERT_EQ(dumps[0]["markers"].size(), 1u);
+    const int x = dumps[0]["markers"][0][0], y = dumps[0]["markers"][0][1];
+    r = RunHanvel({"--headless", "--offline", "--data-dir", (dir / "data2").string(), "--seed", "5",
+                   "--variant", GetParam(), "--script", "-"},
+                  "tap BtnLocalPlay\nwait 0.5\ntap BtnTips\nwait 0.5\ntap-grid " +
+                      std::to_string(x) + " " + std::to_string(y) + "\nwait 1\ndump\nquit\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    dumps = r.Dumps();
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_EQ(dumps[0]["turn"], 1);  // red played the hinted move
+}
+
 TEST(ComputerChoice, TheSmallPageChoosesSavesAndLocalPlayFollowsIt) {
     testing_support::TempDir dir;
     const std::vector<std::string> args{

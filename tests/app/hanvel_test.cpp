@@ -237,8 +237,26 @@ TEST_F(HanvelTest, CommandLineMistakesAreReported) {
     RunResult variant = RunHanvel({"--headless", "--variant", "blitz", "--script", "-"}, "");
     EXPECT_NE(variant.exitCode, 0);
 
-    RunResult seed = RunHanvel({"--headless", "--seed", "x1", "--script", "-"}, "");
-    EXPECT_NE(seed.exitCode, 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"seed not a number", {"--seed", "x1"}, "whole number"},
+        {"seed negative", {"--seed", "-1"}, "whole number"},
+        {"seed past 64 bits", {"--seed", "18446744073709551616"}, "whole number"},
+        {"server and offline", {"--server", "127.0.0.1:9933", "--offline"}, "excludes"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless", "--data-dir", (dir / "d").string(),
+                                         "--script", "-"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = RunHanvel(args, "");
+        EXPECT_NE(r.exitCode, 0) << c.name;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_TRUE(r.Dumps().empty()) << c.name << ": nothing runs";
+    }
 }
 
 TEST_F(HanvelTest, LogLinesStayOffTheDumpStream) {

@@ -201,6 +201,28 @@ TEST(PostQueue, WorkPostedWhileDrainingWaitsForTheNextFrame) {
     EXPECT_EQ(ranIn, (std::vector<std::uint64_t>{1, 2}));
 }
 
+// A loop asleep between frames is woken once for the posts that wait, from any thread, and
+// again only after it drained them.
+TEST(PostQueue, TheWakerIsCalledOncePerDrain) {
+    PostQueue queue;
+    std::atomic<int> wakes{0};
+    queue.SetWaker([&] { ++wakes; });
+    std::thread other([&] {
+        for (int i = 0; i < 3; ++i) queue.Post([] {});
+    });
+    other.join();
+    queue.Post([] {});
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(queue.Drain(), 4u);
+    queue.Post([] {});
+    EXPECT_EQ(wakes, 2);
+    queue.SetWaker({});
+    queue.Drain();
+    queue.Post([] {});
+    EXPECT_EQ(wakes, 2);
+    EXPECT_EQ(queue.Drain(), 1u);
+}
+
 }  // namespace
 
 }  // namespace platform::test

@@ -351,6 +351,43 @@ TEST_F(WindowTest, RedrawingOnlyTheChangedAreaShowsWhatAWholeFrameWould) {
     EXPECT_EQ(d.overTolerance, 0) << d.Describe();
 }
 
+// Loading another scene lets go of the sprites only the old one showed, once the new one is
+// on the screen; going back draws them again.
+TEST_F(WindowTest, ASceneLeftBehindFreesTheSpritesOnlyItShowed) {
+    OpenWindow(540, 960);
+    int drawnOne = 0, drawnShared = 0;
+    app.Sprites().AddRecipe("one", 64, 64, [&] {
+        ++drawnOne;
+        return Image(64, 64);
+    });
+    app.Sprites().AddRecipe("shared", 32, 32, [&] {
+        ++drawnShared;
+        return Image(32, 32);
+    });
+    app.Sprites().AddRecipe("two", 64, 64, [] { return Image(64, 64); });
+    auto scene = [](const char* own) {
+        return [own](Node& root) {
+            root.Add<Sprite>("Own", own)->size = {64, 64};
+            root.Add<Sprite>("Shared", "shared")->size = {32, 32};
+        };
+    };
+    app.Scenes().Register("One", scene("one"));
+    app.Scenes().Register("Two", scene("two"));
+    app.Scenes().LoadNow("One");
+    ASSERT_TRUE(Frame());
+    EXPECT_TRUE(app.Sprites().FindDrawn("one"));
+    app.Scenes().LoadNow("Two");
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(app.Sprites().FindDrawn("one"), nullptr);
+    EXPECT_TRUE(app.Sprites().FindDrawn("two"));
+    EXPECT_TRUE(app.Sprites().FindDrawn("shared"));
+    app.Scenes().LoadNow("One");
+    ASSERT_TRUE(Frame());
+    EXPECT_TRUE(app.Sprites().FindDrawn("one"));
+    EXPECT_EQ(drawnOne, 2);
+    EXPECT_EQ(drawnShared, 1);
+}
+
 TEST_F(WindowTest, ALetterboxedWindowIsCapturedAsTheCanvas) {
     OpenWindow(1000, 960);
     BuildMixedScene(app);

@@ -106,5 +106,32 @@ TEST(SpriteCatalogue, ADrawListDrawsOnlyTheSpritesItShows) {
     EXPECT_EQ(c.drawn[0], 1);
 }
 
+// What an earlier period showed and this one did not is let go and drawn again on demand;
+// pinned sprites, sprites drawn but never shown and sprites added drawn stay.
+TEST(SpriteCatalogue, ForgetsWhatTheLastPeriodShowedAndThisOneDoesNot) {
+    CountingCatalogue c;
+    auto added = std::make_shared<Image>(2, 2);
+    c.sprites.Add("added", added);
+    c.sprites.AddRecipe("ahead", 5, 5, [] { return Image(5, 5); });
+    c.sprites.Pin("c");
+    c.sprites.Find("a");
+    c.sprites.Find("b");
+    c.sprites.Find("c");
+    c.sprites.Find("added");
+    c.sprites.Prepare({"ahead"}, 1);  // drawn, not shown
+    c.sprites.StartPeriod();
+    c.sprites.FindDrawn("a");  // the new scene shows "a" again
+    EXPECT_EQ(c.sprites.ForgetUnshown(), 11u * 20 * 4);  // "b" alone
+    EXPECT_EQ(c.sprites.FindDrawn("b"), nullptr);
+    EXPECT_TRUE(c.sprites.FindDrawn("a"));
+    EXPECT_TRUE(c.sprites.FindDrawn("c"));
+    EXPECT_EQ(c.sprites.FindDrawn("added"), added);
+    EXPECT_TRUE(c.sprites.FindDrawn("ahead"));
+    EXPECT_EQ(c.Total(), 3);
+    ASSERT_TRUE(c.sprites.Find("b"));  // drawn again when a page shows it again
+    EXPECT_EQ(c.drawn[1], 2);
+    EXPECT_EQ(c.sprites.ForgetUnshown(), 0u);  // everything was shown in this period
+}
+
 }  // namespace
 }  // namespace platform::test

@@ -141,7 +141,7 @@ public:
 
 private:
     void Fail(Player* p, const std::string& why) {
-        if (p->closed) return;
+        if (p->closed || gStop) return;  // sockets closed at the end are not failures
         p->closed = true;
         stats.errors++;
         if (stats.errors <= 5)
