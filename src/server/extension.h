@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 
 #include "server/config.h"
 #include "server/match_record.h"
+#include "server/settlement_store.h"
 #include "server/storage.h"
 #include "server/user.h"
 #include "wire/object.h"
@@ -51,9 +53,9 @@ struct Services {
     std::atomic<bool> maintenance{false};
     FirstMoveBalance firstMoves;
     CoinStore* coins = nullptr;  // the coin ledger and rules' state; set by the server
-    // Called on the room's strand once a match has ended (not when it was abandoned);
-    // the settlement of coins and records plugs in here.
-    std::function<void(const MatchRecord&)> matchEnded;
+    // Called on the room's strand once a match has ended (not when it was abandoned): the
+    // settlement of coins and records; nothing when it could not be written.
+    std::function<std::optional<SettledMatch>(const MatchRecord&)> matchEnded;
     // Set by the web API: the token the login data carries for it ("wtk"), and the check
     // of a login secret handed out by a social link (any thread).
     std::function<std::string(const std::string& playerId)> webToken;

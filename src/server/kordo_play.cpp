@@ -206,7 +206,29 @@ void KordoRoom::End(RoomContext& room, MatchEnd end, int winner, const std::stri
     if (spdlog::should_log(spdlog::level::info))
         spdlog::info("room {}: {}", room.RoomId(), record_.Summary());
     Schedule(room);
-    if (room.Server().matchEnded) room.Server().matchEnded(record_);
+    if (!room.Server().matchEnded) return;
+    auto settled = room.Server().matchEnded(record_);
+    if (!settled) {
+        spdlog::error("room {}: match {} not settled", room.RoomId(), record_.matchId);
+        return;
+    }
+    if (settled->alreadySettled) return;
+    // Both players learn the balances the server now holds, and what changed.
+    wire::Object rsl;
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string& id = record_.playerIds[i];
+        rsl.PutLong(std::string(C::COINS) + id, settled->balances[i])
+            .PutLong("cc" + id, settled->coins.change[i])
+            .PutBool("bk" + id, settled->coins.bankrupt[i]);
+    }
+    rsl.PutInt(C::WINNER_INDEX, winner)
+        .PutLong("st", settled->coins.stake)
+        .PutLong("cg", settled->coins.charge)
+        .PutBool("rc", settled->counted);
+    room.SendToAll("rsl", rsl);
+    spdlog::info("room {}: match {} settled: {} {:+}, {} {:+}, charge {}", room.RoomId(),
+                 record_.matchId, record_.playerIds[0], settled->coins.change[0],
+                 record_.playerIds[1], settled->coins.change[1], settled->coins.charge);
 }
 
 }  // namespace server

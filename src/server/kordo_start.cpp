@@ -5,6 +5,8 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 
 #include "server/board_setup.h"
 #include "server/kordo_room.h"
@@ -20,6 +22,15 @@ namespace {
 // A claimed "fpt" only breaks ties of the server's own count, and only within a bound.
 int ClaimedFirstMoves(const wire::Object& init) {
     return std::clamp(init.GetIntOr(C::FIRST_PLAYER_TIMES, 0), -1000, 1000);
+}
+
+// 128 random bits in hex: unique over restarts, unlike room numbers and steady times.
+std::string NewMatchId() {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    char buf[33];
+    std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(random()),
+                  static_cast<unsigned long long>(random()));
+    return buf;
 }
 
 int64_t Ms(double seconds) {
@@ -91,6 +102,7 @@ void KordoRoom::Pair(RoomContext& room) {
     ig.PutUtfStringArray(C::PLAYER_GENDER, genders);
     ig.PutIntArray(C::VERSION, versions);
 
+    record_.matchId = NewMatchId();
     record_.roomId = room.RoomId();
     record_.zone = zone_->code;
     record_.variant = zone_->variant;

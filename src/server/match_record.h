@@ -36,6 +36,7 @@ struct RecordedMove {
 };
 
 struct MatchRecord {
+    std::string matchId;  // unique over restarts: a match is settled once under it
     int32_t roomId = 0;
     std::string zone;  // the room's group
     rules::Variant variant = rules::Variant::Hanvel;

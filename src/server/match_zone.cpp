@@ -30,6 +30,7 @@ bool Read(const std::string& zoneString, const std::string& group, MatchZone& zo
     zone.coinsBase = Number(f[5]);
     zone.isRatioZone = f[6] == "R" || f[6] == "X";
     zone.isOpen = f[6] != "X";
+    zone.kind = f[6];
     zone.hasBeFirst = f[8] == "Y";
     return true;
 }

@@ -24,6 +24,7 @@ struct MatchZone {
     bool hasBeFirst = false;   // matches begin with the bidding for the first move
     bool isRatioZone = false;  // kind "R" or "X": the first two moves set the bet ratio
     bool isOpen = true;        // kind other than "X"
+    std::string kind;          // "O" casual (no records), "N", "R" or "X"; empty when unknown
     int64_t coinsRequired = 0;
     int64_t coinsBase = 0;
 };

@@ -18,10 +18,10 @@ const char* kOrderSql[kBoardCount] = {
     // today: finished matches since the start of today's UTC day
     "WITH today(p, w, d, l) AS ("
     "  SELECT red_player, winner = 0, winner = -1, winner = 1 FROM match_records"
-    "   WHERE ended_at >= date('now')"
+    "   WHERE ended_at >= date('now') AND counted = 1"
     "  UNION ALL"
     "  SELECT black_player, winner = 1, winner = -1, winner = 0 FROM match_records"
-    "   WHERE ended_at >= date('now')),"
+    "   WHERE ended_at >= date('now') AND counted = 1),"
     " sums(p, w, d, l) AS (SELECT p, SUM(w), SUM(d), SUM(l) FROM today GROUP BY p)"
     " SELECT a.player_id, a.nickname, sums.w, sums.d, sums.l, a.coins FROM sums"
     " JOIN accounts a ON a.player_id = sums.p WHERE a.banned = 0"

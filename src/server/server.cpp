@@ -10,6 +10,7 @@
 #include "asio/write.hpp"
 #include "server/hanvel_kordo.h"
 #include "server/log_text.h"
+#include "server/match_zone.h"
 
 namespace server {
 
@@ -81,6 +82,13 @@ bool Server::Start(std::string& error) {
     coins_ = CoinStore::Open(config_.db, error);
     if (!coins_) return false;
     services_.coins = coins_.get();
+    settlements_ = SettlementStore::Open(config_.db, error);
+    if (!settlements_) return false;
+    // A handful of statements in WAL mode: well under a millisecond, so they run on the
+    // room's strand and the result goes out at once.
+    services_.matchEnded = [this](const MatchRecord& match) {
+        return settlements_->Settle(match, ZoneOfGroup(config_, match.zone));
+    };
     if (!web_.Start(error)) return false;
     services_.webToken = [this](const std::string& playerId) { return web_.TokenFor(playerId); };
     services_.linkedSecretOk = [this](const std::string& playerId, const std::string& secret) {

@@ -18,6 +18,7 @@
 #include "asio/steady_timer.hpp"
 #include "asio/thread_pool.hpp"
 #include "server/coin_store.h"
+#include "server/settlement_store.h"
 #include "server/config.h"
 #include "server/extension.h"
 #include "server/storage.h"
@@ -68,6 +69,7 @@ private:
     std::unique_ptr<Zone> zone_;
     WebApi web_;
     std::unique_ptr<CoinStore> coins_;
+    std::unique_ptr<SettlementStore> settlements_;
     Session::Handler handler_;
     std::vector<std::thread> threads_;
     uint16_t port_ = 0;

@@ -82,6 +82,13 @@ double Percentile(std::vector<double> v, double p) {
 TEST(HostileSoak, HonestClientsAreServedThroughMixedAttacks) {
     const char* env = std::getenv("HANVEL_SOAK_SECONDS");
     const int seconds = env ? std::atoi(env) : 60;
+    // Under AddressSanitizer, freed memory waits in a quarantine and stays with the
+    // sanitizer's allocator: for the server's figure to mean anything, keep the
+    // quarantine small and let freed pages go back to the system.
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    asan += std::string(asan.empty() ? "" : ":") +
+            "quarantine_size_mb=8:allocator_release_to_os_interval_ms=200";
+    setenv("ASAN_OPTIONS", asan.c_str(), 1);
     TestServer server(MatchSettings(R"({"threads": 2, "limits": {"loginTimeoutSeconds": 5,
         "reconnectSeconds": 5, "maxUnfinishedInputBytes": 33554432}})"));
     ASSERT_TRUE(server.Start()) << server.Log();

@@ -271,6 +271,9 @@ TEST_F(WebApiTest, RankingsMatchTheDatabaseAfterAdminCoinChanges) {
     match(2, 0, 1, "datetime('now')");             // 0 wins
     match(3, 2, -1, "datetime('now')");            // draw
     match(3, 1, 0, "datetime('now', '-2 days')");  // not today
+    // A casual zone's match does not count: player 4 stays off today's board.
+    db.Exec("INSERT INTO match_records (zone, red_player, black_player, winner, stake, counted) "
+            "VALUES ('OC1', '" + players[4].id + "', '" + players[1].id + "', 0, 40, 0)");
 
     // What the boards must show, worked out here from the rows, not from the server's SQL.
     struct Row {

@@ -1,0 +1,176 @@
+#include "server/settlement_store.h"
+
+#include <spdlog/spdlog.h>
+
+#include <set>
+
+#include "server/sqlite_statement.h"
+
+namespace server {
+
+namespace {
+
+// Columns the settlement adds to the match table, to files written before it existed.
+const char* kMatchColumns[][2] = {
+    {"match_id", "TEXT"},
+    {"variant", "TEXT NOT NULL DEFAULT ''"},
+    {"bet_ratio", "INTEGER NOT NULL DEFAULT 1"},
+    {"coins_base", "INTEGER NOT NULL DEFAULT 0"},
+    {"end_type", "TEXT NOT NULL DEFAULT ''"},
+    {"layout", "TEXT NOT NULL DEFAULT ''"},
+    {"moves", "TEXT NOT NULL DEFAULT ''"},
+    {"red_change", "INTEGER NOT NULL DEFAULT 0"},
+    {"black_change", "INTEGER NOT NULL DEFAULT 0"},
+    {"charge", "INTEGER NOT NULL DEFAULT 0"},
+    {"counted", "INTEGER NOT NULL DEFAULT 1"},
+};
+
+bool Migrate(sqlite3* db, std::string& error) {
+    std::set<std::string> have;
+    {
+        Statement s(db, "SELECT name FROM pragma_table_info('match_records')");
+        while (s.Step() == SQLITE_ROW) have.insert(s.Text(0));
+    }
+    if (have.empty()) {
+        error = "no match_records table";
+        return false;
+    }
+    for (auto& [name, type] : kMatchColumns) {
+        if (have.count(name)) continue;
+        std::string sql = std::string("ALTER TABLE match_records ADD COLUMN ") + name + " " + type;
+        if (!Exec(db, sql.c_str(), error)) return false;
+    }
+    return Exec(
+        db, "CREATE UNIQUE INDEX IF NOT EXISTS match_records_match_id ON match_records (match_id)",
+        error);
+}
+
+std::string LayoutText(const MatchRecord& m) {
+    std::string s;
+    for (size_t i = 0; i < m.layout.size(); ++i) {
+        if (i) s += ',';
+        s += std::to_string(int(m.layout[i]));
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string MovesText(const MatchRecord& match) {
+    std::string s;
+    for (const RecordedMove& mv : match.moves) {
+        if (!s.empty()) s += ';';
+        s += std::to_string(mv.mi) + ':' + std::to_string(mv.mover) + ':' +
+             std::to_string(mv.from.x) + ',' + std::to_string(mv.from.y) + '-' +
+             std::to_string(mv.to.x) + ',' + std::to_string(mv.to.y) + ':' +
+             std::to_string(int(mv.moved)) + ':' + std::to_string(int(mv.captured)) + ':' +
+             std::to_string(int(mv.kind)) + ':' + std::to_string(mv.atMs);
+    }
+    return s;
+}
+
+bool CountsRecords(const MatchZone& zone) {
+    return zone.known && zone.kind != "O";
+}
+
+std::unique_ptr<SettlementStore> SettlementStore::Open(const std::string& path,
+                                                       std::string& error) {
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        error = "cannot open database " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    std::string why;
+    if (!Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", why) ||
+        !Migrate(db, why)) {
+        error = "cannot set up the match table of " + path + ": " + why;
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return std::unique_ptr<SettlementStore>(new SettlementStore(db));
+}
+
+SettlementStore::~SettlementStore() {
+    sqlite3_close(db_);
+}
+
+std::optional<SettledMatch> SettlementStore::Settle(const MatchRecord& match,
+                                                    const MatchZone& zone) {
+    const bool draw = match.end == MatchEnd::Draw;
+    if (match.end == MatchEnd::None || match.end == MatchEnd::Abandoned ||
+        (!draw && match.winner != 0 && match.winner != 1) || match.matchId.empty())
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    Transaction t(db_);
+    if (!t.Open()) return std::nullopt;
+    SettledMatch out;
+    {
+        Statement seen(db_, "SELECT 1 FROM match_records WHERE match_id = ?1");
+        seen.Bind(1, match.matchId);
+        int rc = seen.Step();
+        if (rc == SQLITE_ROW) {
+            out.alreadySettled = true;
+            return out;
+        }
+        if (rc != SQLITE_DONE) return std::nullopt;
+    }
+    SettlementInput in;
+    in.coinsBase = zone.known ? zone.coinsBase : 0;
+    in.betRatio = match.betRatio;
+    in.draw = draw;
+    in.winner = match.winner;
+    for (int i = 0; i < 2; ++i) {
+        Statement b(db_, "SELECT coins FROM accounts WHERE player_id = ?1");
+        b.Bind(1, match.playerIds[size_t(i)]);
+        if (b.Step() != SQLITE_ROW) return std::nullopt;
+        in.balances[size_t(i)] = b.Int(0);
+    }
+    out.coins = server::Settle(in);
+    out.counted = CountsRecords(zone);
+    for (int i = 0; i < 2; ++i) {
+        const size_t k = size_t(i);
+        const char* column = draw ? "draws" : i == match.winner ? "wins" : "losses";
+        std::string sql = std::string("UPDATE accounts SET coins = MAX(0, coins + ?1), ") + column +
+                          " = " + column + " + ?2 WHERE player_id = ?3 RETURNING coins";
+        Statement u(db_, sql.c_str());
+        u.Bind(1, out.coins.change[k])
+            .Bind(2, int64_t(out.counted ? 1 : 0))
+            .Bind(3, match.playerIds[k]);
+        if (u.Step() != SQLITE_ROW) return std::nullopt;
+        out.balances[k] = u.Int(0);
+        Statement l(db_,
+                    "INSERT INTO coin_ledger (player_id, type, amount, balance) VALUES (?1, "
+                    "'match', ?2, ?3)");
+        l.Bind(1, match.playerIds[k]).Bind(2, out.coins.change[k]).Bind(3, out.balances[k]);
+        if (l.Step() != SQLITE_DONE) return std::nullopt;
+    }
+    Statement r(
+        db_,
+        "INSERT INTO match_records (zone, red_player, black_player, winner, stake, match_id, "
+        "variant, bet_ratio, coins_base, end_type, layout, moves, red_change, black_change, "
+        "charge, counted) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+        "?14, ?15, ?16)");
+    r.Bind(1, match.zone)
+        .Bind(2, match.playerIds[0])
+        .Bind(3, match.playerIds[1])
+        .Bind(4, int64_t(draw ? -1 : match.winner))
+        .Bind(5, out.coins.stake)
+        .Bind(6, match.matchId)
+        .Bind(7, std::string(match.variant == rules::Variant::ChineseChess ? "standard" : "hidden"))
+        .Bind(8, int64_t(match.betRatio))
+        .Bind(9, in.coinsBase)
+        .Bind(10, std::string(MatchEndName(match.end)))
+        .Bind(11, LayoutText(match))
+        .Bind(12, MovesText(match))
+        .Bind(13, out.coins.change[0])
+        .Bind(14, out.coins.change[1])
+        .Bind(15, out.coins.charge)
+        .Bind(16, int64_t(out.counted ? 1 : 0));
+    if (r.Step() != SQLITE_DONE || !t.Commit()) return std::nullopt;
+    return out;
+}
+
+}  // namespace server
