@@ -7,6 +7,7 @@
 #include "online/gui_lobby.h"
 #include "online/online_match_controller.h"
 #include "online/online_match_scene.h"
+#include "online/treasure_box_controller.h"
 #include "platform/application.h"
 #include "platform/label.h"
 #include "platform/message_box.h"
@@ -125,6 +126,15 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
                              {"timer", lobby->lblTimer->ShownText()},
                              {"isConnecting", lobby->isConnecting},
                              {"room", lobby->roomJoined}};
+    if (auto* box = dynamic_cast<online::TreasureBoxController*>(
+            application.World().Find("TreasureBoxController", false));
+        box && box->ActiveInHierarchy())
+        dump["treasureBox"] = {{"status", online::BoxStatusName(box->boxStatus)},
+                               {"secondsLeft", box->treasureBoxTimeLeftTotalSeconds},
+                               {"waiting", box->isWaitingServerResponse},
+                               {"message", box->lblMessage->ActiveSelf()
+                                               ? box->lblMessage->ShownText()
+                                               : ""}};
     if (application.Scenes().ActiveScene() == shell::GameUtil::SCENE_GAME)
         if (auto* online = online::FindOnlineMatchController(application.World());
             online && online->isOnline)

@@ -127,12 +127,13 @@ void GameController::OnMenuClicked() {
     platform::Application* app = Application();
     if (!app) return;
     platform::MessageBoxRequest request;
-    request.caption = "Restart";
-    request.message = "Do you want Restart?";
-    request.buttons = {"Restart", "Cancel"};
+    request.caption = services::Text("restart_title");
+    request.message = services::Text("restart_message");
+    std::string restart = services::Text("btn_restart");
+    request.buttons = {restart, services::Text("cancel")};
     platform::MessageBox::Show(*app, std::move(request),
-                               [this](const std::string& pressed, const std::string&) {
-                                   if (pressed == "Restart") ExitGame();
+                               [this, restart](const std::string& pressed, const std::string&) {
+                                   if (pressed == restart) ExitGame();
                                });
 }
 

@@ -8,6 +8,7 @@
 #include "online/dialog_no_internet.h"
 #include "online/dialog_server_error.h"
 #include "online/net_server_connection.h"
+#include "online/treasure_box_controller.h"
 #include "online/saved_identity.h"
 #include "platform/application.h"
 #include "shell/android_common_plugins.h"
@@ -339,6 +340,8 @@ void ConnectionController::HandleLogin(const std::string& userName, const wire::
                          data->GetUtfStringOr("bd", PrefsUtil::DefaultDate), false);
     PrefsUtil::SaveValue(PrefsUtil::BankruptRedeemTimes, data->GetIntOr("bt", 0), false);
     treasureBoxLastTakeTime = data->GetUtfStringOr("tbt", "");
+    if (treasureBoxController)
+        treasureBoxController->RefresTreasureBoxLastGetCoinsTime(treasureBoxLastTakeTime);
 
     util.isLoggedIn = true;
     util.me = std::make_shared<shell::Player>(0, userName, util.myNickName, photoId, 0, gender);

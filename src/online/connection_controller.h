@@ -69,6 +69,7 @@ public:
 
     // ---- Scene wiring (absent pages and dialogs come with later features) --------------
     shell::GUIMainMenu* guiMainMenu = nullptr;
+    class TreasureBoxController* treasureBoxController = nullptr;  // told each login's "tbt"
     shell::DialogLoading* dialogLoading = nullptr;
     DialogServerError* dialogServerError = nullptr;
     DialogNoInternet* dialogNoInternet = nullptr;

@@ -4,9 +4,11 @@
 #include "online/dialog_no_internet.h"
 #include "online/dialog_server_error.h"
 #include "online/gui_lobby.h"
+#include "online/treasure_box_controller.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_message.h"
 #include "shell/dialog_message2.h"
+#include "shell/dialog_treasure_box.h"
 #include "shell/game_util.h"
 #include "shell/gui_main_menu.h"
 #include "shell/gui_rooms.h"
@@ -109,6 +111,26 @@ void AddConnectionNodes(platform::Node& root) {
     };
     controller->lobbyPrepareToJoinRoom = [lobby] { lobby->PrepareToJoinRoom(); };
     if (menu) menu->guiLobby = platform::NodeRef(lobby);
+
+    // The treasure box of the main menu, shown once logged in, and its explanation.
+    if (menu) {
+        auto* box = menu->Add<TreasureBoxController>("TreasureBoxController");
+        box->position = {250, 360, 0};
+        box->SetActive(false);
+        box->connection = controller;
+        box->guiMainMenu = menu;
+        box->dialogMessage = FindChild<shell::DialogMessage2>(root, "DialogMessage2");
+        box->dialogTreasureBox = AddDialog<shell::DialogTreasureBox>(root, "DialogTreasureBox");
+        box->dialogTreasureBox->sourceTimer = box->lblTimer;
+        menu->treasureBox = platform::NodeRef(box);
+        controller->treasureBoxController = box;
+        controller->SetReplyHandler("tt", [box](const std::string&, const wire::Object& params) {
+            box->OnTreasureBoxTakeCoinsResponse(params);
+        });
+        controller->SetReplyHandler("tr", [box](const std::string&, const wire::Object& params) {
+            box->OnTreasureBoxResetCountDownResponse(params);
+        });
+    }
 }
 
 }  // namespace online

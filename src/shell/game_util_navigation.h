@@ -8,6 +8,7 @@
 
 #include "platform/input.h"  // NodeRef
 #include "platform/node.h"
+#include "shell/local_time.h"
 
 namespace platform {
 class Application;
@@ -45,6 +46,8 @@ public:
     GamePage targetMainMenuScenePage = GamePage::MainMenu;
     bool firstOnlineConnect = true;
     bool hasDisplayedDailyAwardReminder = false;
+    // The treasure box's last take, kept here so that it outlives the main-menu scene.
+    LocalDateTime treasureBoxLastGetTime = LocalDateTime::Earliest();
 
     GamePage CurrentGamePage() const { return currentGamePage; }
     platform::Node* CurrentGamePageObj() const { return currentGamePageObj.Get(); }

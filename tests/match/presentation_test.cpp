@@ -1,3 +1,4 @@
+#include "platform/localization.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -168,6 +169,9 @@ TEST_F(OptionBarTest, SliderTakesTheTappedValue) {
 namespace match::test {
 
 TEST_F(MatchTest, MenuAsksBeforeRestartingAndCancelKeepsTheMatch) {
+    platform::Localization& texts = platform::Localization::Shared();
+    ASSERT_TRUE(texts.LoadTable(HANVEL_BIN_DIR "/../assets/localization.tsv"));
+    ASSERT_TRUE(texts.SetCurrentLanguage(platform::kLanguageEnglish));
     StartMatch(true);
     auto tap = [&](platform::Node& n) {
         app.Input().Tap(platform::WorldToCanvas(n.WorldCentre()));
@@ -197,6 +201,24 @@ TEST_F(MatchTest, MenuAsksBeforeRestartingAndCancelKeepsTheMatch) {
     app.Advance(0.1);
     ASSERT_NE(box(), nullptr);
     tap(*box()->Find("Button1"));  // Restart
+    EXPECT_EQ(app.Scenes().ActiveScene(), "MainMenu");
+}
+
+// The question is the player's language, and its first button still restarts.
+TEST_F(MatchTest, TheRestartQuestionSpeaksThePlayersLanguage) {
+    platform::Localization& texts = platform::Localization::Shared();
+    ASSERT_TRUE(texts.LoadTable(HANVEL_BIN_DIR "/../assets/localization.tsv"));
+    ASSERT_TRUE(texts.SetCurrentLanguage(platform::kLanguageTraditionalChinese));
+    StartMatch(true);
+    app.Input().BackKey();
+    app.Advance(0.1);
+    auto* box = dynamic_cast<platform::MessageBox*>(app.World().Find("NativeMessageBox", false));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Request().caption, "重新開始");
+    EXPECT_EQ(box->Request().buttons, (std::vector<std::string>{"重新開始", "取消"}));
+    app.Input().Tap(platform::WorldToCanvas(box->Find("Button1")->WorldCentre()));
+    app.Advance(0.2);
+    texts.SetCurrentLanguage(platform::kLanguageEnglish);
     EXPECT_EQ(app.Scenes().ActiveScene(), "MainMenu");
 }
 
