@@ -129,6 +129,24 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ComingSoonTest,
 
 // Online play leads through the game selection to the zone list of the chosen variant;
 // the back buttons and the back key lead back the same way.
+// wait-until reads a dotted path into the dump; wait-real runs frames on the real clock
+// (the coming-soon toast of a button shows after its 0.1 s), and both check their numbers.
+TEST_F(HanvelTest, WaitUntilTakesADottedPathAndWaitRealRunsFrames) {
+    RunResult r =
+        Run("wait-until labels.BtnNews/Label News 2\nwait-until labels.nothing x 0.2\n"
+            "tap BtnSettings\nwait-real 0.3\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("wait-until labels.BtnNews/Label"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("wait-until labels.nothing x: not reached"), std::string::npos) << r.err;
+    auto dumps = r.Dumps();
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_EQ(dumps[0]["labels"]["lblMessage"], EnglishText("coming_soon"));
+    for (const char* bad : {"wait-real 121\n", "wait-real x\n", "wait-real\n"}) {
+        RunResult b = Run(bad);
+        EXPECT_EQ(b.exitCode, 2) << bad;
+    }
+}
+
 TEST_F(HanvelTest, OnlinePlayOpensTheGameSelectionThenTheZoneList) {
     RunResult r =
         Run("tap BtnOnlinePlay\nwait 0.2\ndump\ntap btnChineseChess\nwait 0.2\ndump\n"
