@@ -1,0 +1,61 @@
+// One match's settlement as the room's strand runs it: the balances read, both balances,
+// records and ledger rows written and the match's record (100 moves) stored, in one
+// transaction on a WAL file in the temporary directory.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "server/coin_store.h"
+#include "server/settlement_store.h"
+#include "server/sqlite_storage.h"
+
+namespace {
+
+void BM_SettleOneMatch(benchmark::State& state) {
+    auto path = (std::filesystem::temp_directory_path() / "hanvel-settlement-bench.db").string();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+    std::string error;
+    auto storage = server::SqliteStorage::Open(path, error);
+    auto coins = server::CoinStore::Open(path, error);  // the ledger's table
+    auto store = server::SettlementStore::Open(path, error);
+    if (!storage || !coins || !store) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db,
+                 "INSERT INTO accounts (player_id, secret_hash, coins) VALUES "
+                 "('100001', 'x', 1000000000), ('100002', 'x', 1000000000)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    server::MatchRecord match;
+    match.zone = "NR1";
+    match.playerIds = {"100001", "100002"};
+    match.end = server::MatchEnd::KingCaptured;
+    for (int i = 0; i < 100; ++i)
+        match.moves.push_back({i + 1, i % 2, {1, 2}, {1, 3}, 3, -1, rules::ChessType::Soldier, int64_t(i) * 900});
+    server::MatchZone zone;
+    zone.known = true;
+    zone.kind = "N";
+    zone.coinsBase = 50;
+    int64_t n = 0;
+    for (auto _ : state) {
+        match.matchId = "bench" + std::to_string(n++);
+        match.winner = int(n % 2);
+        auto settled = store->Settle(match, zone);
+        if (!settled) state.SkipWithError("settlement failed");
+        benchmark::DoNotOptimize(settled);
+    }
+    store.reset();
+    coins.reset();
+    storage.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+}
+BENCHMARK(BM_SettleOneMatch)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
