@@ -24,6 +24,7 @@
 #include "platform/mixer_audio.h"
 #include "platform/save_file.h"
 #include "platform/sdl_window.h"
+#include "profile/api_util.h"
 #include "shell/android_common_plugins.h"
 #include "shell/audio_util.h"
 #include "shell/game_util.h"
@@ -134,6 +135,24 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
         connection.port = address->port;
     }
 
+    // The web API: the game server's host on the web port, unless --web names one.
+    profile::WebSettings web;
+    {
+        online::ServerAddress address{connection.host, profile::WebSettings::kDefaultPort};
+        if (options.web) {
+            auto given = online::ParseServerAddress(*options.web, &error);
+            if (!given) {
+                std::cerr << "hanvel: --web: " << error << "\n";
+                return 1;
+            }
+            address = *given;
+        }
+        web.apiServerUrl =
+            profile::WebSettings::BaseUrl(address.host, address.port, connection.useTls);
+        web.versionCheckUrl = web.apiServerUrl;
+        web.caFile = connection.caFile;
+    }
+
     platform::SaveStore store(dataDir);
     shell::PrefsUtil::Bind(&store);
 
@@ -159,8 +178,8 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
         // The sound output opens on a worker while the first frame is drawn (the window's
         // video is up already, so the two never start SDL systems at once).
         std::string audioDir = assetsDir.string();
-        application.SetAudioDevice(std::make_unique<platform::DeferredAudioDevice>(
-            std::async(std::launch::async, [audioDir] { return platform::OpenAudioOutput(audioDir); })));
+        application.SetAudioDevice(std::make_unique<platform::DeferredAudioDevice>(std::async(
+            std::launch::async, [audioDir] { return platform::OpenAudioOutput(audioDir); })));
         auto started = options.started;
         presentation.Window()->OnFirstFrame([started, &presentation] {
             auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
@@ -203,6 +222,17 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
     shell::AudioUtil::GetInstance();
     application.SetClickSound([] { shell::AudioUtil::GetInstance().PlayButtonClickSound(); });
 
+    // Local play only (--offline) asks no server anything, the web API included.
+    profile::APIUtil& api = profile::APIUtil::GetInstance();
+    if (!options.offline) {
+        api.Bind(&application, web);
+        shell::StartupHooks& hooks = shell::StartupHooks::Get();
+        hooks.checkVersionAndNews = [&api](platform::Node* dialog) { api.CheckUpdate(dialog); };
+        hooks.updateDeviceId = [&api](const std::string& userId, const std::string& deviceId) {
+            api.UpdateDBDeviceID(userId, deviceId);
+        };
+    }
+
     RegisterScenes(application, !options.offline);
     application.Scenes().LoadNow(shell::GameUtil::SCENE_MAIN_MENU);
     application.Step();  // the first frame: every object of the scene starts
@@ -220,6 +250,8 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
     if (shell::MainController* controller = gameUtil.GetMainController())
         controller->DoSomethingOnQuitApp();
     shell::ScriptHooks::Get() = {};
+    shell::StartupHooks::Get() = {};
+    api.Bind(nullptr, web);
     device->SetPhotoReceiver({});
     shell::AudioUtil::BindDevice(nullptr);
     gameUtil.BindApplication(nullptr);

@@ -24,6 +24,7 @@ struct ClientOptions {
     std::optional<std::filesystem::path> assetsDir;
     std::optional<std::string> server;  // HOST:PORT of the game server; overrides the settings file
     bool offline = false;               // no game server: the main menu does not connect
+    std::optional<std::string> web;     // HOST:PORT of the web API; default the server's host, 9980
     int windowWidth = 540;  // the window's size at start; it can be resized
     int windowHeight = 960;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();

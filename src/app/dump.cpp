@@ -11,6 +11,7 @@
 #include "platform/application.h"
 #include "platform/label.h"
 #include "platform/message_box.h"
+#include "profile/api_util.h"
 #include "shell/dialog_base.h"
 #include "shell/game_util.h"
 #include "shell/gui_rooms.h"
@@ -111,6 +112,11 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
     dump["coins"] = shell::GameUtil::GetCoinsFromSave();
     dump["loggedIn"] = util.isLoggedIn;
     dump["myId"] = util.myId;
+    nlohmann::ordered_json http = nlohmann::ordered_json::array();
+    if (const profile::HttpClient* client = profile::APIUtil::GetInstance().Http())
+        for (const profile::HttpClient::Record& r : client->Requests())
+            http.push_back(r.method + " " + r.path);
+    dump["http"] = std::move(http);
     if (util.CurrentGamePage() == shell::GamePage::Rooms)
         if (auto* rooms = FindPage<shell::GUIRooms>(application, "GUIRooms"))
             dump["zones"] = DumpZones(*rooms);

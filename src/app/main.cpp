@@ -2,7 +2,7 @@
 //   hanvel [--window-size WxH]                        the window
 //   hanvel [--headless] --data-dir DIR --seed N [--variant standard|hidden]
 //          [--opponent human|computer --level N --computer-side red|black|both]
-//          --script FILE|- [--assets DIR] [--server HOST:PORT | --offline]
+//          --script FILE|- [--assets DIR] [--server HOST:PORT | --offline] [--web HOST:PORT]
 // Without --headless the window opens; a script then plays in the window in real time.
 
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
     cli.add_flag("--offline", options.offline,
                  "no game server: the main menu does not connect (local play only)")
         ->excludes(server);
+    cli.add_option("--web", options.web,
+                   "the web API, HOST:PORT (default: the game server's host, port 9980)");
     std::string windowSize;
     cli.add_option("--window-size", windowSize, "the window's size at start (default 540x960)");
     CLI11_PARSE(cli, argc, argv);

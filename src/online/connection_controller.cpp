@@ -329,6 +329,7 @@ void ConnectionController::HandleLogin(const std::string& userName, const wire::
     if (!data) return;
 
     util.myNickName = data->GetUtfStringOr(SC::PLAYER_NICKNAME, "");
+    util.webToken = data->GetUtfStringOr(SC::WEB_TOKEN, "");
     std::string gender = data->GetUtfStringOr(SC::PLAYER_GENDER, "N");
     GameUtil::SaveGender(gender);
     std::string photoId = data->GetUtfStringOr(SC::PLAYER_PHOTO_ID, GameUtil::DEFAULT_PHOTO);

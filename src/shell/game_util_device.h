@@ -19,6 +19,7 @@ public:
     // Deployment settings.
     std::string supportEmail = "support@hanvel.local";
     std::string appVersion = "0.1.0";
+    std::string storePage = "market://details?id=com.hanvel.xiangqi";  // the app's store page
     std::function<void(const std::string& url)> openUrl;  // absent: the link is logged
 
     // Whether this machine has a network (the Android plug-in's answer; yes without one).

@@ -28,6 +28,7 @@ public:
     bool isLoggedIn = false;
     std::string myId;
     std::string myNickName;
+    std::string webToken;  // "wtk" of the last login: the web API's proof of this account
     std::shared_ptr<Player> me;
     bool isDeveloperVersion = false;
     std::string serverVersion;

@@ -4,6 +4,7 @@
 #include "shell/dialog_exit.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_message2.h"
+#include "shell/dialog_new_version_found.h"
 #include "shell/dont_destroy.h"
 #include "shell/gui_game_selection.h"
 #include "shell/gui_main_menu.h"
@@ -44,6 +45,9 @@ void BuildMainMenuScene(platform::Node& root) {
         if (message->IsActive()) message->BackgroundClick();
     });
     menu->dialogLoading = AddDialog<DialogLoading>(root, "DialogLoading");
+    auto* newVersion = AddDialog<DialogNewVersionFound>(root, "DialogNewVersionFound");
+    menu->dialogNewVersionFound = platform::NodeRef(newVersion);
+    controller->dialogNewVersionFound = platform::NodeRef(newVersion);
 
     auto* news = root.Add<PanNews>("PanNews");
     news->depth = kDialogDepth - 10;
