@@ -197,8 +197,8 @@ class GreedyPlayer:
         pass
 
 
-def make_player(spec, args, core, hidden, seed):
-    name, _, opts = spec.partition(":")
+def make_player(player, args, core, hidden, seed):
+    name, _, opts = player.partition(":")
     options = [tuple(o.split("=", 1)) for o in opts.split(",") if o]
     if name in ("hanvel", "hanvel-startkind"):
         base = [("Variant", "hidden" if hidden else "standard")]
