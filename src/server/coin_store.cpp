@@ -55,6 +55,14 @@ bool CountAllowance(sqlite3* db, const std::string& playerId, const std::string&
     return s.Step() == SQLITE_DONE;
 }
 
+// The account's last treasure-box take as stored ("" when never taken).
+std::optional<std::string> TreasureTime(sqlite3* db, const std::string& playerId) {
+    Statement s(db, "SELECT treasure_time FROM accounts WHERE player_id = ?1");
+    s.Bind(1, playerId);
+    if (s.Step() != SQLITE_ROW) return std::nullopt;
+    return s.Text(0);
+}
+
 std::optional<int64_t> Balance(sqlite3* db, const std::string& playerId) {
     Statement s(db, "SELECT coins FROM accounts WHERE player_id = ?1");
     s.Bind(1, playerId);
@@ -170,11 +178,10 @@ std::optional<TreasureResult> CoinStore::TakeTreasure(const std::string& playerI
     std::lock_guard lock(mutex_);
     Transaction t(db_);
     if (!t.Open()) return std::nullopt;
-    Statement s(db_, "SELECT treasure_time FROM accounts WHERE player_id = ?1");
-    s.Bind(1, playerId);
-    if (s.Step() != SQLITE_ROW) return std::nullopt;
+    auto last = TreasureTime(db_, playerId);
+    if (!last) return std::nullopt;
     TreasureResult r;
-    r.lastTake = s.Text(0);
+    r.lastTake = *last;
     if (TreasureBoxState(ParseTreasureTime(r.lastTake), now, settings) != BoxState::Ready) {
         r.refusal = "the box is not full";
         return r;
@@ -196,11 +203,10 @@ std::optional<TreasureResult> CoinStore::RestartTreasure(const std::string& play
     std::lock_guard lock(mutex_);
     Transaction t(db_);
     if (!t.Open()) return std::nullopt;
-    Statement s(db_, "SELECT treasure_time FROM accounts WHERE player_id = ?1");
-    s.Bind(1, playerId);
-    if (s.Step() != SQLITE_ROW) return std::nullopt;
+    auto last = TreasureTime(db_, playerId);
+    if (!last) return std::nullopt;
     TreasureResult r;
-    r.lastTake = s.Text(0);
+    r.lastTake = *last;
     // A full box may be restarted too (the player's clock may run ahead of ours); a box
     // still counting down may not, or the count-down could be dodged.
     if (TreasureBoxState(ParseTreasureTime(r.lastTake), now, settings) == BoxState::CountingDown) {
