@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "online/dialog_ended_online.h"
 #include "online/gui_lobby.h"
 #include "online/online_match_controller.h"
 #include "online/online_match_scene.h"
@@ -77,7 +78,31 @@ nlohmann::ordered_json DumpOnline(const online::OnlineMatchController& c) {
             {"resends", c.resendCount},
             {"ended", c.hasEnded},
             {"winnerIndex", c.endWinnerIndex},
-            {"endType", c.hasEnded ? online::EndGameTypeName(c.endType) : ""}};
+            {"endType", c.hasEnded ? online::EndGameTypeName(c.endType) : ""},
+            {"gameType", static_cast<int>(util.gameType)}};
+}
+
+// The result page of an ended online match: what it shows and its play-again state.
+nlohmann::ordered_json DumpResult(const online::DialogEndedOnline& r) {
+    const online::ResultFigures& f = r.figures;
+    return {{"endType", online::EndGameTypeName(r.endType)},
+            {"winnerIndex", r.winnerIndex},
+            {"hasWon", r.hasWon},
+            {"message", r.message},
+            {"myChange", f.myChange},
+            {"opponentChange", f.opponentChange},
+            {"charge", f.charge},
+            {"stake", f.stake},
+            {"bankrupt", f.myBankrupt},
+            {"opponentBankrupt", f.opponentBankrupt},
+            {"myCoins", f.myBalance},
+            {"opponentCoins", r.opponentCoins},
+            {"fromServer", f.fromServer},
+            {"canPlayAgain", r.canPlayAgain},
+            {"iClickedPlayAgain", r.iClickedPlayAgain},
+            {"opponentClickedPlayAgain", r.opponentClickedPlayAgain},
+            {"hasOpponentLeft", r.hasOpponentLeft},
+            {"hasLeftRoom", r.hasLeftRoom}};
 }
 
 }  // namespace
@@ -137,8 +162,11 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
                                                : ""}};
     if (application.Scenes().ActiveScene() == shell::GameUtil::SCENE_GAME)
         if (auto* online = online::FindOnlineMatchController(application.World());
-            online && online->isOnline)
+            online && online->isOnline) {
             dump["online"] = DumpOnline(*online);
+            if (online->hasEnded && online->dialogEndedOnline)
+                dump["result"] = DumpResult(*online->dialogEndedOnline);
+        }
     if (auto& match = shell::ScriptHooks::Get().dumpMatch) {
         nlohmann::ordered_json part = match();
         if (part.is_object())

@@ -110,6 +110,9 @@ void AddConnectionNodes(platform::Node& root) {
         lobby->OnExtensionResponse(cmd, params);
     };
     controller->lobbyPrepareToJoinRoom = [lobby] { lobby->PrepareToJoinRoom(); };
+    controller->lobbyPlayAgainRoomInfo = [lobby](int senderId, const wire::Object& data) {
+        lobby->OnPlayAgainRoomInfoReceived(senderId, data);
+    };
     if (menu) menu->guiLobby = platform::NodeRef(lobby);
 
     // The treasure box of the main menu, shown once logged in, and its explanation.
