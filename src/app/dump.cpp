@@ -154,12 +154,11 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
     if (auto* box = dynamic_cast<online::TreasureBoxController*>(
             application.World().Find("TreasureBoxController", false));
         box && box->ActiveInHierarchy())
-        dump["treasureBox"] = {{"status", online::BoxStatusName(box->boxStatus)},
-                               {"secondsLeft", box->treasureBoxTimeLeftTotalSeconds},
-                               {"waiting", box->isWaitingServerResponse},
-                               {"message", box->lblMessage->ActiveSelf()
-                                               ? box->lblMessage->ShownText()
-                                               : ""}};
+        dump["treasureBox"] = {
+            {"status", online::BoxStatusName(box->boxStatus)},
+            {"secondsLeft", box->treasureBoxTimeLeftTotalSeconds},
+            {"waiting", box->isWaitingServerResponse},
+            {"message", box->lblMessage->ActiveSelf() ? box->lblMessage->ShownText() : ""}};
     if (application.Scenes().ActiveScene() == shell::GameUtil::SCENE_GAME)
         if (auto* online = online::FindOnlineMatchController(application.World());
             online && online->isOnline) {

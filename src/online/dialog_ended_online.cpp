@@ -53,19 +53,19 @@ DialogEndedOnline::DialogEndedOnline(std::string name) : DialogBase(std::move(na
     for (int i = 0; i < 2; ++i) {
         const float x = i == 0 ? -140.f : 140.f;
         const char* side = i == 0 ? "My" : "Opponent";
-        lblNames[i] = ui::AddLabel(*this, std::string("lbl") + side + "Name", "", 28, {x, -20},
-                                   {260, 44});
-        lblResults[i] = ui::AddLabel(*this, std::string("lbl") + side + "Result", "", 30,
-                                     {x, -75}, {270, 80});
+        lblNames[i] =
+            ui::AddLabel(*this, std::string("lbl") + side + "Name", "", 28, {x, -20}, {260, 44});
+        lblResults[i] =
+            ui::AddLabel(*this, std::string("lbl") + side + "Result", "", 30, {x, -75}, {270, 80});
         lblResults[i]->valign = platform::TextVAlign::Middle;
     }
     lblCharge = ui::AddLabel(*this, "lblCharge", "", 26, {0, -150}, {520, 40});
     lblTotalCoins = ui::AddLabel(*this, "lblTotalCoins", "", 30, {0, -205}, {520, 44});
-    for (platform::Label* l : {lblBase, lblRatio, lblNames[0], lblNames[1], lblCharge,
-                               lblTotalCoins})
+    for (platform::Label* l :
+         {lblBase, lblRatio, lblNames[0], lblNames[1], lblCharge, lblTotalCoins})
         l->color = ui::kDialogInk;
-    imgMyPlayAgain = ui::AddSprite(*this, "imgMyPlayAgain", "stamp_play_again", {kMyStampX, -45},
-                                   {120, 120});
+    imgMyPlayAgain =
+        ui::AddSprite(*this, "imgMyPlayAgain", "stamp_play_again", {kMyStampX, -45}, {120, 120});
     imgOpponentPlayAgain = ui::AddSprite(*this, "imgOpponentPlayAgain", "stamp_play_again",
                                          {kOpponentStampX, -45}, {120, 120});
     imgOpponentExited = ui::AddSprite(*this, "imgOpponentExited", "stamp_exited",
@@ -77,8 +77,8 @@ DialogEndedOnline::DialogEndedOnline(std::string name) : DialogBase(std::move(na
     panRewardedVideo = Add("panRewardedVideo");
     panRewardedVideo->position = {200, -205, 0};
     panRewardedVideo->SetActive(false);
-    btnClose = ui::AddButton(*this, "btnClose", "btn_wood_m", {-150, -360}, {240, 88},
-                             ui::Text("close"));
+    btnClose =
+        ui::AddButton(*this, "btnClose", "btn_wood_m", {-150, -360}, {240, 88}, ui::Text("close"));
     btnPlayAgain = ui::AddButton(*this, "btnPlayAgain", "btn_red_m", {150, -360}, {240, 88},
                                  ui::Text("play_again"));
     btnClose->AddClickWithSound([this] { BtnCloseClicked(); });
@@ -86,9 +86,8 @@ DialogEndedOnline::DialogEndedOnline(std::string name) : DialogBase(std::move(na
         if (!canPlayAgain) return;  // dimmed: no sound, nothing
         shell::AudioUtil::GetInstance().PlayButtonClickSound();
         if (platform::Application* app = App())
-            app->Tasks().After(Life(), platform::kClickActionDelay, [this] {
-                BtnPlayAgainClicked();
-            });
+            app->Tasks().After(Life(), platform::kClickActionDelay,
+                               [this] { BtnPlayAgainClicked(); });
     });
 }
 
@@ -141,7 +140,9 @@ void DialogEndedOnline::SetGameResult(const std::array<shell::Player, 2>& matchP
     ShowOutcome();
     ShowFigures();
     GameUtil::GetInstance().TrackEvent("match_ended", "status",
-                                       std::string(isDraw ? "Draw" : hasWon ? "Win" : "Lose"));
+                                       std::string(isDraw   ? "Draw"
+                                                   : hasWon ? "Win"
+                                                            : "Lose"));
     if (hasWon)
         if (auto& prepare = ResultPageHooks::Get().prepareRewardedVideo) prepare(*this);
     SetButtons(type);
@@ -165,9 +166,8 @@ void DialogEndedOnline::ShowFigures() {
     const std::int64_t changes[2] = {figures.myChange, figures.opponentChange};
     const bool bankrupt[2] = {figures.myBankrupt, figures.opponentBankrupt};
     for (int i = 0; i < 2; ++i) {
-        lblResults[i]->SetText(
-            ui::Wrap(Signed(changes[i]) + (bankrupt[i] ? ui::Text("result_bankrupted") : ""), 30,
-                     260));
+        lblResults[i]->SetText(ui::Wrap(
+            Signed(changes[i]) + (bankrupt[i] ? ui::Text("result_bankrupted") : ""), 30, 260));
         lblResults[i]->color = changes[i] > 0   ? kGainColour
                                : changes[i] < 0 ? kLossColour
                                                 : ui::kDialogInk;
@@ -211,10 +211,11 @@ void DialogEndedOnline::ApplyServerResult(const wire::Object& rsl) {
     }
     if (server->myChange != figures.myChange || server->opponentChange != figures.opponentChange ||
         server->charge != figures.charge)
-        spdlog::info("result: the server's figures {:+}/{:+} charge {} replace the estimate "
-                     "{:+}/{:+} charge {}",
-                     server->myChange, server->opponentChange, server->charge, figures.myChange,
-                     figures.opponentChange, figures.charge);
+        spdlog::info(
+            "result: the server's figures {:+}/{:+} charge {} replace the estimate "
+            "{:+}/{:+} charge {}",
+            server->myChange, server->opponentChange, server->charge, figures.myChange,
+            figures.opponentChange, figures.charge);
     const bool serverDraw = server->winnerIndex < 0;
     const bool serverWon = !serverDraw && server->winnerIndex == myIndex;
     figures = *server;
@@ -259,7 +260,10 @@ void DialogEndedOnline::OnEntrance() {
     if (!app) return;
     app->Tweens().CancelGroup(kTweenId);
     imgResult->scale = {2, 2, 1};
-    app->Tweens().Scale(*imgResult, {1, 1, 1}, 0.3).SetEase(platform::Ease::InCubic).SetId(kTweenId);
+    app->Tweens()
+        .Scale(*imgResult, {1, 1, 1}, 0.3)
+        .SetEase(platform::Ease::InCubic)
+        .SetId(kTweenId);
     if (leaveScheduled) return;
     leaveScheduled = true;
     // The page left open: the video offer goes, then the room, then the listeners.
@@ -291,7 +295,8 @@ void DialogEndedOnline::BtnCloseClicked() {
     util.targetMainMenuScenePage = GamePage::Rooms;
     util.replayOpponentID = -1;
     canPlayAgain = false;
-    if (!hasOpponentLeft && onlineMatchController) onlineMatchController->TellOpponentIHaveLeftRoom();
+    if (!hasOpponentLeft && onlineMatchController)
+        onlineMatchController->TellOpponentIHaveLeftRoom();
     util.TrackEvent("online_end_btn", "type", std::string("exit"));
     GoToMainMenuWithRateNowDialog();
 }

@@ -58,7 +58,7 @@ class DialogEndedOnline : public shell::DialogBase {
 public:
     static constexpr const char* kTweenId = "EndedOnline";
     static constexpr double kHideVideoAfter = 30;
-    static constexpr double kLeaveRoomAfter = 30;     // after the video button went
+    static constexpr double kLeaveRoomAfter = 30;        // after the video button went
     static constexpr double kRemoveListenersAfter = 40;  // after the room was left
     static constexpr double kPlayAgainDelay = 1;
     static constexpr float kOpponentStampX = 178;

@@ -954,7 +954,8 @@ void OnlineMatchController::HandleMatchResult(const wire::Object& message) {
 void OnlineMatchController::TellOpponentIWantToPlayAgain(bool afterOpponent) {
     wire::Object m;
     m.PutInt(SC::PLAYER_INDEX, myIndex);
-    if (platform::NetClient* c = Client(); c && c->MySelf()) m.PutInt(SC::PLAYER_ID, c->MySelf()->id);
+    if (platform::NetClient* c = Client(); c && c->MySelf())
+        m.PutInt(SC::PLAYER_ID, c->MySelf()->id);
     m.PutBool(SC::PLAYAGAIN_AFTER, afterOpponent);
     SendToServer(Game(SC::PLAYAGAIN_WANT), m, false, false);
 }

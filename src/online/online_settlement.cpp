@@ -15,9 +15,8 @@ std::int64_t NineTenthsHalfEven(std::int64_t n) {
     return q;
 }
 
-ResultFigures EstimateResult(std::int64_t coinsBase, std::int32_t betRatio, bool draw,
-                             int myIndex, int winnerIndex, std::int64_t myCoins,
-                             std::int64_t opponentCoins) {
+ResultFigures EstimateResult(std::int64_t coinsBase, std::int32_t betRatio, bool draw, int myIndex,
+                             int winnerIndex, std::int64_t myCoins, std::int64_t opponentCoins) {
     ResultFigures f;
     myCoins = std::max<std::int64_t>(myCoins, 0);
     opponentCoins = std::max<std::int64_t>(opponentCoins, 0);

@@ -37,9 +37,8 @@ std::int64_t NineTenthsHalfEven(std::int64_t n);
 
 // The client's reckoning. myIndex and winnerIndex are match indexes (0 moved first);
 // winnerIndex < 0 or draw: a draw. Balances are those known at the start of the match.
-ResultFigures EstimateResult(std::int64_t coinsBase, std::int32_t betRatio, bool draw,
-                             int myIndex, int winnerIndex, std::int64_t myCoins,
-                             std::int64_t opponentCoins);
+ResultFigures EstimateResult(std::int64_t coinsBase, std::int32_t betRatio, bool draw, int myIndex,
+                             int winnerIndex, std::int64_t myCoins, std::int64_t opponentCoins);
 
 // The server's figures from "rsl" ("con"+id balance, "cc"+id change, "bk"+id bankrupt,
 // "wi", "st", "cg", "rc"); none when the message lacks either player's keys.

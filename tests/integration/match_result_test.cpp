@@ -175,8 +175,8 @@ protected:
             mover.Send("tap-grid " + std::to_string(from.x) + " " + std::to_string(from.y));
             mover.Send("wait 0.05");
             mover.Send("tap-grid " + std::to_string(to.x) + " " + std::to_string(to.y));
-            const bool both = duo.BothUntil(
-                [n](const auto& d) { return d["online"]["lastMessageId"] == n; }, 10);
+            const bool both =
+                duo.BothUntil([n](const auto& d) { return d["online"]["lastMessageId"] == n; }, 10);
             EXPECT_TRUE(both) << "move " << n << "\n" << duo.da << "\n" << duo.db;
             if (!both) return -1;
             EXPECT_TRUE(Mirrored(duo.da, duo.db));
@@ -214,7 +214,8 @@ protected:
         // The saved balance each client shows elsewhere is the server's.
         EXPECT_EQ(da["coins"].get<int64_t>(), db.Coins(idA));
         EXPECT_EQ(db_["coins"].get<int64_t>(), db.Coins(idB));
-        auto rows = db.Rows("SELECT red_player, red_change, black_change, charge FROM match_records");
+        auto rows =
+            db.Rows("SELECT red_player, red_change, black_change, charge FROM match_records");
         ASSERT_EQ(rows.size(), 1u);
         const bool aRed = da["online"]["myIndex"] == 0;
         const int64_t redChange = (aRed ? ra : rb)["myChange"].get<int64_t>();
@@ -283,7 +284,8 @@ TEST_F(MatchResultTest, TheWorkedRatioZoneExampleEndsWithTheServersFiguresOnBoth
 
     // The bankrupt loser closes: the bankruptcy notice, then the zone list.
     loserP.Send("tap btnClose");
-    nlohmann::json d = loserP.Poll([](const auto& x) { return HasDialog(x, "NativeMessageBox"); }, 5);
+    nlohmann::json d =
+        loserP.Poll([](const auto& x) { return HasDialog(x, "NativeMessageBox"); }, 5);
     ASSERT_TRUE(HasDialog(d, "NativeMessageBox")) << d;
     EXPECT_EQ(d["scene"], "Game");
     loserP.Send("tap Button1");

@@ -62,19 +62,25 @@ INSTANTIATE_TEST_SUITE_P(
              false, false},
         Case{"empty_loser", 50, 1, false, true, 100, 0, 50, 0, 0, 0, false, true},
         // a draw costs each the base, whatever the ratio
-        Case{"draw_base_500", 500, 8, true, false, 2000, 3000, 500, -500, -500, 1000, false,
-             false},
-        Case{"draw_one_bankrupt", 500, 1, true, false, 300, 500, 500, -300, -500, 800, true,
-             true},
+        Case{"draw_base_500", 500, 8, true, false, 2000, 3000, 500, -500, -500, 1000, false, false},
+        Case{"draw_one_bankrupt", 500, 1, true, false, 300, 500, 500, -300, -500, 800, true, true},
         Case{"no_zone", 0, 1, false, true, 100, 100, 0, 0, 0, 0, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NineTenthsTest, RoundsHalvesToTheEvenNeighbourExactlyForLargeAmounts) {
     struct Row {
         std::int64_t paid, gain;
-    } rows[] = {{0, 0},   {1, 1},    {5, 4},    {15, 14}, {25, 22},
-                {35, 32}, {45, 40}, {3000, 2700}, {999, 899},
-                {10995116277765, 9895604649988}, {10995116277775, 9895604649998}};
+    } rows[] = {{0, 0},
+                {1, 1},
+                {5, 4},
+                {15, 14},
+                {25, 22},
+                {35, 32},
+                {45, 40},
+                {3000, 2700},
+                {999, 899},
+                {10995116277765, 9895604649988},
+                {10995116277775, 9895604649998}};
     for (const Row& r : rows) EXPECT_EQ(online::NineTenthsHalfEven(r.paid), r.gain) << r.paid;
 }
 
