@@ -100,15 +100,15 @@ constexpr std::string_view TreasureTime = "tbt";  // utf: last treasure-box take
 
 // Keys of the daily reward, free coins and treasure box written without a named constant.
 namespace coin_key {
-constexpr std::string_view DailyRecord = "ds";     // utf: one '0'/'1' per day of the month
-constexpr std::string_view DailyDate = "dt";       // utf: the server's date, month from 0
-constexpr std::string_view DailyBonus = "bs";      // utf: the four gifts' contents
-constexpr std::string_view DailyResign = "ir";     // bool: signing a missed day
-constexpr std::string_view DailyGift = "cd";       // short: gift level, 0..3
-constexpr std::string_view DailyVideoKey = "kt";   // utf: scrambled rewarded-video bonus
-constexpr std::string_view DailySigned = "is";     // bool: the sign was accepted
-constexpr std::string_view TreasureCoins = "tbd";  // utf: coins given, or "1" for a restart
-constexpr std::string_view Balance = "bal";        // long: the balance after a credit (ours)
+constexpr std::string_view DailyRecord = "ds";    // utf: one '0'/'1' per day of the month
+constexpr std::string_view DailyDate = "dt";      // utf: the server's date, month from 0
+constexpr std::string_view DailyBonus = "bs";     // utf: the four gifts' contents
+constexpr std::string_view DailyResign = "ir";    // bool: signing a missed day
+constexpr std::string_view DailyGift = "cd";      // short: gift level, 0..3
+constexpr std::string_view DailyVideoKey = "kt";  // utf: scrambled rewarded-video bonus
+constexpr std::string_view DailySigned = "is";    // bool: the sign was accepted
+constexpr std::string_view TreasureCoins = "tbd"; // utf: coins given, or "1" for a restart
+constexpr std::string_view Balance = "bal";       // long: the balance after a credit (ours)
 }  // namespace coin_key
 
 // The zone and room extension the game logs into and creates its match rooms with.
