@@ -206,6 +206,11 @@ void KordoRoom::End(RoomContext& room, MatchEnd end, int winner, const std::stri
     if (spdlog::should_log(spdlog::level::info))
         spdlog::info("room {}: {}", room.RoomId(), record_.Summary());
     Schedule(room);
+    if (PlaysBot()) {
+        spdlog::info("room {}: match {} against the computer: nothing settled or recorded",
+                     room.RoomId(), record_.matchId);
+        return;
+    }
     if (!room.Server().matchEnded) return;
     auto settled = room.Server().matchEnded(record_);
     if (!settled) {
