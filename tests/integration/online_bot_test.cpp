@@ -114,6 +114,7 @@ TEST_P(OnlineBot, ALonePlayerPlaysAWholeMatchAgainstTheComputerAndNothingIsSettl
 
     const std::string db = server.DbPath();
     EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM match_records"), 0);
+    EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM match_pending"), 0);
     EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM coin_ledger WHERE type = 'match'"), 0);
     EXPECT_EQ(QueryInt(db, "SELECT SUM(wins + draws + losses) FROM accounts"), 0);
     EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM accounts WHERE coins != 1000"), 0);

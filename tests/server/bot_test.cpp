@@ -211,6 +211,7 @@ TEST_P(BotMatch, ALonePlayerGetsTheComputerWhichPlaysAWholeMatchThatIsNeverSettl
     EXPECT_EQ(QueryInt(db, "SELECT coins " + account), coins);
     EXPECT_EQ(QueryInt(db, "SELECT wins + draws + losses " + account), 0);
     EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM match_records"), 0);
+    EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM match_pending"), 0);
     EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM coin_ledger WHERE type = 'match'"), 0);
     EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM accounts WHERE player_id LIKE 'computer%'"), 0);
 
