@@ -285,6 +285,8 @@ ScriptDriver::Outcome ScriptDriver::TapGrid(std::string_view args, std::string* 
 
 ScriptDriver::Outcome ScriptDriver::Key(std::string_view args, std::string* error) {
     if (args == "backspace") {
+        // As the window: the key goes down (a focused input loses a character), then up.
+        app.Input().PressTextKey(platform::TextKey::Backspace);
         app.Input().BackspaceKey();
         return AfterInput();
     }
