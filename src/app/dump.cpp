@@ -130,20 +130,21 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
                              {"room", lobby->roomJoined}};
     if (util.CurrentGamePage() == shell::GamePage::FriendList)
         if (auto* friends = FindPage<online::GUIFriendList>(application, "GUIFriendList"))
-            dump["friendList"] = {{"searchKey", friends->lblSearchKey->Text()},
-                                  {"hint", friends->lblSearchKey->Text().empty()
-                                               ? friends->lblSearchKey->placeholder
-                                               : ""},
-                                  {"focused", friends->lblSearchKey->IsFocused()},
-                                  {"myId", friends->lblMyID->ShownText()}};
-    if (auto* invited = FindPage<online::DialogFdInvitedToPlay>(application, "DialogFdInvitedToPlay");
+            dump["friendList"] = {
+                {"searchKey", friends->lblSearchKey->Text()},
+                {"hint",
+                 friends->lblSearchKey->Text().empty() ? friends->lblSearchKey->placeholder : ""},
+                {"focused", friends->lblSearchKey->IsFocused()},
+                {"myId", friends->lblMyID->ShownText()}};
+    if (auto* invited =
+            FindPage<online::DialogFdInvitedToPlay>(application, "DialogFdInvitedToPlay");
         invited && invited->IsDisplaying() && invited->invitation)
-        dump["invitation"] = {{"id", invited->invitation->id},
-                              {"inviter", invited->invitation->inviter.name},
-                              {"nickname", online::DialogFdInvitedToPlay::InviterNickname(
-                                               *invited->invitation)},
-                              {"message", invited->lblMessage->ShownText()},
-                              {"timeLeft", invited->timeLeft}};
+        dump["invitation"] = {
+            {"id", invited->invitation->id},
+            {"inviter", invited->invitation->inviter.name},
+            {"nickname", online::DialogFdInvitedToPlay::InviterNickname(*invited->invitation)},
+            {"message", invited->lblMessage->ShownText()},
+            {"timeLeft", invited->timeLeft}};
     if (auto* box = dynamic_cast<online::TreasureBoxController*>(
             application.World().Find("TreasureBoxController", false));
         box && box->ActiveInHierarchy())

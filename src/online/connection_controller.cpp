@@ -11,8 +11,8 @@
 #include "online/gui_friend_list.h"
 #include "online/gui_lobby.h"
 #include "online/net_server_connection.h"
-#include "online/treasure_box_controller.h"
 #include "online/saved_identity.h"
+#include "online/treasure_box_controller.h"
 #include "platform/application.h"
 #include "shell/android_common_plugins.h"
 #include "shell/dialog_loading.h"
@@ -431,8 +431,9 @@ void ConnectionController::AddListeners() {
                                            [this](const NetEvent& e) { OnInvitation(e); }));
     listeners.push_back(c.AddEventListener(NetEventType::InvitationReply,
                                            [this](const NetEvent& e) { OnInvitationReply(e); }));
-    listeners.push_back(c.AddEventListener(
-        NetEventType::InvitationReplyError, [this](const NetEvent& e) { OnInvitationReplyError(e); }));
+    listeners.push_back(
+        c.AddEventListener(NetEventType::InvitationReplyError,
+                           [this](const NetEvent& e) { OnInvitationReplyError(e); }));
 }
 
 void ConnectionController::AddLoginListeners() {
@@ -561,8 +562,7 @@ void ConnectionController::RejectInvitation(const platform::NetInvitation& invit
     ReplyToInvitation(invitation, wire::invitation_reply::Refuse);
 }
 
-void ConnectionController::ReplyToInvitation(const platform::NetInvitation& invitation,
-                                             int reply) {
+void ConnectionController::ReplyToInvitation(const platform::NetInvitation& invitation, int reply) {
     if (!IsConnectedToServer() || !GameUtil::GetInstance().isLoggedIn) return;
     serverConnection->Client().ReplyToInvitation(invitation.id, reply);
 }
