@@ -13,10 +13,12 @@
 #include "platform/application.h"
 #include "platform/label.h"
 #include "platform/message_box.h"
+#include "profile/analytics_service.h"
 #include "profile/api_util.h"
 #include "shell/dialog_base.h"
 #include "shell/game_util.h"
 #include "shell/gui_rooms.h"
+#include "shell/main_controller.h"
 #include "shell/script_hooks.h"
 
 namespace app {
@@ -119,6 +121,12 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
         for (const profile::HttpClient::Record& r : client->Requests())
             http.push_back(r.method + " " + r.path);
     dump["http"] = std::move(http);
+    if (auto* analytics =
+            dynamic_cast<const profile::AnalyticsService*>(shell::StartupHooks::Get().analytics))
+        dump["analytics"] = {
+            {"ready", util.hasInitedAnalytics}, {"queued", analytics->Queued()},
+            {"sent", analytics->Sent()},        {"dropped", analytics->Dropped()},
+            {"nextSeq", analytics->NextSeq()},  {"remote", analytics->ActiveValues()}};
     if (util.CurrentGamePage() == shell::GamePage::Rooms)
         if (auto* rooms = FindPage<shell::GUIRooms>(application, "GUIRooms"))
             dump["zones"] = DumpZones(*rooms);
@@ -148,12 +156,11 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
     if (auto* box = dynamic_cast<online::TreasureBoxController*>(
             application.World().Find("TreasureBoxController", false));
         box && box->ActiveInHierarchy())
-        dump["treasureBox"] = {{"status", online::BoxStatusName(box->boxStatus)},
-                               {"secondsLeft", box->treasureBoxTimeLeftTotalSeconds},
-                               {"waiting", box->isWaitingServerResponse},
-                               {"message", box->lblMessage->ActiveSelf()
-                                               ? box->lblMessage->ShownText()
-                                               : ""}};
+        dump["treasureBox"] = {
+            {"status", online::BoxStatusName(box->boxStatus)},
+            {"secondsLeft", box->treasureBoxTimeLeftTotalSeconds},
+            {"waiting", box->isWaitingServerResponse},
+            {"message", box->lblMessage->ActiveSelf() ? box->lblMessage->ShownText() : ""}};
     if (application.Scenes().ActiveScene() == shell::GameUtil::SCENE_GAME)
         if (auto* online = online::FindOnlineMatchController(application.World());
             online && online->isOnline)
