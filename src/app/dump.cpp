@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "economy/ads_dump.h"
 #include "online/dialog_chat.h"
 #include "online/dialog_fd_invited_to_play.h"
 #include "online/gui_friend_list.h"
@@ -184,6 +185,9 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
         if (auto* online = online::FindOnlineMatchController(application.World());
             online && online->isOnline)
             dump["online"] = DumpOnline(*online);
+    nlohmann::ordered_json ads =
+        economy::DumpAds(application.World(), shell::ScriptHooks::Get().adsProvider);
+    for (auto& [key, value] : ads.items()) dump[key] = value;
     if (auto& match = shell::ScriptHooks::Get().dumpMatch) {
         nlohmann::ordered_json part = match();
         if (part.is_object())

@@ -4,6 +4,7 @@
 #include "online/dialog_fd_invited_to_play.h"
 #include "online/dialog_no_internet.h"
 #include "online/dialog_server_error.h"
+#include "online/free_coins_scene.h"
 #include "online/gui_friend_list.h"
 #include "online/gui_lobby.h"
 #include "online/treasure_box_controller.h"
@@ -150,6 +151,9 @@ void AddConnectionNodes(platform::Node& root) {
             box->OnTreasureBoxResetCountDownResponse(params);
         });
     }
+
+    // Free coins, the rewarded-video offer and the bankrupt notice.
+    AddFreeCoinsNodes(root, *controller);
 }
 
 }  // namespace online
