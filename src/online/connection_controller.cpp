@@ -8,8 +8,8 @@
 #include "online/dialog_no_internet.h"
 #include "online/dialog_server_error.h"
 #include "online/net_server_connection.h"
-#include "online/treasure_box_controller.h"
 #include "online/saved_identity.h"
+#include "online/treasure_box_controller.h"
 #include "platform/application.h"
 #include "shell/android_common_plugins.h"
 #include "shell/dialog_loading.h"
@@ -223,6 +223,12 @@ void ConnectionController::PlayOnline(shell::GameType gameType) {
 // ---- Login -------------------------------------------------------------------------------
 
 std::string ConnectionController::LoginSecret() {
+    // An account a social link moved this installation onto has a secret of its own.
+    const std::string linked = PrefsUtil::GetString(PrefsUtil::LinkedAccountId, "", true);
+    if (!linked.empty() && linked == GameUtil::GetInstance().GetMySavedId()) {
+        std::string secret = PrefsUtil::GetString(PrefsUtil::LinkedAccountSecret, "", true);
+        if (!secret.empty()) return secret;
+    }
     std::string secret = PrefsUtil::GetString(PrefsUtil::Password, "", true);
     if (!secret.empty()) return secret;
     const ConnectionSettings& cs = ConnectionSettings::Current();

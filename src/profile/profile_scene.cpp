@@ -1,11 +1,15 @@
 #include "profile/profile_scene.h"
 
+#include "online/connection_controller.h"
+#include "profile/connect_account_controller.h"
 #include "profile/dialog_update_name.h"
 #include "profile/gui_privacy.h"
 #include "profile/gui_settings.h"
+#include "profile/stand_in_social_login.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_menu_message.h"
 #include "shell/dialog_message2.h"
+#include "shell/game_util.h"
 #include "shell/gui_main_menu.h"
 #include "shell/main_menu_scene.h"
 
@@ -38,6 +42,29 @@ void AddProfileNodes(platform::Node& root) {
     name->dialogMenuMessage = message;
     name->dialogLoading = menu->dialogLoading;
     menu->dialogUpdateName = platform::NodeRef(name);
+
+    // Account linking, through the desktop's stand-in social login.
+    StandInSocialLogin& social = StandInSocialLogin::GetInstance();
+    auto* signIn = shell::AddDialog<DialogSocialSignIn>(root, "DialogSocialSignIn");
+    social.form = platform::NodeRef(signIn);
+    auto* linking = root.Add<ConnectAccountController>("ConnectAccountController");
+    linking->provider = &social;
+    linking->guiMainMenu = menu;
+    if (auto* connection =
+            shell::FindSceneChild<online::ConnectionController>(root, "ConnectionController")) {
+        auto reconnect = [connection] { connection->RetryConnection(true, false, false); };
+        linking->reconnect = reconnect;
+        menu->reconnectFromScratch = reconnect;
+    }
+    menu->loginWithFacebook = [linking](shell::GUIMainMenu* m) { linking->LoginWithFacebook(m); };
+    menu->logoutSocialAccount = [linking](shell::GUIMainMenu* m) {
+        linking->LogoutSocialAccount(m);
+    };
+    settings->loginWithFacebook = [menu] { menu->ConnectToFacebook(); };
+    settings->logoutFacebook = [menu] { menu->LogoutSocialAccount("F"); };
+    shell::GameUtil::GetInstance().socialLoginUserId = [] {
+        return StandInSocialLogin::GetInstance().AccessTokenUserId();
+    };
 }
 
 }  // namespace profile
