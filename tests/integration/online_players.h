@@ -21,11 +21,10 @@ namespace testing_support {
 
 // A headless client with its own installation folder.
 struct OnlinePlayer {
-    // language: the language the installation chose ("TraditionalChinese", ...), when given.
     explicit OnlinePlayer(const std::string& server, const std::string& settingsJson = "",
                           const std::string& language = "")
         : dir(MakeTempDir("online")), client(Prepared(dir, settingsJson, language), server) {}
-    // The installation folder, with a settings file and a language when they are given.
+    // The installation folder, with a settings file and a chosen language when given.
     static const std::string& Prepared(const std::string& d, const std::string& settingsJson,
                                        const std::string& language = "") {
         if (!settingsJson.empty()) std::ofstream(d + "/settings.json") << settingsJson;
