@@ -208,6 +208,22 @@ Image Bubble() {
 }
 
 // Tabs of the chat dialog: rounded on top, lit when active.
+// A tab of a page's board choice: the body alone, its text is a label above it.
+Image PlainTab(bool active) {
+    return Supersample(170, 76, [&](Image& img, float s) {
+        float W = static_cast<float>(img.width), H = static_cast<float>(img.height);
+        Rect r{3 * s, 3 * s, W - 6 * s, H + 30 * s};  // the bottom corners fall outside
+        Image body(img.width, img.height);
+        if (active)
+            GlossyRoundRect(body, r, 22 * s, Hex(0xFCF1D8), Hex(0xEBD3A2), Hex(0x8A5A2B), 2.2f * s,
+                            0.3f);
+        else
+            GlossyRoundRect(body, r, 22 * s, Hex(0x9B6A42), Hex(0x6E4526), Hex(0x47290F), 2.2f * s,
+                            0.12f);
+        raster::Draw(img, body, 0, 0);
+    });
+}
+
 Image Tab(bool active, bool emotions) {
     return Supersample(210, 76, [&](Image& img, float s) {
         float W = static_cast<float>(img.width), H = static_cast<float>(img.height);
@@ -365,6 +381,8 @@ void AddWidgetRecipes(Recipes& out) {
     out.push_back({"chat_tab_emotion_in", 210, 76, [](FontSet&) { return Tab(false, true); }});
     out.push_back({"chat_tab_sentences", 210, 76, [](FontSet&) { return Tab(true, false); }});
     out.push_back({"chat_tab_sentences_in", 210, 76, [](FontSet&) { return Tab(false, false); }});
+    out.push_back({"tab_active", 170, 76, [](FontSet&) { return PlainTab(true); }});
+    out.push_back({"tab_inactive", 170, 76, [](FontSet&) { return PlainTab(false); }});
     out.push_back({"slider_track", 420, 28, [](FontSet&) { return SliderBar(false); }});
     out.push_back({"slider_fill", 420, 28, [](FontSet&) { return SliderBar(true); }});
     out.push_back({"slider_knob", 52, 52, [](FontSet&) { return SliderKnob(); }});

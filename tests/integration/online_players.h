@@ -21,8 +21,11 @@ namespace testing_support {
 
 // A headless client with its own installation folder.
 struct OnlinePlayer {
-    explicit OnlinePlayer(const std::string& server, const std::string& settingsJson = "")
-        : dir(MakeTempDir("online")), client(Prepared(dir, settingsJson), server) {}
+    // extra: more options of the client (its web API's address, for one).
+    explicit OnlinePlayer(const std::string& server, const std::string& settingsJson = "",
+                          std::vector<std::string> extra = {})
+        : dir(MakeTempDir("online")),
+          client(Prepared(dir, settingsJson), server, std::move(extra)) {}
     // The installation folder, with a settings file when one is given.
     static const std::string& Prepared(const std::string& d, const std::string& settingsJson) {
         if (!settingsJson.empty()) std::ofstream(d + "/settings.json") << settingsJson;
