@@ -12,11 +12,13 @@
 #include "platform/label.h"
 #include "platform/message_box.h"
 #include "platform/sprite.h"
+#include "profile/analytics_service.h"
 #include "profile/api_util.h"
 #include "profile/gui_ranking.h"
 #include "shell/dialog_base.h"
 #include "shell/game_util.h"
 #include "shell/gui_rooms.h"
+#include "shell/main_controller.h"
 #include "shell/photo_view.h"
 #include "shell/script_hooks.h"
 
@@ -159,6 +161,12 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
     if (util.CurrentGamePage() == shell::GamePage::Ranking)
         if (auto* ranking = FindPage<profile::GUIRanking>(application, "GUIRanking"))
             dump["ranking"] = DumpRanking(*ranking);
+    if (auto* analytics =
+            dynamic_cast<const profile::AnalyticsService*>(shell::StartupHooks::Get().analytics))
+        dump["analytics"] = {
+            {"ready", util.hasInitedAnalytics}, {"queued", analytics->Queued()},
+            {"sent", analytics->Sent()},        {"dropped", analytics->Dropped()},
+            {"nextSeq", analytics->NextSeq()},  {"remote", analytics->ActiveValues()}};
     if (util.CurrentGamePage() == shell::GamePage::Rooms)
         if (auto* rooms = FindPage<shell::GUIRooms>(application, "GUIRooms"))
             dump["zones"] = DumpZones(*rooms);

@@ -111,6 +111,13 @@ void HttpClient::GetBounded(const std::string& url, std::size_t maxBodyBytes,
     Enqueue(std::move(job));
 }
 
+void HttpClient::PostBody(const std::string& url, const std::string& contentType, std::string body,
+                          platform::LifeToken owner, Callback done) {
+    Job job = MakeJob("POST", url, std::move(body), std::move(owner), std::move(done));
+    job.contentType = contentType;
+    Enqueue(std::move(job));
+}
+
 void HttpClient::Enqueue(Job job) {
     requests.push_back({job.method, PathOf(job.url)});
     spdlog::debug("web: {} {}", job.method, requests.back().path);
@@ -166,6 +173,11 @@ HttpResponse HttpClient::Perform(const Job& job) {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &aborting);
     if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    curl_slist* headers = nullptr;
+    if (!job.contentType.empty()) {
+        headers = curl_slist_append(headers, ("Content-Type: " + job.contentType).c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    }
     curl_mime* form = nullptr;
     if (job.multipart) {
         form = curl_mime_init(curl);
@@ -199,6 +211,7 @@ HttpResponse HttpClient::Perform(const Job& job) {
     }
     curl_easy_cleanup(curl);
     curl_mime_free(form);
+    curl_slist_free_all(headers);
     return response;
 }
 

@@ -73,6 +73,9 @@ public:
     // as a failed request (a download from outside never fills the memory).
     void GetBounded(const std::string& url, std::size_t maxBodyBytes, platform::LifeToken owner,
                     Callback done);
+    // A body of the given type ("application/json", ...).
+    void PostBody(const std::string& url, const std::string& contentType, std::string body,
+                  platform::LifeToken owner, Callback done);
 
     // Main thread: every request made since the client was built, oldest first.
     const std::vector<Record>& Requests() const { return requests; }
@@ -88,6 +91,7 @@ public:
 private:
     struct Job {
         std::string method, url, body;
+        std::string contentType;  // empty: form encoding
         platform::LifeToken owner;
         Callback done;
         std::size_t maxBodyBytes = 0;  // 0: no bound
