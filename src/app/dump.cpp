@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "online/dialog_chat.h"
 #include "online/gui_lobby.h"
+#include "online/message_board.h"
 #include "online/online_match_controller.h"
 #include "online/online_match_scene.h"
 #include "online/treasure_box_controller.h"
@@ -75,6 +77,22 @@ nlohmann::ordered_json DumpZones(const shell::GUIRooms& rooms) {
     return zones;
 }
 
+// The in-match controls: draw and resign, the board over the match, the chat.
+nlohmann::ordered_json DumpMatchControls(const online::OnlineMatchController& c) {
+    const online::MessageBoard* board = c.messageBoard;
+    const bool boardShown = board && board->IsShowing();
+    return {{"drawEnabled", c.IsDrawButtonEnabled()},
+            {"resignEnabled", c.IsResignButtonEnabled()},
+            {"drawRequestTimesRemain", c.drawRequestTimesRemain},
+            {"isWaitingDrawReply", c.isWaitingDrawReply},
+            {"movesToShowMenuButtons", c.movesToShowMenuButtons},
+            {"board", boardShown ? online::BoardMessageTypeName(board->messageType) : ""},
+            {"boardText", boardShown ? board->text : ""},
+            {"chatOpen", c.dialogChat && c.dialogChat->IsShowing()},
+            {"chatTab", c.dialogChat ? c.dialogChat->currentTab : 0},
+            {"chatShown", {c.lastChatShown[0], c.lastChatShown[1]}}};
+}
+
 nlohmann::ordered_json DumpOnline(const online::OnlineMatchController& c) {
     const shell::GameUtil& util = shell::GameUtil::GetInstance();
     return {{"myIndex", c.myIndex},
@@ -90,7 +108,8 @@ nlohmann::ordered_json DumpOnline(const online::OnlineMatchController& c) {
             {"resends", c.resendCount},
             {"ended", c.hasEnded},
             {"winnerIndex", c.endWinnerIndex},
-            {"endType", c.hasEnded ? online::EndGameTypeName(c.endType) : ""}};
+            {"endType", c.hasEnded ? online::EndGameTypeName(c.endType) : ""},
+            {"controls", DumpMatchControls(c)}};
 }
 
 // The rows the ranking page shows, best first.

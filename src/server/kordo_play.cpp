@@ -179,6 +179,12 @@ void KordoRoom::OtherGameCommand(RoomContext& room, int sender, std::string_view
             return relay(C::PLAYER_INDEX);
         }
         if (!playing) return Refuse(room, user, cmd, "the match is over");
+        // Each player has three offers a match, as its client counts them.
+        if (drawOffers_[size_t(sender)] >= kDrawOffersPerMatch)
+            return Refuse(room, user, cmd,
+                          "no draw offer left: " + std::to_string(kDrawOffersPerMatch) +
+                              " a match");
+        ++drawOffers_[size_t(sender)];
         drawOfferedBy_ = sender;
         return relay(C::PLAYER_INDEX);
     }

@@ -103,6 +103,8 @@ private:
     wire::Object lastMoveRequest_;  // the last accepted "game.mc" as sent, for resends
     wire::Object lastMoveRelayed_;  // and the "mc" the server relayed for it
     int drawOfferedBy_ = -1;
+    std::array<int, 2> drawOffers_{};  // offers made, by match index
+    static constexpr int kDrawOffersPerMatch = 3;
     MatchRecord record_;
 
     std::unordered_map<int32_t, Bucket> buckets_;
