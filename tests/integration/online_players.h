@@ -21,14 +21,17 @@ namespace testing_support {
 
 // A headless client with its own installation folder.
 struct OnlinePlayer {
-    // extra: more options of the client (its web API's address, for one).
+    // language: the installation's interface language; extra: more options of the client
+    // (its web API's address, for one).
     explicit OnlinePlayer(const std::string& server, const std::string& settingsJson = "",
-                          std::vector<std::string> extra = {})
+                          const std::string& language = "", std::vector<std::string> extra = {})
         : dir(MakeTempDir("online")),
-          client(Prepared(dir, settingsJson), server, std::move(extra)) {}
-    // The installation folder, with a settings file when one is given.
-    static const std::string& Prepared(const std::string& d, const std::string& settingsJson) {
+          client(Prepared(dir, settingsJson, language), server, std::move(extra)) {}
+    // The installation folder, with a settings file and a chosen language when given.
+    static const std::string& Prepared(const std::string& d, const std::string& settingsJson,
+                                       const std::string& language = "") {
         if (!settingsJson.empty()) std::ofstream(d + "/settings.json") << settingsJson;
+        if (!language.empty()) std::ofstream(d + "/language") << language << "\n";
         return d;
     }
     ~OnlinePlayer() {

@@ -228,8 +228,8 @@ bool ShowsPhoto(const nlohmann::json& dump, const std::string& suffix, const std
 TEST_F(RankingPhotosTest, APhotoUploadedByOnePlayerIsShownOnTheOthersPanel) {
     TestServer server(QuickBoards());
     ASSERT_TRUE(server.Start()) << server.Log();
-    OnlinePlayer a(Address(server), "", WebOption(server));
-    OnlinePlayer b(Address(server), "", WebOption(server));
+    OnlinePlayer a(Address(server), "", "", WebOption(server));
+    OnlinePlayer b(Address(server), "", "", WebOption(server));
     const std::string picture = PictureFile(a.dir);
 
     nlohmann::json da = a.WaitUntil("loggedIn", "true", 15);
