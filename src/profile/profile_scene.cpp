@@ -1,9 +1,14 @@
 #include "profile/profile_scene.h"
 
 #include "profile/api_util.h"
+#include "profile/dialog_update_name.h"
+#include "profile/gui_privacy.h"
 #include "profile/gui_ranking.h"
+#include "profile/gui_settings.h"
 #include "shell/android_common_plugins.h"
 #include "shell/dialog_loading.h"
+#include "shell/dialog_menu_message.h"
+#include "shell/dialog_message2.h"
 #include "shell/gui_main_menu.h"
 #include "shell/image_path_receiver.h"
 #include "shell/main_menu_scene.h"
@@ -16,7 +21,6 @@ namespace {
 class PhotoChanger : public platform::Node, public shell::ImagePathReceiver {
 public:
     static constexpr const char* kName = "PhotoChanger";
-    PhotoChanger() : Node(kName) {}
     shell::GUIMainMenu* menu = nullptr;
     void OnImagePathReceived(const std::string& path) override {
         if (path.empty() || !menu) return;
@@ -24,19 +28,36 @@ public:
     }
 };
 
-template <class T>
-T* FindChild(platform::Node& root, const char* name) {
-    for (auto& child : root.Children())
-        if (child->name == name)
-            if (auto* t = dynamic_cast<T*>(child.get())) return t;
-    return nullptr;
-}
-
 }  // namespace
 
 void AddProfileNodes(platform::Node& root) {
-    auto* menu = FindChild<shell::GUIMainMenu>(root, "GUIMainMenu");
+    auto* menu = shell::FindSceneChild<shell::GUIMainMenu>(root, "GUIMainMenu");
     if (!menu) return;
+    auto* settings = root.Add<GUISettings>("GUISettings");
+    settings->depth = shell::kPageDepth;
+    settings->SetActive(false);
+    settings->guiMainMenu = menu;
+    settings->dialogLoading = menu->dialogLoading;
+    settings->dialogMessage = menu->dialogMessage;
+    settings->dialogTutorialRatio = platform::NodeRef(root.FindChild("DialogTutorialRatio"));
+    menu->guiSettings = platform::NodeRef(settings);
+
+    auto* privacy = root.Add<GUIPrivacy>("GUIPrivacy");
+    privacy->depth = shell::kPageDepth;
+    privacy->SetActive(false);
+    privacy->guiSettings = platform::NodeRef(settings);
+    settings->guiPrivacy = platform::NodeRef(privacy);
+
+    auto* message = shell::AddDialog<shell::DialogMenuMessage>(root, "DialogMenuMessage");
+    message->guiSettings = settings;
+    settings->dialogMenuMessage = message;
+
+    auto* name = shell::AddDialog<DialogUpdateName>(root, "DialogUpdateName");
+    name->guiMainMenu = menu;
+    name->dialogMenuMessage = message;
+    name->dialogLoading = menu->dialogLoading;
+    menu->dialogUpdateName = platform::NodeRef(name);
+
     auto* ranking = root.Add<GUIRanking>("GUIRanking");
     ranking->depth = shell::kPageDepth;
     ranking->SetActive(false);
@@ -44,10 +65,17 @@ void AddProfileNodes(platform::Node& root) {
     ranking->dialogLoading = menu->dialogLoading;
     menu->guiRanking = platform::NodeRef(ranking);
 
+    // The photo change, from the main menu's photo and the settings page's button.
     auto* changer = root.Add<PhotoChanger>(PhotoChanger::kName);
     changer->menu = menu;
     menu->changePhoto = [] {
         shell::AndroidCommonPlugins::GetInstance().BrowsePhoto(PhotoChanger::kName);
+    };
+    platform::NodeRef settingsRef(settings);
+    settings->uploadPhoto = [settingsRef](const std::string& imagePath) {
+        auto* page = dynamic_cast<GUISettings*>(settingsRef.Get());
+        APIUtil::GetInstance().LoadPhotoFromFileWithRealPath(page ? page->imgPhoto : nullptr,
+                                                             imagePath);
     };
 }
 
