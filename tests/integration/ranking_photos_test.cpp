@@ -118,7 +118,8 @@ TEST_F(RankingPhotosTest, TheBoardsShowWhatTheDatabaseHoldsAfterAdminCoinChanges
         ASSERT_FALSE(ids.back().empty());
     }
     // The admin moves the last account to the top of the coins board, the first to the
-    // bottom; records as settled matches leave them.
+    // bottom; records as settled matches leave them (not on the first account, which
+    // would then be asked to choose a name before anything else).
     std::string out;
     ASSERT_EQ(
         RunTool("hanvel-server", {"admin", "--db", server.DbPath(), "coins", ids[2], "7000"}, &out),
@@ -129,7 +130,7 @@ TEST_F(RankingPhotosTest, TheBoardsShowWhatTheDatabaseHoldsAfterAdminCoinChanges
         0)
         << out;
     Query(server.DbPath(),
-          "UPDATE accounts SET wins = 4, draws = 1, losses = 2 WHERE player_id = '" + ids[0] + "'");
+          "UPDATE accounts SET wins = 4, draws = 1, losses = 2 WHERE player_id = '" + ids[2] + "'");
     Query(server.DbPath(),
           "UPDATE accounts SET wins = 4, draws = 0, losses = 1 WHERE player_id = '" + ids[1] + "'");
 
