@@ -6,8 +6,8 @@
 // opens the exit dialog.
 //
 // Buttons (named as scripts tap them): BtnOnlinePlay, BtnLocalPlay, BtnSettings,
-// BtnRanking, BtnFreeCoins, BtnRewardedVideo, BtnNews, BtnSubmitAdvice. Each plays the
-// click sound at once and acts 0.1 s later.
+// BtnRanking, BtnFreeCoins, BtnRewardedVideo, BtnNews, BtnSubmitAdvice, imgPlayerPhoto. Each plays
+// the click sound at once and acts 0.1 s later.
 
 #include <functional>
 #include <memory>
@@ -54,6 +54,9 @@ public:
     // connection's fresh reconnect that logs in again with the saved identity.
     std::function<void(GUIMainMenu*)> loginWithFacebook, logoutSocialAccount;
     std::function<void()> reconnectFromScratch;
+    // The photo change the web client offers (the picker, then the upload); without it
+    // the photo button says "coming soon".
+    std::function<void()> changePhoto;
 
     // ---- Widgets --------------------------------------------------------------------
     platform::Sprite* imgBackground = nullptr;
@@ -61,6 +64,7 @@ public:
     platform::Label* lblPlayerName = nullptr;
     platform::Label* lblPlayerCoins = nullptr;
     platform::Label* lblPlayerCount = nullptr;
+    platform::Button* imgPlayerPhoto = nullptr;  // the player's photo; a tap changes it
     platform::Button* btnNews = nullptr;
     std::unique_ptr<platform::AudioSource> bgAudio;
 
@@ -74,6 +78,7 @@ public:
     void LoadMyInfoLocally();  // saved nickname "nn" (when not empty), then the coins
     void LoadCoinsFromSave();  // the saved balance with its unit
     void RefreshPlayerCount(int playerCount);
+    void RefreshMyPhoto();  // the logged-in player's photo, else the default picture
     void CancelExitDialog() { isDisplayingExitDialog = false; }
     bool RedirectPage();  // to the page named by GameUtil.targetMainMenuScenePage
     // After a login reply on this page: the summary, the redirect, then the name prompt
@@ -101,6 +106,7 @@ public:
     void BtnRewardedVideoClicked();
     void BtnNewsClicked();
     void BtnSubmitAdviceClicked();
+    void BtnPhotoClicked();
 
     void Start() override;
     void Update(float dt) override;
