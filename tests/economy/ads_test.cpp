@@ -7,10 +7,12 @@
 #include <fstream>
 
 #include "economy/ads_util.h"
+#include "economy/dialog_bankrupt.h"
 #include "economy/rewarded_video_util.h"
 #include "platform/application.h"
 #include "platform/button.h"
 #include "platform/house_ads.h"
+#include "platform/localization.h"
 #include "platform/save_file.h"
 #include "shell/game_util.h"
 #include "shell/local_time.h"
@@ -312,6 +314,47 @@ TEST_F(AdsTest, AGoodFileSetsWhatItNamesAndAMissingOneIsNoError) {
     EXPECT_EQ(settings.videoSeconds, 4.5);
     EXPECT_EQ(settings.loadSeconds, 1);
 }
+
+// ---- The bankrupt notice after a match --------------------------------------------------------
+
+struct NoticeCase {
+    std::int64_t balance;
+    bool loggedIn;
+    bool shown;
+};
+
+class BankruptNoticeTest : public AdsTest, public testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(BankruptNoticeTest, OnceAfterAMatchBelowThreeHundredOnceLoggedIn) {
+    const NoticeCase& c = GetParam();
+    shell::GameUtil& util = shell::GameUtil::GetInstance();
+    util.isLoggedIn = c.loggedIn;
+    ++util.playedOnlineGameTimes;  // back from a match
+    shell::CoinBook::SaveCoins(c.balance);
+    auto& loc = platform::Localization::Shared();
+    ASSERT_TRUE(
+        loc.LoadTableText("key\tTraditionalChinese\tSimplifiedChinese\tvi\tEnglish\n"
+                          "bankrupt_msg\t剩 # 金幣\t剩 # 金币\tCòn # xu\tOnly # coins left\n"));
+    ASSERT_TRUE(loc.SetCurrentLanguage("English"));
+    platform::Node* scene = app.World().Add("Scene");
+    scene->Add<BankruptNotice>("BankruptNotice");
+    app.Advance(1.5);
+    auto* dialog = dynamic_cast<DialogBankrupt*>(scene->Find("DialogBankrupt"));
+    EXPECT_EQ(dialog && dialog->IsDisplaying(), c.shown);
+    if (dialog) {
+        EXPECT_EQ(dialog->lblMessage->Text(), "Only " + std::to_string(c.balance) + " coins left");
+        // Not twice for the same match, whichever scene asks.
+        platform::Node* next = app.World().Add("NextScene");
+        EXPECT_EQ(ShowBankruptAfterMatch(*next), nullptr);
+    }
+    util.isLoggedIn = false;
+    loc.LoadTableText("key\tTraditionalChinese\tSimplifiedChinese\tvi\tEnglish\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BankruptNoticeTest,
+                         testing::Values(NoticeCase{250, true, true}, NoticeCase{299, true, true},
+                                         NoticeCase{300, true, false},
+                                         NoticeCase{0, false, false}));
 
 }  // namespace
 
