@@ -226,6 +226,12 @@ void ConnectionController::PlayOnline(shell::GameType gameType) {
 // ---- Login -------------------------------------------------------------------------------
 
 std::string ConnectionController::LoginSecret() {
+    // An account a social link moved this installation onto has a secret of its own.
+    const std::string linked = PrefsUtil::GetString(PrefsUtil::LinkedAccountId, "", true);
+    if (!linked.empty() && linked == GameUtil::GetInstance().GetMySavedId()) {
+        std::string secret = PrefsUtil::GetString(PrefsUtil::LinkedAccountSecret, "", true);
+        if (!secret.empty()) return secret;
+    }
     std::string secret = PrefsUtil::GetString(PrefsUtil::Password, "", true);
     if (!secret.empty()) return secret;
     const ConnectionSettings& cs = ConnectionSettings::Current();
@@ -387,6 +393,7 @@ void ConnectionController::LoginFollowUp() {
     } else if (accountRequests.HasPendingFreeCoins()) {
         accountRequests.SendPendingFreeCoins();
     } else if (!friendIdToInvite.empty() && guiFriendList) {
+        spdlog::info("login: inviting {}, who waited for this login", friendIdToInvite);
         guiFriendList->InviteToPlay(false, friendIdToInvite);
     }
 }
@@ -519,6 +526,7 @@ void ConnectionController::OnUserFindResult(const NetEvent& e) {
             found = &u;
             break;
         }
+    spdlog::info("friend search: {}", found ? found->name + " is online" : "nobody online");
     if (!found) {
         if (dialogMessage) {
             dialogMessage->SetMessage(shell::DialogMessageType::GeneralMessage,

@@ -8,9 +8,11 @@
 #include "shell/dialog_base.h"
 #include "shell/dialog_computer.h"
 #include "shell/dialog_exit.h"
+#include "shell/dialog_loading.h"
 #include "shell/dialog_message2.h"
 #include "shell/game_util.h"
 #include "shell/pan_news.h"
+#include "shell/photo_view.h"
 #include "shell/prefs_util.h"
 #include "shell/toast_message_controller.h"
 #include "shell/ui_build.h"
@@ -24,6 +26,9 @@ GUIMainMenu::GUIMainMenu(std::string name) : Node(std::move(name)) {
     lblPlayerName = ui::AddLabel(*this, "lblPlayerName", "", 32, {-120, 570}, {360, 50});
     lblPlayerCoins = ui::AddLabel(*this, "lblPlayerCoins", "", 30, {-120, 520}, {360, 44});
     lblPlayerCount = ui::AddLabel(*this, "lblPlayerCount", "", 24, {220, 570}, {260, 40});
+    imgPlayerPhoto = ui::AddButton(*this, "imgPlayerPhoto", std::string(GameUtil::DEFAULT_PHOTO),
+                                   {-300, 530}, {84, 84});
+    imgPlayerPhoto->AddClickWithSound([this] { BtnPhotoClicked(); });
 
     struct Entry {
         const char* name;
@@ -131,6 +136,7 @@ void GUIMainMenu::OnDisable() {
 void GUIMainMenu::Shown() {
     GameUtil& util = GameUtil::GetInstance();
     util.SetCurrentGamePage(GamePage::MainMenu, this);
+    if (hasStarted) RefreshMyPhoto();  // it may have changed on another page
     if (!isToRedirect) {
         NewsInfo& news = NewsInfo::Get();
         if (news.HasNews() && news.newsAutoShow) {
@@ -165,6 +171,12 @@ void GUIMainMenu::LoadMyInfoLocally() {
     std::string nickname = PrefsUtil::GetString(PrefsUtil::Nickname, "", false);
     if (!nickname.empty()) lblPlayerName->SetText(nickname);
     LoadCoinsFromSave();
+    RefreshMyPhoto();
+}
+
+void GUIMainMenu::RefreshMyPhoto() {
+    ShowPlayerPhoto(*imgPlayerPhoto, GameUtil::GetInstance().GetMyPhotoId(),
+                    std::string(GameUtil::DEFAULT_PHOTO));
 }
 
 void GUIMainMenu::LoadCoinsFromSave() {
@@ -220,6 +232,7 @@ void GUIMainMenu::AfterLoggedIn(const std::shared_ptr<Player>& player) {
     if (!player) return;
     lblPlayerName->SetText("");
     LoadCoinsFromSave();
+    RefreshMyPhoto();
     if (RedirectPage()) return;
     if (NeedsToChooseName(*player)) {
         if (auto* dialog = dynamic_cast<DialogBase*>(dialogUpdateName.Get()))
@@ -313,6 +326,13 @@ void GUIMainMenu::BtnRankingClicked() {
     SwitchTo(guiRanking.Get(), static_cast<int>(GamePage::Ranking));
 }
 
+void GUIMainMenu::BtnPhotoClicked() {
+    if (changePhoto)
+        changePhoto();
+    else
+        ShowComingSoon();
+}
+
 void GUIMainMenu::BtnFreeCoinsClicked() {
     GameUtil::GetInstance().TrackEvent("free_coins_clicked");
     OpenDialog(dialogFreeCoins.Get());
@@ -347,6 +367,55 @@ void GUIMainMenu::BtnSubmitAdviceClicked() {
             util.SendEmail();
             util.TrackEvent("main_menu_btn", "type", std::string("sub_advise"));
         });
+}
+
+// ---- Account linking -------------------------------------------------------------------
+
+void GUIMainMenu::ConnectToFacebook() {
+    if (dialogLoading) dialogLoading->ShowDialog(true);
+    GameUtil::GetInstance().TrackEvent("main_menu_btn", "type", std::string("facebook_login"));
+    if (loginWithFacebook)
+        loginWithFacebook(this);
+    else
+        ConnectAccountLoginResult(0, "F");
+}
+
+void GUIMainMenu::ConnectAccountLoginResult(int resultCode, const std::string& socialIDType) {
+    if (resultCode == 1) {
+        if (reconnectFromScratch) reconnectFromScratch();
+        return;
+    }
+    LogoutSocialAccountNow();
+    if (dialogLoading) dialogLoading->HideDialog(true);
+    platform::Application* app = App();
+    if (!app) return;
+    platform::MessageBoxRequest request;
+    request.caption = socialIDType == "A" ? "Apple" : "Facebook";
+    request.message = ui::Text(resultCode == 0 ? "sn_login_error" : "sn_login_cancelled");
+    request.buttons = {ui::Text("ok")};
+    request.cancellable = true;
+    platform::MessageBox::Show(*app, std::move(request), nullptr);
+}
+
+void GUIMainMenu::LogoutSocialAccount(const std::string& socialAccType) {
+    AudioUtil::GetInstance().PlayButtonClickSound();
+    if (!dialogMessage) return LogoutSocialAccountNow();
+    auto replaceHash = [&](std::string text) {
+        const char* with = socialAccType == "A" ? "Apple" : "Facebook";
+        for (size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1))
+            text.replace(at, 1, with);
+        return text;
+    };
+    dialogMessage->ShowDialog(replaceHash(ui::Text("facebook_logout_title")),
+                              replaceHash(ui::Text("facebook_logout_body")),
+                              {ui::Text("ok"), ui::Text("cancel")},
+                              [this](const std::string& button) {
+                                  if (button == ui::Text("ok")) LogoutSocialAccountNow();
+                              });
+}
+
+void GUIMainMenu::LogoutSocialAccountNow() {
+    if (logoutSocialAccount) logoutSocialAccount(this);
 }
 
 }  // namespace shell

@@ -6,8 +6,8 @@
 // opens the exit dialog.
 //
 // Buttons (named as scripts tap them): BtnOnlinePlay, BtnLocalPlay, BtnSettings,
-// BtnRanking, BtnFreeCoins, BtnRewardedVideo, BtnNews, BtnSubmitAdvice. Each plays the
-// click sound at once and acts 0.1 s later.
+// BtnRanking, BtnFreeCoins, BtnRewardedVideo, BtnNews, BtnSubmitAdvice, imgPlayerPhoto. Each plays
+// the click sound at once and acts 0.1 s later.
 
 #include <functional>
 #include <memory>
@@ -50,6 +50,13 @@ public:
     // The connection controller's no-internet message (a page of this layer cannot reach
     // the connection itself); set by the scene.
     std::function<void()> showNoInternetMessage;
+    // Account linking (set by the scene when the run has a social login), and the
+    // connection's fresh reconnect that logs in again with the saved identity.
+    std::function<void(GUIMainMenu*)> loginWithFacebook, logoutSocialAccount;
+    std::function<void()> reconnectFromScratch;
+    // The photo change the web client offers (the picker, then the upload); without it
+    // the photo button says "coming soon".
+    std::function<void()> changePhoto;
 
     // ---- Widgets --------------------------------------------------------------------
     platform::Sprite* imgBackground = nullptr;
@@ -57,6 +64,7 @@ public:
     platform::Label* lblPlayerName = nullptr;
     platform::Label* lblPlayerCoins = nullptr;
     platform::Label* lblPlayerCount = nullptr;
+    platform::Button* imgPlayerPhoto = nullptr;  // the player's photo; a tap changes it
     platform::Button* btnNews = nullptr;
     std::unique_ptr<platform::AudioSource> bgAudio;
 
@@ -70,6 +78,7 @@ public:
     void LoadMyInfoLocally();  // saved nickname "nn" (when not empty), then the coins
     void LoadCoinsFromSave();  // the saved balance with its unit
     void RefreshPlayerCount(int playerCount);
+    void RefreshMyPhoto();  // the logged-in player's photo, else the default picture
     void CancelExitDialog() { isDisplayingExitDialog = false; }
     bool RedirectPage();  // to the page named by GameUtil.targetMainMenuScenePage
     // After a login reply on this page: the summary, the redirect, then the name prompt
@@ -79,6 +88,13 @@ public:
     static bool NeedsToChooseName(const Player& player);
     void ShowDailyRewardReminder();
     void ShowComingSoon();
+
+    // Account linking: the busy indicator and the social login; its result (1 linked: log
+    // in again; 0 failed, -1 cancelled: unlink and say so); unlinking after a confirmation.
+    void ConnectToFacebook();
+    void ConnectAccountLoginResult(int resultCode, const std::string& socialIDType);
+    void LogoutSocialAccount(const std::string& socialAccType);
+    void LogoutSocialAccountNow();
 
     // Button handlers (0.1 s after the click)
     void BtnOnlinePlayClicked();
@@ -90,6 +106,7 @@ public:
     void BtnRewardedVideoClicked();
     void BtnNewsClicked();
     void BtnSubmitAdviceClicked();
+    void BtnPhotoClicked();
 
     void Start() override;
     void Update(float dt) override;
