@@ -243,7 +243,7 @@ void Zone::QuickJoin(const UserPtr& user, const std::string& text,
     auto candidates = std::make_shared<std::vector<RoomPtr>>();
     RoomPtr current = user->CurrentRoom();
     for (const auto& [id, room] : rooms_) {
-        if (room == current) continue;
+        if (room == current || room->LooksFull()) continue;
         if (!groups.empty() &&
             std::find(groups.begin(), groups.end(), room->settings.group) == groups.end())
             continue;
