@@ -235,6 +235,11 @@ void KordoRoom::End(RoomContext& room, MatchEnd end, int winner, const std::stri
     if (spdlog::should_log(spdlog::level::info))
         spdlog::info("room {}: {}", room.RoomId(), record_.Summary());
     Schedule(room);
+    if (PlaysBot()) {
+        spdlog::info("room {}: match {} against the computer: nothing settled or recorded",
+                     room.RoomId(), record_.matchId);
+        return;
+    }
     if (!room.Server().matchEnded) return;
     // The settlement is written on the writer's thread; its result comes back to this
     // room's strand, so the match goes on ending here without waiting for the file.
