@@ -6,6 +6,8 @@
 
 #include "economy/ads_dump.h"
 #include "online/dialog_chat.h"
+#include "online/dialog_fd_invited_to_play.h"
+#include "online/gui_friend_list.h"
 #include "online/gui_lobby.h"
 #include "online/message_board.h"
 #include "online/online_match_controller.h"
@@ -13,9 +15,11 @@
 #include "online/treasure_box_controller.h"
 #include "platform/application.h"
 #include "platform/label.h"
+#include "platform/localization.h"
 #include "platform/message_box.h"
 #include "profile/analytics_service.h"
 #include "profile/api_util.h"
+#include "profile/gui_settings.h"
 #include "shell/dialog_base.h"
 #include "shell/game_util.h"
 #include "shell/gui_rooms.h"
@@ -148,12 +152,40 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
     if (util.CurrentGamePage() == shell::GamePage::Rooms)
         if (auto* rooms = FindPage<shell::GUIRooms>(application, "GUIRooms"))
             dump["zones"] = DumpZones(*rooms);
+    if (util.CurrentGamePage() == shell::GamePage::Settings)
+        if (auto* settings = FindPage<profile::GUISettings>(application, "GUISettings"))
+            dump["settings"] = {{"tab", settings->SelectedTab()},
+                                {"nickname", settings->inputNickname->Text()},
+                                {"userId", settings->userId},
+                                {"language", platform::Localization::Shared().CurrentLanguage()},
+                                {"musicOn", settings->isTargetMusicOn},
+                                {"fxOn", settings->isTargetFXOn},
+                                {"vibrationOn", settings->isTargetVibrationOn},
+                                {"volumeMusic", settings->sliderMusic->Value()},
+                                {"volumeFX", settings->sliderFX->Value()}};
     if (util.CurrentGamePage() == shell::GamePage::Lobby)
         if (auto* lobby = FindPage<online::GUILobby>(application, "GUILobby"))
             dump["lobby"] = {{"status", lobby->lblStatus->ShownText()},
                              {"timer", lobby->lblTimer->ShownText()},
                              {"isConnecting", lobby->isConnecting},
                              {"room", lobby->roomJoined}};
+    if (util.CurrentGamePage() == shell::GamePage::FriendList)
+        if (auto* friends = FindPage<online::GUIFriendList>(application, "GUIFriendList"))
+            dump["friendList"] = {
+                {"searchKey", friends->lblSearchKey->Text()},
+                {"hint",
+                 friends->lblSearchKey->Text().empty() ? friends->lblSearchKey->placeholder : ""},
+                {"focused", friends->lblSearchKey->IsFocused()},
+                {"myId", friends->lblMyID->ShownText()}};
+    if (auto* invited =
+            FindPage<online::DialogFdInvitedToPlay>(application, "DialogFdInvitedToPlay");
+        invited && invited->IsDisplaying() && invited->invitation)
+        dump["invitation"] = {
+            {"id", invited->invitation->id},
+            {"inviter", invited->invitation->inviter.name},
+            {"nickname", online::DialogFdInvitedToPlay::InviterNickname(*invited->invitation)},
+            {"message", invited->lblMessage->ShownText()},
+            {"timeLeft", invited->timeLeft}};
     if (auto* box = dynamic_cast<online::TreasureBoxController*>(
             application.World().Find("TreasureBoxController", false));
         box && box->ActiveInHierarchy())
