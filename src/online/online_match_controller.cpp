@@ -400,6 +400,14 @@ void OnlineMatchController::StartGameOnline() {
     }
     ++util.playedOnlineGameTimes;
     util.CheckNeedCacheInterstitial();
+    // 3 s in, the start animation is over: the interstitial for the end of the match is
+    // loaded, and the banner comes up unless the zone has no adverts.
+    if (platform::Application* app = App())
+        app->Tasks().After(Life(), kAdvertsAfterStart, [this] {
+            shell::AdsHooks::Call(shell::AdsHooks::Get().cacheInterstitial,
+                                  "cache the interstitial");
+            if (!gameController->isEnd) gameController->DisplayBannerAdsNow();
+        });
 }
 
 void OnlineMatchController::SendBoardInfoToServer(const rules::StartOrder& chesses,
