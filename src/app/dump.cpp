@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "economy/ads_dump.h"
 #include "online/dialog_chat.h"
 #include "online/gui_lobby.h"
 #include "online/message_board.h"
@@ -165,6 +166,9 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
         if (auto* online = online::FindOnlineMatchController(application.World());
             online && online->isOnline)
             dump["online"] = DumpOnline(*online);
+    nlohmann::ordered_json ads =
+        economy::DumpAds(application.World(), shell::ScriptHooks::Get().adsProvider);
+    for (auto& [key, value] : ads.items()) dump[key] = value;
     if (auto& match = shell::ScriptHooks::Get().dumpMatch) {
         nlohmann::ordered_json part = match();
         if (part.is_object())

@@ -3,6 +3,7 @@
 #include "online/connection_controller.h"
 #include "online/dialog_no_internet.h"
 #include "online/dialog_server_error.h"
+#include "online/free_coins_scene.h"
 #include "online/gui_lobby.h"
 #include "online/treasure_box_controller.h"
 #include "shell/dialog_loading.h"
@@ -131,6 +132,9 @@ void AddConnectionNodes(platform::Node& root) {
             box->OnTreasureBoxResetCountDownResponse(params);
         });
     }
+
+    // Free coins, the rewarded-video offer and the bankrupt notice.
+    AddFreeCoinsNodes(root, *controller);
 }
 
 }  // namespace online
