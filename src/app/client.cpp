@@ -28,6 +28,7 @@
 #include "platform/sdl_window.h"
 #include "profile/analytics_service.h"
 #include "profile/api_util.h"
+#include "profile/name_generator.h"
 #include "shell/android_common_plugins.h"
 #include "shell/audio_util.h"
 #include "shell/game_util.h"
@@ -221,6 +222,7 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
         options.computerSide == "red" ? 0 : (options.computerSide == "both" ? 2 : 1);
     gameUtil.computerOnMainThread = options.headless;
 
+    profile::NameGenerator::GetInstance().assetsDir = assetsDir;
     shell::AudioUtil::BindDevice(&application.Audio());
     shell::AudioUtil::GetInstance();
     application.SetClickSound([] { shell::AudioUtil::GetInstance().PlayButtonClickSound(); });
