@@ -11,6 +11,7 @@
 #include "shell/dialog_message2.h"
 #include "shell/game_util.h"
 #include "shell/pan_news.h"
+#include "shell/photo_view.h"
 #include "shell/prefs_util.h"
 #include "shell/toast_message_controller.h"
 #include "shell/ui_build.h"
@@ -24,6 +25,9 @@ GUIMainMenu::GUIMainMenu(std::string name) : Node(std::move(name)) {
     lblPlayerName = ui::AddLabel(*this, "lblPlayerName", "", 32, {-120, 570}, {360, 50});
     lblPlayerCoins = ui::AddLabel(*this, "lblPlayerCoins", "", 30, {-120, 520}, {360, 44});
     lblPlayerCount = ui::AddLabel(*this, "lblPlayerCount", "", 24, {220, 570}, {260, 40});
+    imgPlayerPhoto = ui::AddButton(*this, "imgPlayerPhoto", std::string(GameUtil::DEFAULT_PHOTO),
+                                   {-300, 530}, {84, 84});
+    imgPlayerPhoto->AddClickWithSound([this] { BtnPhotoClicked(); });
 
     struct Entry {
         const char* name;
@@ -131,6 +135,7 @@ void GUIMainMenu::OnDisable() {
 void GUIMainMenu::Shown() {
     GameUtil& util = GameUtil::GetInstance();
     util.SetCurrentGamePage(GamePage::MainMenu, this);
+    if (hasStarted) RefreshMyPhoto();  // it may have changed on another page
     if (!isToRedirect) {
         NewsInfo& news = NewsInfo::Get();
         if (news.HasNews() && news.newsAutoShow) {
@@ -165,6 +170,12 @@ void GUIMainMenu::LoadMyInfoLocally() {
     std::string nickname = PrefsUtil::GetString(PrefsUtil::Nickname, "", false);
     if (!nickname.empty()) lblPlayerName->SetText(nickname);
     LoadCoinsFromSave();
+    RefreshMyPhoto();
+}
+
+void GUIMainMenu::RefreshMyPhoto() {
+    ShowPlayerPhoto(*imgPlayerPhoto, GameUtil::GetInstance().GetMyPhotoId(),
+                    std::string(GameUtil::DEFAULT_PHOTO));
 }
 
 void GUIMainMenu::LoadCoinsFromSave() {
@@ -220,6 +231,7 @@ void GUIMainMenu::AfterLoggedIn(const std::shared_ptr<Player>& player) {
     if (!player) return;
     lblPlayerName->SetText("");
     LoadCoinsFromSave();
+    RefreshMyPhoto();
     if (RedirectPage()) return;
     if (NeedsToChooseName(*player)) {
         if (auto* dialog = dynamic_cast<DialogBase*>(dialogUpdateName.Get()))
@@ -311,6 +323,13 @@ void GUIMainMenu::BtnRankingClicked() {
         return;
     }
     SwitchTo(guiRanking.Get(), static_cast<int>(GamePage::Ranking));
+}
+
+void GUIMainMenu::BtnPhotoClicked() {
+    if (changePhoto)
+        changePhoto();
+    else
+        ShowComingSoon();
 }
 
 void GUIMainMenu::BtnFreeCoinsClicked() {

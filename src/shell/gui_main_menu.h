@@ -6,8 +6,8 @@
 // opens the exit dialog.
 //
 // Buttons (named as scripts tap them): BtnOnlinePlay, BtnLocalPlay, BtnSettings,
-// BtnRanking, BtnFreeCoins, BtnRewardedVideo, BtnNews, BtnSubmitAdvice. Each plays the
-// click sound at once and acts 0.1 s later.
+// BtnRanking, BtnFreeCoins, BtnRewardedVideo, BtnNews, BtnSubmitAdvice, imgPlayerPhoto. Each plays
+// the click sound at once and acts 0.1 s later.
 
 #include <functional>
 #include <memory>
@@ -50,6 +50,9 @@ public:
     // The connection controller's no-internet message (a page of this layer cannot reach
     // the connection itself); set by the scene.
     std::function<void()> showNoInternetMessage;
+    // The photo change the web client offers (the picker, then the upload); without it
+    // the photo button says "coming soon".
+    std::function<void()> changePhoto;
 
     // ---- Widgets --------------------------------------------------------------------
     platform::Sprite* imgBackground = nullptr;
@@ -57,6 +60,7 @@ public:
     platform::Label* lblPlayerName = nullptr;
     platform::Label* lblPlayerCoins = nullptr;
     platform::Label* lblPlayerCount = nullptr;
+    platform::Button* imgPlayerPhoto = nullptr;  // the player's photo; a tap changes it
     platform::Button* btnNews = nullptr;
     std::unique_ptr<platform::AudioSource> bgAudio;
 
@@ -70,6 +74,7 @@ public:
     void LoadMyInfoLocally();  // saved nickname "nn" (when not empty), then the coins
     void LoadCoinsFromSave();  // the saved balance with its unit
     void RefreshPlayerCount(int playerCount);
+    void RefreshMyPhoto();  // the logged-in player's photo, else the default picture
     void CancelExitDialog() { isDisplayingExitDialog = false; }
     bool RedirectPage();  // to the page named by GameUtil.targetMainMenuScenePage
     // After a login reply on this page: the summary, the redirect, then the name prompt
@@ -90,6 +95,7 @@ public:
     void BtnRewardedVideoClicked();
     void BtnNewsClicked();
     void BtnSubmitAdviceClicked();
+    void BtnPhotoClicked();
 
     void Start() override;
     void Update(float dt) override;
