@@ -50,6 +50,10 @@ public:
     // The connection controller's no-internet message (a page of this layer cannot reach
     // the connection itself); set by the scene.
     std::function<void()> showNoInternetMessage;
+    // Account linking (set by the scene when the run has a social login), and the
+    // connection's fresh reconnect that logs in again with the saved identity.
+    std::function<void(GUIMainMenu*)> loginWithFacebook, logoutSocialAccount;
+    std::function<void()> reconnectFromScratch;
     // The photo change the web client offers (the picker, then the upload); without it
     // the photo button says "coming soon".
     std::function<void()> changePhoto;
@@ -84,6 +88,13 @@ public:
     static bool NeedsToChooseName(const Player& player);
     void ShowDailyRewardReminder();
     void ShowComingSoon();
+
+    // Account linking: the busy indicator and the social login; its result (1 linked: log
+    // in again; 0 failed, -1 cancelled: unlink and say so); unlinking after a confirmation.
+    void ConnectToFacebook();
+    void ConnectAccountLoginResult(int resultCode, const std::string& socialIDType);
+    void LogoutSocialAccount(const std::string& socialAccType);
+    void LogoutSocialAccountNow();
 
     // Button handlers (0.1 s after the click)
     void BtnOnlinePlayClicked();
