@@ -39,6 +39,7 @@ Label& Button::TextLabel() {
     Label* label = Add<Label>("Label");
     label->size = size;
     label->valign = TextVAlign::Middle;  // a caption sits in the middle of its button
+    label->shrinkToFit = true;           // and on its face, however long the language's word
     return *label;
 }
 

@@ -115,11 +115,27 @@ void Label::OnClick(Vec2 world) {
     listener(target);
 }
 
+float Label::DrawnFontSize() const {
+    if (!shrinkToFit || size.x <= 0) return fontSize;
+    constexpr float kMargin = 10;  // each side
+    const float room = std::max(size.x - 2 * kMargin, 1.0f);
+    float widest = 0;
+    std::size_t begin = 0;
+    while (begin <= shown.size()) {
+        std::size_t end = shown.find('\n', begin);
+        if (end == std::string::npos) end = shown.size();
+        widest = std::max(
+            widest, MeasureText(std::string_view(shown).substr(begin, end - begin), fontSize));
+        begin = end + 1;
+    }
+    return widest > room ? fontSize * room / widest : fontSize;
+}
+
 void Label::Draw(DrawList& list, const DrawContext& context) const {
     if (shown.empty()) return;
     DrawItem item = context.Item(DrawItem::Kind::Text, *this, LocalRect(), color);
     item.text = shown;
-    item.fontSize = fontSize;
+    item.fontSize = DrawnFontSize();
     item.align = align;
     item.valign = valign;
     item.lineHeight = lineHeight;

@@ -39,6 +39,11 @@ public:
     TextAlign align = TextAlign::Center;
     TextVAlign valign = TextVAlign::Top;  // where the lines sit in the rectangle
     float lineHeight = 1.2f;              // in em
+    // Drawn at a smaller size when its widest line would run past the rectangle (less a
+    // small margin each side): a button's caption stays on its face in every language.
+    bool shrinkToFit = false;
+    // The size the text is drawn at: fontSize, or smaller for shrinkToFit.
+    float DrawnFontSize() const;
 
     // A tap on a link calls the listener with its target; a label with a listener and at
     // least one link takes taps.

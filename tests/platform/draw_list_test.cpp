@@ -182,6 +182,35 @@ TEST(Label, DrawsItsShownText) {
     EXPECT_EQ(list.items[0].color, (Color{0, 1, 0, 1}));
 }
 
+TEST(Label, AButtonCaptionTooWideForItsFaceIsDrawnSmaller) {
+    // 10 units a byte at size 20 (half a unit a byte for each point of size).
+    SetTextMeasurer([](std::string_view s, float size) { return size * 0.5f * s.size(); });
+    struct Case {
+        const char* caption;
+        float drawn;  // the face is 140 wide: 120 of room inside the margins
+    } cases[] = {
+        {"Computer", 20},                                // 80: fits
+        {"Watch a Video!", 120.0f / 140 * 20},           // 140: scaled to 120
+        {"short\nmuch longer line", 120.0f / 160 * 20},  // the widest line counts
+    };
+    for (const Case& c : cases) {
+        Node root;
+        auto* b = root.Add<Button>("b", "btn");
+        b->size = {140, 72};
+        b->SetText(c.caption);
+        b->TextLabel().fontSize = 20;
+        DrawList list = BuildDrawList(root);
+        ASSERT_EQ(list.items.size(), 2u) << c.caption;
+        EXPECT_FLOAT_EQ(list.items[1].fontSize, c.drawn) << c.caption;
+    }
+    // A plain label keeps its size: it may be laid out to overflow on purpose (wrapped text).
+    Node root;
+    auto* label = root.Add<Label>("l", "Watch a Video!", 20);
+    label->size = {140, 72};
+    EXPECT_FLOAT_EQ(BuildDrawList(root).items.at(0).fontSize, 20);
+    SetTextMeasurer({});
+}
+
 }  // namespace
 
 }  // namespace platform::test
