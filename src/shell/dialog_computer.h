@@ -34,6 +34,7 @@ public:
 
 protected:
     void OnEntrance() override;
+    void OnBackKey() override { BtnOkClicked(); }  // the choices are saved as made
 
 private:
     void Refresh();

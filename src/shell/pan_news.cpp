@@ -21,6 +21,8 @@ PanNews::PanNews(std::string name) : Node(std::move(name)) {
     lblTitle = ui::AddLabel(*this, "lblTitle", "", 34, {320, 920}, {580, 60});
     lblContent = ui::AddLabel(*this, "lblContent", "", 26, {320, 500}, {580, 700});
     lblContent->align = platform::TextAlign::Left;
+    lblTitle->color = ui::kDialogInk;  // the panel's face is light
+    lblContent->color = ui::kDialogInk;
     lblContent->OnLinkClicked(
         [](const std::string& target) { GameUtil::GetInstance().OpenURL(target); });
     btnClose =
@@ -68,6 +70,12 @@ void PanNews::BtnCloseClicked() {
     if (platform::Application* app = App()) app->Tweens().CancelAll(*this);
     SetActive(false);
     position = {kRestPosition.x, kRestPosition.y, position.z};
+}
+
+bool PanNews::OnBack() {
+    if (!IsOpen()) return false;
+    BtnCloseClicked();
+    return true;
 }
 
 }  // namespace shell

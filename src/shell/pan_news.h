@@ -36,6 +36,8 @@ public:
     void ShowNews();
     void BtnCloseClicked();
     bool IsOpen() const { return ActiveSelf(); }
+    // The back key closes the open panel, as its close button does.
+    bool OnBack() override;
 
     void Start() override;
 

@@ -111,6 +111,19 @@ TEST_F(HanvelTest, ExitDialogNoKeepsTheGameRunning) {
     EXPECT_EQ(dumps[1]["dialogs"], json::array({"DialogExit"})) << "opens again after No";
 }
 
+// The back key closes the opponent choice as its OK does; the next back key reaches the
+// main menu again (its exit question).
+TEST_F(HanvelTest, BackKeyClosesTheComputerChoice) {
+    RunResult r =
+        Run("tap BtnComputer\nwait 1\ndump\nkey back\nwait 1\ndump\nkey back\nwait 0.6\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = r.Dumps();
+    ASSERT_EQ(dumps.size(), 3u);
+    EXPECT_EQ(dumps[0]["dialogs"], json::array({"DialogComputer"}));
+    EXPECT_EQ(dumps[1]["dialogs"], json::array());
+    EXPECT_EQ(dumps[2]["dialogs"], json::array({"DialogExit"}));
+}
+
 class ComingSoonTest : public HanvelTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ComingSoonTest, ToastAppearsAndGoes) {
