@@ -1,9 +1,12 @@
 #include "online/connection_scene.h"
 
+#include "economy/coin_effect_controller.h"
+#include "economy/dialog_daily_reward.h"
 #include "online/connection_controller.h"
 #include "online/dialog_no_internet.h"
 #include "online/dialog_server_error.h"
 #include "online/gui_lobby.h"
+#include "online/net_server_connection.h"
 #include "online/treasure_box_controller.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_message.h"
@@ -15,6 +18,7 @@
 #include "shell/main_menu_scene.h"
 #include "shell/toast_message_controller.h"
 #include "shell/ui_build.h"
+#include "wire/server_constants.h"
 
 namespace online {
 
@@ -53,6 +57,12 @@ void AddConnectionNodes(platform::Node& root) {
     controller->dialogServerError->guiMainMenu = platform::NodeRef(menu);
     controller->dialogNoInternet = AddDialog<DialogNoInternet>(root, "DialogNoInternet");
     controller->dialogNoInternet->guiMainMenu = platform::NodeRef(menu);
+    if (menu)
+        menu->requestPlayerCount = [controller] {
+            if (controller->IsConnectedToServer() && controller->serverConnection)
+                controller->serverConnection->Client().SendExtensionRequest(
+                    std::string(wire::ServerConstants::COUNT_Z), wire::Object());
+        };
     if (menu)
         menu->showNoInternetMessage = [controller] {
             controller->ShowNoInternetConnectionMessage();
@@ -111,6 +121,29 @@ void AddConnectionNodes(platform::Node& root) {
     };
     controller->lobbyPrepareToJoinRoom = [lobby] { lobby->PrepareToJoinRoom(); };
     if (menu) menu->guiLobby = platform::NodeRef(lobby);
+
+    // The daily reward: the month's calendar, signed through the connection's account
+    // requests; the main menu shows it as its reminder and from its button.
+    if (menu) {
+        auto* daily = AddDialog<economy::DialogDailyReward>(root, "DialogDailyReward");
+        daily->accountRequests = &controller->accountRequests;
+        daily->guiMainMenu = menu;
+        daily->dialogMessage = FindChild<shell::DialogMessage2>(root, "DialogMessage2");
+        daily->dialogFreeCoins = menu->dialogFreeCoins;
+        auto& effect = economy::CoinEffectController::Create(root);
+        effect.depth = shell::kToastDepth - 1;
+        daily->coinEffectController = &effect;
+        menu->dialogDailyReward = platform::NodeRef(daily);
+        controller->SetReplyHandler("gdr", [daily](const std::string&, const wire::Object& params) {
+            daily->OnGetDailyAwardDataResponse(&params);
+        });
+        for (const char* cmd : {"drs", "drr"})
+            controller->SetReplyHandler(cmd, [daily, controller](const std::string& c,
+                                                                 const wire::Object& params) {
+                daily->OnGetDailyAwardRewardResponse(
+                    &params, c == "drr", controller->accountRequests.dailyRewardRewardedVideoBonus);
+            });
+    }
 
     // The treasure box of the main menu, shown once logged in, and its explanation.
     if (menu) {

@@ -5,9 +5,9 @@
 // the scene yet shows a toast with the localized "coming_soon" text instead. The back key
 // opens the exit dialog.
 //
-// Buttons (named as scripts tap them): BtnOnlinePlay, BtnLocalPlay, BtnSettings,
-// BtnRanking, BtnFreeCoins, BtnRewardedVideo, BtnNews, BtnSubmitAdvice. Each plays the
-// click sound at once and acts 0.1 s later.
+// Buttons (named as scripts tap them): BtnOnlinePlay, BtnLocalPlay, BtnComputer,
+// BtnSettings, BtnRanking, BtnFreeCoins, BtnRewardedVideo, BtnNews, BtnSubmitAdvice,
+// BtnDailyReward, BtnHowToPlay. Each plays the click sound at once and acts 0.1 s later.
 
 #include <functional>
 #include <memory>
@@ -42,6 +42,7 @@ public:
     platform::NodeRef guiGameSelection, guiRooms, guiSettings, guiRanking, guiLobby;
     platform::NodeRef dialogFreeCoins, dialogWatchRewardedVideo, panNews;
     platform::NodeRef dialogUpdateName, dialogDailyReward, dialogNewVersionFound, treasureBox;
+    platform::NodeRef guiHTP;  // the how-to-play panel
     DialogExit* dialogExit = nullptr;
     DialogComputer* dialogComputer = nullptr;  // how local play plays: two players or the computer
     DialogLoading* dialogLoading = nullptr;
@@ -50,6 +51,9 @@ public:
     // The connection controller's no-internet message (a page of this layer cannot reach
     // the connection itself); set by the scene.
     std::function<void()> showNoInternetMessage;
+    // Asks the server how many players are online (its answer reaches RefreshPlayerCount);
+    // set by the scene that holds the connection.
+    std::function<void()> requestPlayerCount;
 
     // ---- Widgets --------------------------------------------------------------------
     platform::Sprite* imgBackground = nullptr;
@@ -57,6 +61,7 @@ public:
     platform::Label* lblPlayerName = nullptr;
     platform::Label* lblPlayerCoins = nullptr;
     platform::Label* lblPlayerCount = nullptr;
+    platform::Sprite* imgPhoto = nullptr;  // the player's photo; "avatar_red" by default
     platform::Button* btnNews = nullptr;
     std::unique_ptr<platform::AudioSource> bgAudio;
 
@@ -78,6 +83,14 @@ public:
     // A player who has played more than twice under the id as name must choose one.
     static bool NeedsToChooseName(const Player& player);
     void ShowDailyRewardReminder();
+    // The photo of GameUtil.me: the default picture for "avatar_red"; another photo id is
+    // shown through photoLoader when one is installed, else the default stays.
+    void RefreshMyPhoto();
+    std::function<bool(const std::string& photoId, platform::Sprite& into)> photoLoader;
+    // Around a rewarded video: the page's music stops one frame later, and starts again
+    // 2 s after the video (both only while the page is shown and music is on).
+    void MuteBGMusic();
+    void UnPauseBackgorundMusic();
     void ShowComingSoon();
 
     // Button handlers (0.1 s after the click)
@@ -90,6 +103,8 @@ public:
     void BtnRewardedVideoClicked();
     void BtnNewsClicked();
     void BtnSubmitAdviceClicked();
+    void BtnDailyRewardClicked();
+    void BtnHowToPlayClicked();
 
     void Start() override;
     void Update(float dt) override;
@@ -102,6 +117,7 @@ private:
     void OpenDialog(platform::Node* dialog);
     GameUtil* gameUtil = nullptr;
     std::uint64_t dragonTween = 0;
+    std::string shownPhotoId;
 };
 
 }  // namespace shell
