@@ -24,6 +24,7 @@
 #include "platform/mixer_audio.h"
 #include "platform/save_file.h"
 #include "platform/sdl_window.h"
+#include "profile/analytics_service.h"
 #include "profile/api_util.h"
 #include "shell/android_common_plugins.h"
 #include "shell/audio_util.h"
@@ -228,7 +229,15 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
 
     // Local play only (--offline) asks no server anything, the web API included.
     profile::APIUtil& api = profile::APIUtil::GetInstance();
+    std::unique_ptr<profile::AnalyticsService> analytics;
     if (!options.offline) {
+        profile::AnalyticsSettings analyticsSettings;
+        analyticsSettings.apiServerUrl = web.apiServerUrl;
+        analyticsSettings.dataDir = dataDir;
+        analyticsSettings.timeouts = web.timeouts;
+        analyticsSettings.caFile = web.caFile;
+        analytics = std::make_unique<profile::AnalyticsService>(application, analyticsSettings);
+        shell::StartupHooks::Get().analytics = analytics.get();
         api.Bind(&application, web);
         shell::StartupHooks& hooks = shell::StartupHooks::Get();
         hooks.checkVersionAndNews = [&api](platform::Node* dialog) { api.CheckUpdate(dialog); };
@@ -255,6 +264,10 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
         controller->DoSomethingOnQuitApp();
     shell::ScriptHooks::Get() = {};
     shell::StartupHooks::Get() = {};
+    gameUtil.hasInitedAnalytics = false;
+    gameUtil.analyticsSink = {};
+    gameUtil.remoteConfig = {};
+    analytics.reset();
     api.Bind(nullptr, web);
     device->SetPhotoReceiver({});
     shell::AudioUtil::BindDevice(nullptr);

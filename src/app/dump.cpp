@@ -7,17 +7,21 @@
 
 #include "economy/daily_reward_util.h"
 #include "economy/dialog_daily_reward.h"
+#include "online/dialog_chat.h"
 #include "online/gui_lobby.h"
+#include "online/message_board.h"
 #include "online/online_match_controller.h"
 #include "online/online_match_scene.h"
 #include "online/treasure_box_controller.h"
 #include "platform/application.h"
 #include "platform/label.h"
 #include "platform/message_box.h"
+#include "profile/analytics_service.h"
 #include "profile/api_util.h"
 #include "shell/dialog_base.h"
 #include "shell/game_util.h"
 #include "shell/gui_rooms.h"
+#include "shell/main_controller.h"
 #include "shell/script_hooks.h"
 
 namespace app {
@@ -101,6 +105,22 @@ nlohmann::ordered_json DumpDailyReward(const economy::DialogDailyReward& d) {
             {"waiting", d.isWaitingSignResult}};
 }
 
+// The in-match controls: draw and resign, the board over the match, the chat.
+nlohmann::ordered_json DumpMatchControls(const online::OnlineMatchController& c) {
+    const online::MessageBoard* board = c.messageBoard;
+    const bool boardShown = board && board->IsShowing();
+    return {{"drawEnabled", c.IsDrawButtonEnabled()},
+            {"resignEnabled", c.IsResignButtonEnabled()},
+            {"drawRequestTimesRemain", c.drawRequestTimesRemain},
+            {"isWaitingDrawReply", c.isWaitingDrawReply},
+            {"movesToShowMenuButtons", c.movesToShowMenuButtons},
+            {"board", boardShown ? online::BoardMessageTypeName(board->messageType) : ""},
+            {"boardText", boardShown ? board->text : ""},
+            {"chatOpen", c.dialogChat && c.dialogChat->IsShowing()},
+            {"chatTab", c.dialogChat ? c.dialogChat->currentTab : 0},
+            {"chatShown", {c.lastChatShown[0], c.lastChatShown[1]}}};
+}
+
 nlohmann::ordered_json DumpOnline(const online::OnlineMatchController& c) {
     const shell::GameUtil& util = shell::GameUtil::GetInstance();
     return {{"myIndex", c.myIndex},
@@ -116,7 +136,8 @@ nlohmann::ordered_json DumpOnline(const online::OnlineMatchController& c) {
             {"resends", c.resendCount},
             {"ended", c.hasEnded},
             {"winnerIndex", c.endWinnerIndex},
-            {"endType", c.hasEnded ? online::EndGameTypeName(c.endType) : ""}};
+            {"endType", c.hasEnded ? online::EndGameTypeName(c.endType) : ""},
+            {"controls", DumpMatchControls(c)}};
 }
 
 }  // namespace
@@ -157,6 +178,12 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
             http.push_back(r.method + " " + r.path);
     dump["http"] = std::move(http);
     dump["openedUrls"] = application.OpenedUrls();
+    if (auto* analytics =
+            dynamic_cast<const profile::AnalyticsService*>(shell::StartupHooks::Get().analytics))
+        dump["analytics"] = {
+            {"ready", util.hasInitedAnalytics}, {"queued", analytics->Queued()},
+            {"sent", analytics->Sent()},        {"dropped", analytics->Dropped()},
+            {"nextSeq", analytics->NextSeq()},  {"remote", analytics->ActiveValues()}};
     if (util.CurrentGamePage() == shell::GamePage::Rooms)
         if (auto* rooms = FindPage<shell::GUIRooms>(application, "GUIRooms"))
             dump["zones"] = DumpZones(*rooms);

@@ -3,6 +3,7 @@
 // sliders, fields and the zone plates.
 
 #include <cmath>
+#include <string_view>
 
 #include "art/art.h"
 #include "art/recipes.h"
@@ -119,6 +120,25 @@ Image MatchButton(bool draw, bool enabled) {
             FlagIcon(big, {centre.x + 4 * s, centre.y}, 20 * s, a);
     });
     raster::Draw(img, icon, 0, 0);
+    return img;
+}
+
+// The match button with its icon on the left and a word beside it.
+Image WordedMatchButton(FontSet& fonts, bool draw, bool enabled, const char* word) {
+    const ButtonColours& c = enabled ? kButtonColours[draw ? 1 : 0] : kButtonColours[5];
+    Image img = Button(207, 84, c, false);
+    Image art = Supersample(207, 84, [&](Image& big, float s) {
+        const float a = enabled ? 1.f : 0.55f;
+        Point icon{46 * s, big.height / 2.f - 3 * s};
+        if (draw)
+            DrawIcon(big, icon, 14 * s, a);
+        else
+            FlagIcon(big, {icon.x + 4 * s, icon.y}, 17 * s, a);
+        const Color ink = enabled ? Hex(0xFFF6E0) : Hex(0xFFF6E0, 0.6f);
+        const int px = static_cast<int>((std::string_view(word).size() > 8 ? 24 : 28) * s);
+        fonts.DrawCentred(big, word, 128 * s, big.height / 2.f - 3 * s, px, ink, FontStyle::Bold);
+    });
+    raster::Draw(img, art, 0, 0);
     return img;
 }
 
@@ -342,6 +362,26 @@ void AddWidgetRecipes(Recipes& out) {
     out.push_back({"img_draw_dis", 207, 84, [](FontSet&) { return MatchButton(true, false); }});
     out.push_back({"img_resign", 207, 84, [](FontSet&) { return MatchButton(false, true); }});
     out.push_back({"img_resign_dis", 207, 84, [](FontSet&) { return MatchButton(false, false); }});
+    // The same buttons with their word in each language (the sprite names the localization
+    // table gives for "img_draw", "img_draw_dis", "img_resign" and "img_resign_dis").
+    struct Words {
+        const char* language;
+        const char* draw;
+        const char* resign;
+    };
+    static constexpr Words kWords[] = {{"tc", "求和", "認輸"},
+                                       {"sc", "求和", "认输"},
+                                       {"vi", "Cầu hòa", "Đầu hàng"},
+                                       {"en", "Draw", "Resign"}};
+    for (const Words& w : kWords)
+        for (bool draw : {true, false})
+            for (bool enabled : {true, false})
+                out.push_back({std::string(draw ? "btn_draw" : "btn_resign") +
+                                   (enabled ? "_" : "_dis_") + w.language,
+                               207, 84, [w, draw, enabled](FontSet& fonts) {
+                                   return WordedMatchButton(fonts, draw, enabled,
+                                                            draw ? w.draw : w.resign);
+                               }});
 
     out.push_back({"panel", 600, 420, [](FontSet&) { return Panel(600, 420); }});
     out.push_back({"panel_small", 520, 300, [](FontSet&) { return Panel(520, 300); }});

@@ -369,6 +369,15 @@ void GameController::MoveChess(int x, int y, bool tellServer, int winnerIndex) {
         mover.Eat(GridPosition(to), *chessNodes[victim], winnerIndex);
     attacked = out.attacked;
 
+    // A move that reaches a limit goes to the server like any other: the server ends the
+    // match on it by its own count, and the claim that follows only tells the opponent.
+    if ((out.result == rules::MoveResult::Draw || out.result == rules::MoveResult::LostByChase ||
+         out.result == rules::MoveResult::LostByKingChase) &&
+        IsOnline() && online && tellServer) {
+        online->ClearCanAction();
+        online->SendMoveChessRequest(out.moved, from.x, from.y, to.x, to.y, false);
+    }
+
     if (out.result == rules::MoveResult::Draw) {
         Draw();
         return;

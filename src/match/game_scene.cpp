@@ -75,7 +75,8 @@ void BuildPlayerPanel(PlayerInfoController& info, int n, float y) {
     info.emoPlayer[i]->SetActive(false);
     info.chatMsg[i] =
         AddSprite(*panel, "chatMsg" + k, "bubble", {60, n == 1 ? 90.f : -90.f, 0}, {320, 70});
-    info.lblChatMsg[i] = AddLabel(*info.chatMsg[i], "lblChatMsg" + k, {}, 24, {300, 60});
+    info.lblChatMsg[i] = AddLabel(*info.chatMsg[i], "lblChatMsg" + k, {0, 4, 0}, 24, {300, 60});
+    info.lblChatMsg[i]->color = {0.33f, 0.18f, 0.08f, 1};  // dark ink on the white bubble
     info.chatMsg[i]->SetActive(false);
     info.imgChopBeFirst[i] =
         AddSprite(*panel, "imgChopBeFirst" + k, "chop_be_first", {120, 0, 0}, {110, 60});

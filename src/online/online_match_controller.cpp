@@ -7,6 +7,7 @@
 #include "match/dialog_ended_local.h"
 #include "match/match_presentation.h"
 #include "online/connection_controller.h"
+#include "online/message_board.h"
 #include "online/net_server_connection.h"
 #include "online/online_match_dialogs.h"
 #include "platform/application.h"
@@ -108,6 +109,8 @@ void OnlineMatchController::Start() {
         info->InitPlayerInfoDisplay(isOnline, shell::ui::Text("loading"));
     hasVibration = PrefsUtil::GetBool(PrefsUtil::HasVibration, true, false);
     currentZone = util.currentRoomGroup;
+    ShowMenuButtons(isOnline);
+    SetTimeToEnableDrawResignButtons();
     if (panBet) {
         const bool ratioZone = currentZone && currentZone->IsRatioZone();
         panBet->SetActive(ratioZone && isOnline);
@@ -208,6 +211,18 @@ void OnlineMatchController::Dispatch(const std::string& cmd, const wire::Object&
         HandleForceEndGame(params);
     else if (cmd == SC::COUNT_Z)
         hasReceivedPingFeedback = true;
+    else if (cmd == SC::DRAW_REQUEST)
+        HandleDrawRequest(params);
+    else if (cmd == SC::DRAW_REPLY)
+        HandleDrawReply(params);
+    else if (cmd == SC::RESIGN)
+        HandleResign(params);
+    else if (cmd == SC::FORCE_RESIGN)
+        HandleForceResign(params);
+    else if (cmd == SC::SEND_EMOTION)
+        HandleSendEmotion(params);
+    else if (cmd == SC::SEND_DEFINDED_SENTENCE)
+        HandleSendDefinedSentence(params);
 }
 
 // ---- Start -------------------------------------------------------------------------------
@@ -521,6 +536,7 @@ void OnlineMatchController::SendMoveChessRequest(rules::ChessId lastMovedChess, 
     }
     if (isKingKilled) m.PutInt(SC::WINNER_INDEX, myIndex);
     m.PutInt(SC::SENDER_INDEX, myIndex);
+    if (movesToShowMenuButtons >= -1) --movesToShowMenuButtons;
     countingDownAcknowledge = true;
     acknowledgeTimeLeft = kAcknowledgeTime;
     m.PutInt(SC::MESSAGE_ID, lastMessageId + 1);  // AttachMessageId
@@ -584,22 +600,40 @@ void OnlineMatchController::HandleMoveChess(const wire::Object& message) {
         const int tgy = message.GetIntOr(SC::TARGET_GRID_Y, -1);
         const int winner = message.GetIntOr(SC::WINNER_INDEX, -1);
         match::PlayerInfoController* info = gameController->playerInfo;
+        if (hasEnded || limitReached) {
+            // The match is over (the move that ended it, relayed): only the id moves on.
+            lastMessageId = id;
+            if (fromOpponent) AcknowledgeServer(id);
+            return;
+        }
         if (fromOpponent) {
+            // An offer of the opponent lapses with its move, as on the server.
+            if (messageBoard && messageBoard->IsShowing() &&
+                messageBoard->messageType == BoardMessageType::DrawRequest)
+                messageBoard->Withdraw();
             const rules::Point from = rules::Point{gx, gy}.Mirrored();
             const rules::ChessId piece = gameController->Board().ChessIdAt(from);
             if (piece != rules::kNoChess) {
                 gameController->currentChess = piece;
                 const rules::Point to = rules::Point{tgx, tgy}.Mirrored();
+                applyingOpponentMove = true;
                 gameController->MoveChess(to.x, to.y, false, winner);
+                applyingOpponentMove = false;
             } else {
                 spdlog::warn("match: move {} starts on an empty point", id);
             }
             AfterReceivingOppoentMsg();
             if (id == 1) UnDimChesses();
             StopCountDown();
+            if (hasEnded || limitReached) {
+                lastMessageId = id;
+                AcknowledgeServer(id);
+                return;
+            }
         } else {
             if (winner >= 0) EndOnlineGame(winner, EndGameType::Normal);
             if (info) info->RefreshNetworkStatus(false);
+            isWaitingDrawReply = false;  // an own offer lapses with the own move
         }
         ShowBetRatio(message);
         // The turn passes to the player the server names; a relay that names none passes
@@ -629,11 +663,7 @@ void OnlineMatchController::ShowBetRatio(const wire::Object& message) {
     ShowBetTimes(times);
     util.betRatio *= times;
     RefreshBetRatioLabel();
-    if (stepCount == 2 && util.isFirstPlayer) {
-        wire::Object m;
-        m.PutInt(SC::BET_RATIO, util.betRatio);
-        SendToServer(Game(SC::SET_BET_RATIO), m, false, false);
-    }
+    if (stepCount == 2) TellServerBetRatio(util.betRatio);
 }
 
 void OnlineMatchController::ShowBetTimes(int times) {
@@ -674,6 +704,7 @@ void OnlineMatchController::RefreshPlayers(const wire::Object* message, int fall
     gameController->match.currentPlayer =
         currentPlayerIndex == 0 ? rules::Side::Red : rules::Side::Black;
     gameController->RefreshIsMyTurn();
+    RefreshResignDrawButtons();
     gameController->currentChess = rules::kNoChess;
     if (gameController->playerInfo)
         gameController->playerInfo->RefreshPlayerIndicator(true, currentPlayerIndex);
@@ -891,21 +922,10 @@ void OnlineMatchController::LeaveRoom() {
     LeaveRoomWithoutRemoveListeners();
 }
 
-void OnlineMatchController::SendKeptChasingMessage(bool isKing) {
-    // The chasing claims come with the draw and resignation feature; the limit was broken
-    // by the local player, so the opponent wins.
-    spdlog::info("match: chasing limit broken ({}); claims come later", isKing ? "king" : "piece");
-    EndOnlineGame(1 - myIndex, isKing ? EndGameType::ChasingKing8 : EndGameType::ChasingSame8);
-}
-
-void OnlineMatchController::ForceDrawGame(bool isForced) {
-    spdlog::info("match: draw by rule ({}); the draw feature comes later", isForced);
-    EndOnlineGame(-1, EndGameType::Draw);
-}
-
 void OnlineMatchController::EndOnlineGame(int winnerIndex, EndGameType type) {
     if (hasEnded) return;
     hasEnded = true;
+    CloseMatchControls();
     endWinnerIndex = winnerIndex;
     endType = type;
     spdlog::info("match: ended, winner {} ({})", winnerIndex, EndGameTypeName(type));

@@ -16,7 +16,11 @@
 //     zero on the own turn, the server's "fe", a give-up at -50 s;
 //   - a keep-alive ("game.al") after 60 s without sending, the "ctz" probe when the
 //     opponent is slow and the three network dialogs, the connection's lost, retry and
-//     resume events, and the signal icons of both players.
+//     resume events, and the signal icons of both players;
+//   - the in-match controls (online_match_controls.cpp): draw and resign once enough own
+//     moves are made, the draw offer and its answer on the MessageBoard, the forced draw
+//     of the move-count rule, resignation, the chasing claims, the first mover's bet
+//     ratio, and the chat of DialogChat.
 //
 // The node is named "Game": the start-up controller hands it the seconds spent in the
 // background. It pumps the client's queued events in the fixed step. Main thread only.
@@ -26,6 +30,7 @@
 
 #include "match/game_controller.h"
 #include "platform/audio.h"
+#include "platform/button.h"
 #include "platform/label.h"
 #include "platform/net_client.h"
 #include "shell/dialog_message.h"
@@ -36,7 +41,9 @@
 namespace online {
 
 class DialogBeFirst;
+class DialogChat;
 class DialogConnectionRetry;
+class MessageBoard;
 class DialogNetworkDelay;
 class DialogWaitingOpponent;
 class NetServerConnection;
@@ -88,6 +95,11 @@ public:
     platform::Label* lblBetRatio = nullptr;
     platform::Label* lblBetTimes = nullptr;
     std::unique_ptr<platform::AudioSource> asCountDown;
+    MessageBoard* messageBoard = nullptr;
+    DialogChat* dialogChat = nullptr;
+    platform::Button* btnDraw = nullptr;    // on the option bar, online only
+    platform::Button* btnResign = nullptr;  // on the option bar, online only
+    platform::Button* btnChat = nullptr;    // on the page, online only
 
     // ---- Match start --------------------------------------------------------------------
     bool isOnline = false;
@@ -123,6 +135,59 @@ public:
     float tellServerAliveCountDown = kAliveTime;
     bool hasVibration = true;
     int resendCount = 0;  // moves sent again for want of an acknowledgement (logs, tests)
+
+    // ---- Draw, resign, chasing claims and chat ------------------------------------------
+    static constexpr int kDrawRequestTimes = 3;
+    static constexpr const char* kSpriteDrawKey = "img_draw";  // keys of localized sprites
+    static constexpr const char* kSpriteDrawDisabledKey = "img_draw_dis";
+    static constexpr const char* kSpriteResignKey = "img_resign";
+    static constexpr const char* kSpriteResignDisabledKey = "img_resign_dis";
+    static constexpr platform::Vec2 kMenuButtonSize{207, 84};
+    int drawRequestTimesRemain = kDrawRequestTimes;
+    bool isWaitingDrawReply = false;
+    int movesToShowMenuButtons = 10;
+    bool hasChatOn = true;
+    bool isMenuDisplayed = false;
+    // While an opponent's relayed move is applied: a limit it breaks is the opponent's.
+    bool applyingOpponentMove = false;
+    // The last move broke a limit (draw or chase): the server ended the match on it.
+    bool limitReached = false;
+    std::string lastChatShown[2];  // the last emotion or sentence shown: own side, opponent's
+
+    void SetTimeToEnableDrawResignButtons();
+    void SetOnlineMenuButtons(bool isToEnable);
+    void RefreshResignDrawButtons();
+    void SetBtnDraw(bool enabled);
+    void SetBtnResign(bool enabled);
+    bool IsDrawButtonEnabled() const;
+    bool IsResignButtonEnabled() const;
+    void ResetBtnDraw();
+    void ResetBtnResign();
+    void BtnDrawClicked();
+    void BtnResignClicked();
+    void BtnChatClicked();
+    void SendDrawRequest(bool forceDraw);
+    void ReplyDrawRequest(bool isAccept);
+    void HandleDrawRequest(const wire::Object& message);
+    void HandleDrawReply(const wire::Object& message);
+    void ResignNow();
+    void HandleResign(const wire::Object& message);
+    void HandleForceResign(const wire::Object& message);
+    // The forced draw of the move-count rule seen on this client: the rule's message, whose
+    // confirmation ends the match without sending.
+    void ShowForcedDrawMessage();
+    bool IsBetRatioRoom() const;
+    void TellServerBetRatio(int betRatio);
+    void ShowEmotion(const std::string& name, bool isLeftSide);
+    void SendEmotion(const std::string& name);
+    void HandleSendEmotion(const wire::Object& message);
+    void ShowDefinedSentence(const std::string& id, bool isLeftSide);
+    void SendDefinedSentence(const std::string& id);
+    void HandleSendDefinedSentence(const wire::Object& message);
+    // The end of the match closes the board, the chat and the menu buttons.
+    void CloseMatchControls();
+    // Draw, resign and chat exist online only.
+    void ShowMenuButtons(bool online);
 
     // ---- Ending (the result dialog of a later feature replaces the local one) ---------
     bool hasEnded = false;
@@ -180,7 +245,7 @@ public:
     void SendMoveChessRequest(rules::ChessId lastMovedChess, int chessPosX, int chessPosY,
                               int targetX, int targetY, bool isKingKilled) override;
     void SendKeptChasingMessage(bool isKing) override;
-    void ForceDrawGame(bool isForced) override;
+    void ForceDrawGame(bool sendMsgToServer) override;
     void EndOnlineGame(int winnerIndex) override {
         EndOnlineGame(winnerIndex, EndGameType::Normal);
     }

@@ -1,9 +1,13 @@
 #include "online/online_match_scene.h"
 
+#include "match/game_option_bar.h"
 #include "match/game_scene.h"
+#include "online/dialog_chat.h"
+#include "online/message_board.h"
 #include "online/online_match_controller.h"
 #include "online/online_match_dialogs.h"
 #include "platform/application.h"
+#include "shell/audio_util.h"
 #include "shell/dialog_message.h"
 #include "shell/ui_build.h"
 
@@ -22,6 +26,116 @@ D* AddDialog(platform::Node& root, const char* name) {
     dialog->imgBackground = platform::NodeRef(bg);
     dialog->SetActive(false);
     return dialog;
+}
+
+constexpr int kBoardMessageDepth = 60;  // over the board and its effects, under dialogs
+constexpr int kChatDepth = 150;         // over the page, under the match dialogs
+
+// The question or notice over the board, with its yes and no buttons.
+void BuildMessageBoard(OnlineMatchController& controller, match::GameController& gc) {
+    auto* board = gc.Add<MessageBoard>("MessageBoard");
+    board->gameController = &gc;
+    board->depth = kBoardMessageDepth;
+    board->position = {0, economy::MessageBase::kHiddenY, 0};
+    board->size = {600, 250};
+    shell::ui::AddSprite(*board, "imgBoardBG", "dialog_frame_small", {0, 0}, {600, 250});
+    board->lblMessage =
+        shell::ui::AddDialogText(*board, "lblBoardMessage", "", 28, {0, 40}, {500, 100});
+    board->btnYes = shell::ui::AddButton(*board, "btnYes", "btn_green_m", {-120, -65}, {200, 76},
+                                         shell::ui::Text("yes"));
+    board->btnNo = shell::ui::AddButton(*board, "btnNo", "btn_red_m", {120, -65}, {200, 76},
+                                        shell::ui::Text("no"));
+    board->btnYes->AddClickListener([board] { board->BtnYesClicked(); });
+    board->btnNo->AddClickListener([board] { board->BtnNoClicked(); });
+    board->btnYes->AddClickListener([] { shell::AudioUtil::GetInstance().PlayButtonClickSound(); });
+    board->btnNo->AddClickListener([] { shell::AudioUtil::GetInstance().PlayButtonClickSound(); });
+    board->onDrawAnswer = [&controller](bool accept) { controller.ReplyDrawRequest(accept); };
+    board->onDrawRejectedClosed = [&controller] { controller.ResetBtnDraw(); };
+    board->onResignAnswer = [&controller](bool resign) {
+        if (resign)
+            controller.ResignNow();
+        else
+            controller.ResetBtnResign();
+    };
+    board->SetActive(false);
+    controller.messageBoard = board;
+}
+
+// The chat panel: two tabs, 32 emotions in rows of eight, the sentences in two columns.
+void BuildDialogChat(OnlineMatchController& controller, platform::Node& root,
+                     match::GameController& gc) {
+    auto* chat = root.Add<DialogChat>("DialogChat");
+    chat->gameController = &gc;
+    chat->depth = kChatDepth;
+    chat->imgBackground = shell::ui::AddDialogBackground(*chat, "imgChatBackground", 0);
+    chat->imgBackground->AddClickWithSound([chat] { chat->Hide(); });
+    chat->panel = chat->Add("panChat");
+    chat->panel->position = {0, DialogChat::kHiddenY, 0};
+    chat->panel->depth = 1;
+    shell::ui::AddSprite(*chat->panel, "imgChatBG", "panel", {0, -20}, {680, 560});
+    chat->btnTabEmotions = shell::ui::AddButton(*chat->panel, "btnTabEmotions", "chat_tab_emotion",
+                                                {-110, 290}, {210, 76});
+    chat->btnTabSentences = shell::ui::AddButton(*chat->panel, "btnTabSentences",
+                                                 "chat_tab_sentences_in", {110, 290}, {210, 76});
+    chat->btnTabEmotions->AddClickWithSound([chat] { chat->SelectTab(0); });
+    chat->btnTabSentences->AddClickWithSound([chat] { chat->SelectTab(1); });
+    chat->panEmotions = chat->panel->Add("panEmotions");
+    chat->panEmotions->depth = 2;
+    for (std::size_t i = 0; i < kEmotionNames.size(); ++i) {
+        auto* b = chat->panEmotions->Add<DialogChatEmotions>(kEmotionNames[i]);
+        const int column = static_cast<int>(i % 8), row = static_cast<int>(i / 8);
+        b->position = {(column - 3.5f) * 76.f, 175.f - row * 100.f, 0};
+        b->size = {68, 68};
+        b->depth = DialogChatEmotions::kRestDepth;
+        b->AddPressListener([b](bool pressed) {
+            b->depth = pressed ? DialogChatEmotions::kPressedDepth : DialogChatEmotions::kRestDepth;
+        });
+        const int id = static_cast<int>(i);
+        b->AddClickWithSound([chat, id] { chat->EmotionClicked(id); });
+        chat->emotionButtons.push_back(b);
+    }
+    chat->panSentences = chat->panel->Add("panSentences");
+    chat->panSentences->depth = 2;
+    for (int n = 1; n <= kSentenceCount; ++n) {
+        auto* b = chat->panSentences->Add<DialogChatSentences>("sentence_" + std::to_string(n));
+        const int column = (n - 1) % 2, row = (n - 1) / 2;
+        b->position = {column == 0 ? -152.f : 152.f, 190.f - row * 80.f, 0};
+        b->size = {296, 72};
+        b->SetSprite("input_bg");
+        b->pressedTint = {0.5f, 0.5f, 0.5f, 1};
+        b->ID = n;
+        b->TextLabel().fontSize = 21;
+        b->TextLabel().color = shell::ui::kDialogInk;
+        b->AddClickWithSound([chat, n] { chat->SentenceClicked(n); });
+        chat->sentenceButtons.push_back(b);
+    }
+    chat->SelectTab(0);
+    chat->onEmotion = [&controller](const std::string& name) {
+        controller.ShowEmotion(name, true);
+        controller.SendEmotion(name);
+    };
+    chat->onSentence = [&controller](const std::string& id) {
+        controller.ShowDefinedSentence(id, true);
+        controller.SendDefinedSentence(id);
+    };
+    chat->imgBackground->SetActive(false);
+    chat->panel->SetActive(false);
+    controller.dialogChat = chat;
+}
+
+// Draw and resign on the option bar (below its settings), the chat button on the page.
+void BuildMenuButtons(OnlineMatchController& controller, match::GameController& gc) {
+    if (match::GameOptionBarController* bar = gc.gameOptionBar) {
+        controller.btnDraw = shell::ui::AddButton(*bar, "BtnDraw", "", {-120, -210},
+                                                  OnlineMatchController::kMenuButtonSize);
+        controller.btnResign = shell::ui::AddButton(*bar, "BtnResign", "", {120, -210},
+                                                    OnlineMatchController::kMenuButtonSize);
+        controller.btnDraw->AddClickListener([&controller] { controller.BtnDrawClicked(); });
+        controller.btnResign->AddClickListener([&controller] { controller.BtnResignClicked(); });
+    }
+    controller.btnChat = shell::ui::AddButton(gc, "BtnChat", "btn_icon_chat", {300, 605}, {80, 60});
+    controller.btnChat->AddClickWithSound([&controller] { controller.BtnChatClicked(); });
+    controller.ShowMenuButtons(false);
 }
 
 }  // namespace
@@ -68,6 +182,9 @@ void AddOnlineMatchNodes(platform::Node& root) {
     controller->dialogWaitingOpponent =
         AddDialog<DialogWaitingOpponent>(root, "DialogWaitingOpponent");
     controller->dialogMessage = AddDialog<shell::DialogMessage>(root, "DialogMessage");
+    BuildMessageBoard(*controller, *gc);
+    BuildDialogChat(*controller, root, *gc);
+    BuildMenuButtons(*controller, *gc);
 }
 
 OnlineMatchController* FindOnlineMatchController(platform::Node& root) {

@@ -136,8 +136,10 @@ struct NetClient::Impl : std::enable_shared_from_this<Impl> {
     tcp::resolver resolver;
     asio::steady_timer connectTimer, keepAliveTimer, retryTimer;
 
-    std::unique_ptr<tcp::socket> socket;
-    std::unique_ptr<asio::ssl::stream<tcp::socket>> tls;
+    // Shared with every handler of an operation on them: a closed transport lives on until
+    // its cancelled operations have completed, whatever order the io_context runs them in.
+    std::shared_ptr<tcp::socket> socket;
+    std::shared_ptr<asio::ssl::stream<tcp::socket>> tls;
     int generation = 0;  // bumped for each transport; stale callbacks see another number
     State state = State::Idle;
     bool transportReady = false;
@@ -188,10 +190,8 @@ struct NetClient::Impl : std::enable_shared_from_this<Impl> {
             socket->shutdown(tcp::socket::shutdown_both, ec);
             socket->close(ec);
         }
-        // Keep the objects until their cancelled handlers have run.
-        auto keepSocket = std::shared_ptr<tcp::socket>(std::move(socket));
-        auto keepTls = std::shared_ptr<asio::ssl::stream<tcp::socket>>(std::move(tls));
-        asio::post(io, [keepSocket, keepTls] {});
+        socket.reset();
+        tls.reset();
         parser = wire::FrameParser();
         pending.clear();
         writeInFlight = false;
@@ -219,7 +219,7 @@ struct NetClient::Impl : std::enable_shared_from_this<Impl> {
                                     " is refused: it is not loopback (use TLS, or insecure)");
                     }
                 }
-                socket = std::make_unique<tcp::socket>(io);
+                socket = std::make_shared<tcp::socket>(io);
                 connectTimer.expires_after(std::chrono::milliseconds(
                     static_cast<int64_t>(settings.connectTimeoutSeconds * 1000)));
                 connectTimer.async_wait([this, self, gen](asio::error_code tec) {
@@ -230,20 +230,22 @@ struct NetClient::Impl : std::enable_shared_from_this<Impl> {
                 });
                 asio::async_connect(
                     *socket, results,
-                    [this, self, gen, retry](asio::error_code cec, const tcp::endpoint&) {
+                    [this, self, gen, retry, keep = socket](asio::error_code cec,
+                                                            const tcp::endpoint&) {
                         if (gen != generation) return;
                         if (cec)
                             return ConnectFailed(gen, retry, "cannot connect: " + cec.message());
                         asio::error_code ignored;
                         socket->set_option(tcp::no_delay(true), ignored);
                         if (!settings.useTls) return TransportReady(gen, retry);
-                        tls = std::make_unique<asio::ssl::stream<tcp::socket>>(std::move(*socket),
+                        tls = std::make_shared<asio::ssl::stream<tcp::socket>>(std::move(*socket),
                                                                                tlsContext);
                         socket.reset();
                         tls->set_verify_callback(asio::ssl::host_name_verification(settings.host));
                         SSL_set_tlsext_host_name(tls->native_handle(), settings.host.c_str());
                         tls->async_handshake(asio::ssl::stream_base::client,
-                                             [this, self, gen, retry](asio::error_code hec) {
+                                             [this, self, gen, retry,
+                                              keep = tls](asio::error_code hec) {
                                                  if (gen != generation) return;
                                                  if (hec)
                                                      return ConnectFailed(
@@ -290,7 +292,8 @@ struct NetClient::Impl : std::enable_shared_from_this<Impl> {
 
     void Read(int gen) {
         auto self = shared_from_this();
-        auto done = [this, self, gen](asio::error_code ec, size_t n) {
+        auto done = [this, self, gen, keepSocket = socket, keepTls = tls](asio::error_code ec,
+                                                                         size_t n) {
             if (gen != generation) return;
             if (ec) return Broken(gen);
             parser.Feed(readBuffer, n);
@@ -497,7 +500,8 @@ struct NetClient::Impl : std::enable_shared_from_this<Impl> {
         writing.clear();
         writing.swap(pending);
         auto self = shared_from_this();
-        auto done = [this, self, gen](asio::error_code ec, size_t) {
+        auto done = [this, self, gen, keepSocket = socket, keepTls = tls](asio::error_code ec,
+                                                                         size_t) {
             if (gen != generation) return;
             if (ec) return Broken(gen);
             WriteMore(gen);

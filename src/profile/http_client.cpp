@@ -68,12 +68,17 @@ std::string HttpClient::EncodeForm(const HttpFields& fields) {
 }
 
 void HttpClient::Get(const std::string& url, platform::LifeToken owner, Callback done) {
-    Enqueue({"GET", url, "", std::move(owner), std::move(done)});
+    Enqueue({"GET", url, "", "", std::move(owner), std::move(done)});
 }
 
 void HttpClient::PostForm(const std::string& url, const HttpFields& fields,
                           platform::LifeToken owner, Callback done) {
-    Enqueue({"POST", url, EncodeForm(fields), std::move(owner), std::move(done)});
+    Enqueue({"POST", url, EncodeForm(fields), "", std::move(owner), std::move(done)});
+}
+
+void HttpClient::PostBody(const std::string& url, const std::string& contentType, std::string body,
+                          platform::LifeToken owner, Callback done) {
+    Enqueue({"POST", url, std::move(body), contentType, std::move(owner), std::move(done)});
 }
 
 void HttpClient::Enqueue(Job job) {
@@ -130,6 +135,11 @@ HttpResponse HttpClient::Perform(const Job& job) {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &aborting);
     if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    curl_slist* headers = nullptr;
+    if (!job.contentType.empty()) {
+        headers = curl_slist_append(headers, ("Content-Type: " + job.contentType).c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    }
     if (job.method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.c_str());
@@ -144,6 +154,7 @@ HttpResponse HttpClient::Perform(const Job& job) {
         response.body.clear();
     }
     curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
     return response;
 }
 

@@ -58,6 +58,9 @@ public:
     void Get(const std::string& url, platform::LifeToken owner, Callback done);
     void PostForm(const std::string& url, const HttpFields& fields, platform::LifeToken owner,
                   Callback done);
+    // A body of the given type ("application/json", ...).
+    void PostBody(const std::string& url, const std::string& contentType, std::string body,
+                  platform::LifeToken owner, Callback done);
 
     // Main thread: every request made since the client was built, oldest first.
     const std::vector<Record>& Requests() const { return requests; }
@@ -73,6 +76,7 @@ public:
 private:
     struct Job {
         std::string method, url, body;
+        std::string contentType;  // empty: form encoding
         platform::LifeToken owner;
         Callback done;
     };

@@ -53,9 +53,14 @@ struct Services {
     std::atomic<bool> maintenance{false};
     FirstMoveBalance firstMoves;
     CoinStore* coins = nullptr;  // the coin ledger and rules' state; set by the server
-    // Called on the room's strand once a match has ended (not when it was abandoned): the
-    // settlement of coins and records; nothing when it could not be written.
-    std::function<std::optional<SettledMatch>(const MatchRecord&)> matchEnded;
+    // Called on the room's strand when a match starts ("sg"): the match is pending until it
+    // is settled, so a server that dies in between finds it at the next start.
+    std::function<void(const MatchRecord&)> matchStarted;
+    // Called on the room's strand once a match has ended (not when it was abandoned): queues
+    // the settlement of coins and records and returns at once. `done` runs on the writer's
+    // thread after the commit, with nothing when it could not be written.
+    std::function<void(const MatchRecord&, std::function<void(std::optional<SettledMatch>)> done)>
+        matchEnded;
     // Set by the web API: the token the login data carries for it ("wtk"), and the check
     // of a login secret handed out by a social link (any thread).
     std::function<std::string(const std::string& playerId)> webToken;
@@ -79,6 +84,10 @@ public:
     // Calls the extension's OnWake on the strand at this steady-clock time in ms
     // (Session::NowMs); a later call replaces it, 0 cancels.
     virtual void WakeAt(int64_t atMs) = 0;
+    // A poster that any thread may call, later, to run a task on this room's strand; the
+    // task is dropped when the room is gone.
+    using Task = std::function<void(RoomContext&)>;
+    virtual std::function<void(Task)> Poster() = 0;
 };
 
 class RoomExtension {

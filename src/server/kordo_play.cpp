@@ -13,6 +13,29 @@ namespace server {
 
 using C = wire::ServerConstants;
 
+namespace {
+
+// Both players learn the balances the server now holds, and what changed.
+void SendResult(RoomContext& room, const std::array<std::string, 2>& ids,
+                const std::string& matchId, int winner, const SettledMatch& settled) {
+    wire::Object rsl;
+    for (size_t i = 0; i < 2; ++i) {
+        rsl.PutLong(std::string(C::COINS) + ids[i], settled.balances[i])
+            .PutLong("cc" + ids[i], settled.coins.change[i])
+            .PutBool("bk" + ids[i], settled.coins.bankrupt[i]);
+    }
+    rsl.PutInt(C::WINNER_INDEX, winner)
+        .PutLong("st", settled.coins.stake)
+        .PutLong("cg", settled.coins.charge)
+        .PutBool("rc", settled.counted);
+    room.SendToAll("rsl", rsl);
+    spdlog::info("room {}: match {} settled: {} {:+}, {} {:+}, charge {}", room.RoomId(), matchId,
+                 ids[0], settled.coins.change[0], ids[1], settled.coins.change[1],
+                 settled.coins.charge);
+}
+
+}  // namespace
+
 void KordoRoom::MoveChess(RoomContext& room, int mover, const wire::Object& params) {
     const UserPtr& user = seats_[PositionOfIndex(mover)].user;
     const std::string cmd = "game.mc";
@@ -207,28 +230,21 @@ void KordoRoom::End(RoomContext& room, MatchEnd end, int winner, const std::stri
         spdlog::info("room {}: {}", room.RoomId(), record_.Summary());
     Schedule(room);
     if (!room.Server().matchEnded) return;
-    auto settled = room.Server().matchEnded(record_);
-    if (!settled) {
-        spdlog::error("room {}: match {} not settled", room.RoomId(), record_.matchId);
-        return;
-    }
-    if (settled->alreadySettled) return;
-    // Both players learn the balances the server now holds, and what changed.
-    wire::Object rsl;
-    for (size_t i = 0; i < 2; ++i) {
-        const std::string& id = record_.playerIds[i];
-        rsl.PutLong(std::string(C::COINS) + id, settled->balances[i])
-            .PutLong("cc" + id, settled->coins.change[i])
-            .PutBool("bk" + id, settled->coins.bankrupt[i]);
-    }
-    rsl.PutInt(C::WINNER_INDEX, winner)
-        .PutLong("st", settled->coins.stake)
-        .PutLong("cg", settled->coins.charge)
-        .PutBool("rc", settled->counted);
-    room.SendToAll("rsl", rsl);
-    spdlog::info("room {}: match {} settled: {} {:+}, {} {:+}, charge {}", room.RoomId(),
-                 record_.matchId, record_.playerIds[0], settled->coins.change[0],
-                 record_.playerIds[1], settled->coins.change[1], settled->coins.charge);
+    // The settlement is written on the writer's thread; its result comes back to this
+    // room's strand, so the match goes on ending here without waiting for the file.
+    const int32_t roomId = room.RoomId();
+    room.Server().matchEnded(
+        record_, [post = room.Poster(), ids = record_.playerIds, matchId = record_.matchId, winner,
+                  roomId](std::optional<SettledMatch> settled) {
+            if (!settled) {
+                spdlog::error("room {}: match {} not settled", roomId, matchId);
+                return;
+            }
+            if (settled->alreadySettled) return;
+            post([ids, matchId, winner, s = *settled](RoomContext& r) {
+                SendResult(r, ids, matchId, winner, s);
+            });
+        });
 }
 
 }  // namespace server

@@ -205,6 +205,7 @@ void KordoRoom::StartRequested(RoomContext& room, int position) {
     room.SendToAll(C::START_GAME,
                    wire::Object().PutInt(C::PLAYER_INDEX, 0).PutInt(C::TIME_PASSED, 0));
     spdlog::info("room {}: match started", room.RoomId());
+    if (room.Server().matchStarted) room.Server().matchStarted(record_);
     StartTurn(room, 0);
 }
 

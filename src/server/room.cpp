@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "asio/post.hpp"
 #include "wire/codec.h"
 
 namespace server {
@@ -119,7 +120,7 @@ bool Room::Matches(const wire::MatchExpression& expression) const {
 void Room::HandleRequest(const UserPtr& user, std::string_view cmd, const wire::Object& params) {
     if (closed_ || !IsMember(user)) {
         spdlog::info("room {}: request \"{}\" from user {} who is not in it, refused", id, cmd,
-                      user->id);
+                     user->id);
         return;
     }
     if (!extension_) {
@@ -144,6 +145,14 @@ void Room::WakeAt(int64_t atMs) {
         self->wakeAtMs_ = 0;
         if (self->extension_) self->extension_->OnWake(*self);
     });
+}
+
+std::function<void(RoomContext::Task)> Room::Poster() {
+    return [weak = weak_from_this()](Task task) {
+        auto self = weak.lock();
+        if (!self) return;
+        asio::post(self->strand_, [self, task = std::move(task)] { task(*self); });
+    };
 }
 
 void Room::SendTo(const UserPtr& user, std::string_view cmd, const wire::Object& params) {

@@ -29,7 +29,6 @@ struct RoomSettings {
     wire::Object properties;
 };
 
-
 class Room final : public RoomContext, public std::enable_shared_from_this<Room> {
 public:
     Room(int32_t id, RoomSettings settings, asio::any_io_executor executor,
@@ -58,6 +57,7 @@ public:
     wire::Object& Properties() override { return properties_; }
     Services& Server() override { return services_; }
     void WakeAt(int64_t atMs) override;
+    std::function<void(Task)> Poster() override;
 
 private:
     bool IsMember(const UserPtr& user) const;

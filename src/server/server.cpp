@@ -82,12 +82,13 @@ bool Server::Start(std::string& error) {
     coins_ = CoinStore::Open(config_.db, error);
     if (!coins_) return false;
     services_.coins = coins_.get();
-    settlements_ = SettlementStore::Open(config_.db, error);
-    if (!settlements_) return false;
-    // A handful of statements in WAL mode: well under a millisecond, so they run on the
-    // room's strand and the result goes out at once.
-    services_.matchEnded = [this](const MatchRecord& match) {
-        return settlements_->Settle(match, ZoneOfGroup(config_, match.zone));
+    auto store = SettlementStore::Open(config_.db, error);
+    if (!store) return false;
+    // The writes (and their sync) happen on the writer's thread, never on a room's strand.
+    settlements_ = std::make_unique<SettlementWriter>(std::move(store));
+    services_.matchStarted = [this](const MatchRecord& match) { settlements_->Started(match); };
+    services_.matchEnded = [this](const MatchRecord& match, SettlementWriter::Done done) {
+        settlements_->Ended(match, ZoneOfGroup(config_, match.zone), std::move(done));
     };
     if (!web_.Start(error)) return false;
     services_.webToken = [this](const std::string& playerId) { return web_.TokenFor(playerId); };
@@ -237,6 +238,8 @@ void Server::Stop() {
     for (auto& io : ios_) io->stop();
     for (auto& t : threads_) t.join();
     threads_.clear();
+    // The matches that ended on the way out are settled before the process goes.
+    if (settlements_) settlements_->Stop();
     spdlog::info("hanvel-server stopped");
 }
 

@@ -18,9 +18,9 @@
 #include "asio/steady_timer.hpp"
 #include "asio/thread_pool.hpp"
 #include "server/coin_store.h"
-#include "server/settlement_store.h"
 #include "server/config.h"
 #include "server/extension.h"
+#include "server/settlement_writer.h"
 #include "server/storage.h"
 #include "server/web_api.h"
 #include "server/zone.h"
@@ -69,7 +69,7 @@ private:
     std::unique_ptr<Zone> zone_;
     WebApi web_;
     std::unique_ptr<CoinStore> coins_;
-    std::unique_ptr<SettlementStore> settlements_;
+    std::unique_ptr<SettlementWriter> settlements_;
     Session::Handler handler_;
     std::vector<std::thread> threads_;
     uint16_t port_ = 0;

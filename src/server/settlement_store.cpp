@@ -41,9 +41,42 @@ bool Migrate(sqlite3* db, std::string& error) {
         if (!Exec(db, sql.c_str(), error)) return false;
     }
     return Exec(
-        db, "CREATE UNIQUE INDEX IF NOT EXISTS match_records_match_id ON match_records (match_id)",
+        db,
+        "CREATE UNIQUE INDEX IF NOT EXISTS match_records_match_id ON match_records (match_id);"
+        "CREATE TABLE IF NOT EXISTS match_pending (match_id TEXT PRIMARY KEY, zone TEXT NOT NULL,"
+        " red_player TEXT NOT NULL, black_player TEXT NOT NULL, variant TEXT NOT NULL,"
+        " bet_ratio INTEGER NOT NULL, layout TEXT NOT NULL,"
+        " started_at TEXT NOT NULL DEFAULT (datetime('now')))",
         error);
 }
+
+const char* VariantName(const MatchRecord& m) {
+    return m.variant == rules::Variant::ChineseChess ? "standard" : "hidden";
+}
+
+// Runs one write inside the open transaction; a failure undoes that write alone.
+class Savepoint {
+public:
+    explicit Savepoint(sqlite3* db) : db_(db) {
+        std::string error;
+        open_ = Exec(db_, "SAVEPOINT one_write", error);
+        if (!open_) spdlog::error("storage: cannot open a savepoint: {}", error);
+    }
+    ~Savepoint() {
+        std::string ignored;
+        if (open_) Exec(db_, "ROLLBACK TO one_write; RELEASE one_write", ignored);
+    }
+    bool Open() const { return open_; }
+    bool Release() {
+        std::string error;
+        open_ = !Exec(db_, "RELEASE one_write", error);
+        return !open_;
+    }
+
+private:
+    sqlite3* db_;
+    bool open_ = false;
+};
 
 std::string LayoutText(const MatchRecord& m) {
     std::string s;
@@ -77,7 +110,85 @@ std::unique_ptr<SettlementStore> SettlementStore::Open(const std::string& path,
                                                        std::string& error) {
     sqlite3* db = OpenDatabase(path, "the match table of ", Migrate, error);
     if (!db) return nullptr;
-    return std::unique_ptr<SettlementStore>(new SettlementStore(db));
+    std::unique_ptr<SettlementStore> store(new SettlementStore(db));
+    if (!store->RecoverInterrupted(error)) {
+        error = "cannot recover the interrupted matches of " + path + ": " + error;
+        return nullptr;
+    }
+    return store;
+}
+
+bool SettlementStore::RecoverInterrupted(std::string& error) {
+    Transaction t(db_);
+    if (!t.Open()) {
+        error = sqlite3_errmsg(db_);
+        return false;
+    }
+    // A pending row whose id has a record was settled in the same transaction that
+    // should have removed it: only an older file can hold one; it is just dropped.
+    Statement ins(
+        db_,
+        "INSERT INTO match_records (zone, red_player, black_player, winner, stake, match_id, "
+        "variant, bet_ratio, coins_base, end_type, layout, moves, red_change, black_change, "
+        "charge, counted) SELECT zone, red_player, black_player, -1, 0, match_id, variant, "
+        "bet_ratio, 0, 'interrupted', layout, '', 0, 0, 0, 0 FROM match_pending p WHERE NOT "
+        "EXISTS (SELECT 1 FROM match_records r WHERE r.match_id = p.match_id)");
+    if (ins.Step() != SQLITE_DONE) {
+        error = sqlite3_errmsg(db_);
+        return false;
+    }
+    recovered_ = sqlite3_changes(db_);
+    if (!Exec(db_, "DELETE FROM match_pending", error) || !t.Commit()) {
+        if (error.empty()) error = sqlite3_errmsg(db_);
+        return false;
+    }
+    if (recovered_ > 0)
+        spdlog::warn("{} match(es) interrupted by the last stop recorded with no coin moved",
+                     recovered_);
+    return true;
+}
+
+bool SettlementStore::BeginIn(const MatchRecord& match) {
+    Statement p(db_,
+                "INSERT OR IGNORE INTO match_pending (match_id, zone, red_player, black_player, "
+                "variant, bet_ratio, layout) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    p.Bind(1, match.matchId)
+        .Bind(2, match.zone)
+        .Bind(3, match.playerIds[0])
+        .Bind(4, match.playerIds[1])
+        .Bind(5, std::string(VariantName(match)))
+        .Bind(6, int64_t(match.betRatio))
+        .Bind(7, LayoutText(match));
+    return p.Step() == SQLITE_DONE;
+}
+
+bool SettlementStore::Begin(const MatchRecord& match) {
+    if (match.matchId.empty()) return false;
+    std::lock_guard lock(mutex_);
+    Transaction t(db_);
+    return t.Open() && BeginIn(match) && t.Commit();
+}
+
+std::vector<std::optional<SettledMatch>> SettlementStore::Write(
+    const std::vector<MatchWrite>& writes) {
+    std::vector<std::optional<SettledMatch>> out(writes.size());
+    std::lock_guard lock(mutex_);
+    Transaction t(db_);
+    if (!t.Open()) return out;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const MatchWrite& w = writes[i];
+        if (w.match.matchId.empty()) continue;
+        Savepoint sp(db_);
+        if (!sp.Open()) continue;
+        if (w.started) {
+            if (BeginIn(w.match) && sp.Release()) out[i] = SettledMatch{};
+        } else {
+            auto settled = SettleIn(w.match, w.zone);
+            if (settled && sp.Release()) out[i] = settled;
+        }
+    }
+    if (!t.Commit()) return std::vector<std::optional<SettledMatch>>(writes.size());
+    return out;
 }
 
 SettlementStore::~SettlementStore() {
@@ -86,13 +197,20 @@ SettlementStore::~SettlementStore() {
 
 std::optional<SettledMatch> SettlementStore::Settle(const MatchRecord& match,
                                                     const MatchZone& zone) {
+    std::lock_guard lock(mutex_);
+    Transaction t(db_);
+    if (!t.Open()) return std::nullopt;
+    auto out = SettleIn(match, zone);
+    if (!out || !t.Commit()) return std::nullopt;
+    return out;
+}
+
+std::optional<SettledMatch> SettlementStore::SettleIn(const MatchRecord& match,
+                                                      const MatchZone& zone) {
     const bool draw = match.end == MatchEnd::Draw;
     if (match.end == MatchEnd::None || match.end == MatchEnd::Abandoned ||
         (!draw && match.winner != 0 && match.winner != 1) || match.matchId.empty())
         return std::nullopt;
-    std::lock_guard lock(mutex_);
-    Transaction t(db_);
-    if (!t.Open()) return std::nullopt;
     SettledMatch out;
     {
         Statement seen(db_, "SELECT 1 FROM match_records WHERE match_id = ?1");
@@ -146,7 +264,7 @@ std::optional<SettledMatch> SettlementStore::Settle(const MatchRecord& match,
         .Bind(4, int64_t(draw ? -1 : match.winner))
         .Bind(5, out.coins.stake)
         .Bind(6, match.matchId)
-        .Bind(7, std::string(match.variant == rules::Variant::ChineseChess ? "standard" : "hidden"))
+        .Bind(7, std::string(VariantName(match)))
         .Bind(8, int64_t(match.betRatio))
         .Bind(9, in.coinsBase)
         .Bind(10, std::string(MatchEndName(match.end)))
@@ -156,7 +274,10 @@ std::optional<SettledMatch> SettlementStore::Settle(const MatchRecord& match,
         .Bind(14, out.coins.change[1])
         .Bind(15, out.coins.charge)
         .Bind(16, int64_t(out.counted ? 1 : 0));
-    if (r.Step() != SQLITE_DONE || !t.Commit()) return std::nullopt;
+    if (r.Step() != SQLITE_DONE) return std::nullopt;
+    Statement done(db_, "DELETE FROM match_pending WHERE match_id = ?1");
+    done.Bind(1, match.matchId);
+    if (done.Step() != SQLITE_DONE) return std::nullopt;
     return out;
 }
 

@@ -35,7 +35,9 @@ private:
     sqlite3* db_;
 };
 
-// Player ids are decimal numbers from this one up, one per account row.
-constexpr int64_t kFirstPlayerNumber = 100000;
+// Player ids are decimal numbers from this one up, one per account row: 8 digits, the
+// form the friend search takes. Files written when ids started at 100000 keep their
+// 6-digit ids; their new accounts get 8-digit ones, which never meet the old ones.
+constexpr int64_t kFirstPlayerNumber = 10000000;
 
 }  // namespace server

@@ -17,7 +17,8 @@ int Analytics::GetRemoteConfigValue(const std::string& key, int defaultValue) co
 std::string Analytics::GetRemoteConfigValue(const std::string& key,
                                             const std::string& defaultValue) const {
     if (!hasInitedAnalytics || !remoteConfig) return defaultValue;
-    return remoteConfig(key).value_or(defaultValue);
+    std::optional<std::string> text = remoteConfig(key);
+    return text && !text->empty() ? *text : defaultValue;
 }
 
 void Analytics::TrackEvent(const std::string& name, const EventParams& params) const {

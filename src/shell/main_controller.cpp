@@ -32,14 +32,8 @@ void MainController::Start() {
     app->OnPause(Life(), [this](bool paused) { OnApplicationPause(paused); });
     app->OnQuit(Life(), [this] { DoSomethingOnQuitApp(); });
 
-    auto& hooks = StartupHooks::Get();
     Note("tweening ready");
-    if (hooks.initAnalytics) {
-        hooks.initAnalytics();
-        Note("analytics started");
-    } else {
-        Note("analytics absent, skipped");
-    }
+    InitAnalytics();
     // Each step runs after the wait of the one before; a step that stops the sequence
     // leaves the later ones undone.
     app->Tasks()
@@ -52,6 +46,80 @@ void MainController::Start() {
                 app->Tasks().After(Life(), kBeforeDeviceId, [this] { StepSendDeviceId(); });
         })
         .Start();
+}
+
+void MainController::InitAnalytics() {
+    AnalyticsBackend* service = StartupHooks::Get().analytics;
+    if (!service) {
+        Note("analytics absent, skipped");
+        return;
+    }
+    Note("analytics started");
+    service->CheckAndFixDependencies([this, life = Life().Token()](DependencyStatus status) {
+        if (!life.Alive()) return;
+        analyticsDependencyStatus = status;
+        if (status != DependencyStatus::Available) {
+            spdlog::warn("Could not resolve all analytics dependencies: unavailable (other)");
+            return;  // unready for the whole run
+        }
+        AnalyticsBackend* backend = StartupHooks::Get().analytics;
+        if (!backend) return;
+        backend->SetCollectionEnabled(true);
+        gameUtil->analyticsSink = [backend](const std::string& name, const EventParams& params) {
+            backend->LogEvent(name, params);
+        };
+        gameUtil->remoteConfig = [backend](const std::string& key) {
+            return backend->RemoteValue(key);
+        };
+        InitializeRemoteConfig();
+        gameUtil->hasInitedAnalytics = true;
+        Note("analytics ready");
+    });
+}
+
+void MainController::InitializeRemoteConfig() {
+    AnalyticsBackend* service = StartupHooks::Get().analytics;
+    if (!service) return;
+    service->SetDefaults({{"fb_control", "0"}}, [this, life = Life().Token()] {
+        if (life.Alive()) FetchRemoteConfigAsync();
+    });
+}
+
+void MainController::FetchRemoteConfigAsync() {
+    AnalyticsBackend* service = StartupHooks::Get().analytics;
+    if (!service) return;
+    service->FetchRemoteConfig(0, [this, life = Life().Token()](const FetchReport& report) {
+        if (life.Alive()) FetchComplete(report);
+    });
+}
+
+void MainController::FetchComplete(const FetchReport& report) {
+    AnalyticsBackend* service = StartupHooks::Get().analytics;
+    switch (report.status) {
+        case FetchStatus::Pending:
+            spdlog::info("-- Latest Fetch call still pending.");
+            break;
+        case FetchStatus::Throttled:
+            spdlog::info("-- Fetch throttled until {}", report.throttledUntil);
+            break;
+        case FetchStatus::Failure:
+            spdlog::info("-- Fetch failed for unknown reason");
+            break;
+        case FetchStatus::Success:
+            if (service)
+                service->ActivateFetched([](const std::string& fetchTime) {
+                    spdlog::info("-- Remote data loaded and ready (last fetch time {}).",
+                                 fetchTime);
+                });
+            break;
+    }
+    // Without waiting for the activation: these reads see the values active before.
+    std::string coins = gameUtil->GetRemoteConfigValue("rewarded60coins", "30;10");
+    int reliefs = gameUtil->GetRemoteConfigValue("bk_redeem_max_times", 1);
+    if (auto& handOver = StartupHooks::Get().rewardedVideoConfig) handOver(coins, reliefs);
+    bool fbControl = gameUtil->GetRemoteConfigValue("fb_control", "0") == "1";
+    spdlog::info("--**-- R Config: {}", fbControl ? "True" : "False");
+    Note("remote configuration fetched");
 }
 
 void MainController::StepVersionCheck() {

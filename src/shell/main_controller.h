@@ -4,6 +4,9 @@
 //
 // Start-up, on the virtual or real clock, from the controller's first frame:
 //   t = 0     60 frames per second, screen kept on; tweening and analytics set up
+//             (InitAnalytics: the service's dependency check; when it reports them
+//             available, collection on, the remote configuration's default, one fresh
+//             fetch, and GameUtil.hasInitedAnalytics)
 //   t = 0.5   the version and news check (with the new-version dialog, when the scene has one)
 //   t = 11.5  the exit advert is prepared (object active, adverts on, logged in); unless the
 //             device id was already sent or Facebook is linked, the saved user id and the
@@ -23,6 +26,7 @@
 
 #include "platform/input.h"
 #include "platform/node.h"
+#include "shell/analytics_backend.h"
 #include "shell/paused_event_receiver.h"
 
 namespace shell {
@@ -30,7 +34,10 @@ namespace shell {
 class GameUtil;
 
 struct StartupHooks {
-    std::function<void()> initAnalytics;  // analytics and remote configuration set-up
+    AnalyticsBackend* analytics = nullptr;  // analytics and remote configuration
+    // The rewarded-video bookkeeping's two remote values, handed over after each fetch.
+    std::function<void(const std::string& rewarded60coins, int bkRedeemMaxTimes)>
+        rewardedVideoConfig;
     std::function<void(platform::Node* dialogNewVersionFound)> checkVersionAndNews;
     std::function<void(const std::string& userId, const std::string& deviceId)> updateDeviceId;
 
@@ -51,6 +58,13 @@ public:
 
     void Start() override;
     void OnApplicationPause(bool paused);
+
+    // Analytics and remote configuration (one fetch a run, at start).
+    void InitAnalytics();
+    void InitializeRemoteConfig();
+    void FetchRemoteConfigAsync();
+    void FetchComplete(const FetchReport& report);
+    std::optional<DependencyStatus> analyticsDependencyStatus;  // none: not answered yet
     void DoSomethingOnQuitApp();
 
     // The seconds away measured from "lvt" at this moment, or nothing when "lvt" is empty.

@@ -81,10 +81,10 @@ TEST(NetClientTest, EventsWaitForThePumpAndThenDriveLoginAndRooms) {
     client.Login("guest", "1", "Hanvel", LoginParams(kSecret).PutUtfString("ra", "vi"));
     auto login = rec.Await(NetEventType::Login);
     ASSERT_TRUE(login);
-    EXPECT_EQ(login->user.name, "100001");
+    EXPECT_EQ(login->user.name, "10000001");
     EXPECT_EQ(login->data.GetLong("con"), 1000);
     ASSERT_TRUE(client.MySelf());
-    EXPECT_EQ(client.MySelf()->name, "100001");
+    EXPECT_EQ(client.MySelf()->name, "10000001");
 
     platform::NetRoomRequest room;
     room.name = "NR1_0101";

@@ -26,7 +26,7 @@ TEST_F(LoginTest, GuestCreatesAnAccountAndTheReplyCarriesEveryKey) {
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->kind, MessageKind::LoginOk) << reply->body.ToString();
     const std::string id = *reply->body.GetUtfString(k::UserName);
-    EXPECT_EQ(id, "100001");
+    EXPECT_EQ(id, "10000001");
     EXPECT_GT(reply->body.GetIntOr(k::UserId, 0), 0);
     const wire::Object* data = reply->body.GetObject(k::Params);
     ASSERT_NE(data, nullptr);

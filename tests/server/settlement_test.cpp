@@ -155,6 +155,14 @@ protected:
                   id + "' ORDER BY id");
     }
     int64_t Sum(const Table& t) { return Of(t.a.name).coins + Of(t.b.name).coins; }
+    // Until the file holds this many started, unsettled matches (written off the strand).
+    bool WaitPending(int64_t n) {
+        for (int wait = 0; wait < 300; ++wait) {
+            if (Db(server.DbPath()).Int("SELECT COUNT(*) FROM match_pending") == n) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
 
     // The "rsl" a seat got, maybe met already while it waited for the last move's relay.
     static std::optional<wire::Object> Result(Seat& s) {
@@ -305,8 +313,9 @@ TEST_F(SettlementTest, CasualAndFriendMatchesLeaveTheRecords) {
 }
 
 // A kill at the end of a match: after the restart the match is either settled whole
-// (its record, both ledger rows, both balances and records) or not at all, never twice.
-TEST_F(SettlementTest, AKillRightAfterTheEndSettlesOnceOrNotAtAll) {
+// (its record, both ledger rows, both balances and records) or recorded as interrupted
+// with no coin moved, never twice.
+TEST_F(SettlementTest, AKillRightAfterTheEndSettlesOnceOrRecordsItInterrupted) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         Table t(server.Port(), "NR1", "kill" + std::to_string(round));
@@ -314,6 +323,7 @@ TEST_F(SettlementTest, AKillRightAfterTheEndSettlesOnceOrNotAtAll) {
         ASSERT_TRUE(t.Start(rules::Variant::Hanvel, 11 + round));
         std::mt19937 rng(round);
         ASSERT_TRUE(t.Play(t.match->Pick(rng)));
+        ASSERT_TRUE(WaitPending(1));
         const Account f0 = Of(t.first->name), s0 = Of(t.second->name);
         const int64_t records = Db(server.DbPath()).Int("SELECT COUNT(*) FROM match_records");
         t.first->Ext("game.rs", wire::Object().PutInt("wi", 1));
@@ -324,16 +334,18 @@ TEST_F(SettlementTest, AKillRightAfterTheEndSettlesOnceOrNotAtAll) {
         server.Kill();
         ASSERT_TRUE(server.Restart()) << server.Log();
         Db db(server.DbPath());
-        const int64_t now = db.Int("SELECT COUNT(*) FROM match_records");
+        EXPECT_EQ(db.Int("SELECT COUNT(*) FROM match_records"), records + 1);
+        const std::string end =
+            db.Rows("SELECT end_type FROM match_records ORDER BY id DESC LIMIT 1").at(0);
         const Account f1 = Of(t.first->name), s1 = Of(t.second->name);
         const auto lf = Ledger(t.first->name), ls = Ledger(t.second->name);
-        if (now == records) {
+        if (end == "interrupted") {
             EXPECT_EQ(round, 0) << "the result went out before the write";
             EXPECT_EQ(f1, f0);
             EXPECT_EQ(s1, s0);
             EXPECT_TRUE(lf.empty() && ls.empty());
         } else {
-            EXPECT_EQ(now, records + 1);
+            EXPECT_EQ(end, "resigned");
             EXPECT_EQ(f1, (Account{f0.coins - 50, f0.wins, f0.draws, f0.losses + 1}));
             EXPECT_EQ(s1, (Account{s0.coins + 45, s0.wins + 1, s0.draws, s0.losses}));
             EXPECT_EQ(lf, (std::vector<std::string>{"-50|" + std::to_string(f1.coins)}));
@@ -341,6 +353,77 @@ TEST_F(SettlementTest, AKillRightAfterTheEndSettlesOnceOrNotAtAll) {
         }
         EXPECT_EQ(db.Int("SELECT COUNT(DISTINCT match_id) = COUNT(*) FROM match_records"), 1);
     }
+}
+
+// SIGKILL at a random moment of a burst of endings: after the restart every match of the
+// burst is there exactly once, either settled whole (its record, a ledger row for each
+// player, both balances and records) or, when the kill came before its commit, recorded as
+// interrupted with no coin moved and nothing counted. The file passes its integrity check.
+TEST_F(SettlementTest, AKillDuringABurstOfEndingsSettlesEachMatchOnceOrRecordsItInterrupted) {
+    constexpr int kTables = 8;
+    std::mt19937 rng(2027);
+    int settledSeen = 0, interruptedSeen = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::unique_ptr<Table>> tables;
+        for (int i = 0; i < kTables; ++i) {
+            auto t = std::make_unique<Table>(server.Port(), "NR1",
+                                             "burst" + std::to_string(round * 100 + i));
+            ASSERT_TRUE(t->Pair());
+            ASSERT_TRUE(t->Start(rules::Variant::Hanvel, uint64_t(round * 100 + i)));
+            ASSERT_TRUE(t->Play(t->match->Pick(rng)));
+            tables.push_back(std::move(t));
+        }
+        // Every match of the burst is pending in the file before it ends.
+        ASSERT_TRUE(WaitPending(kTables));
+        std::vector<Account> first0, second0;
+        for (auto& t : tables) {
+            first0.push_back(Of(t->first->name));
+            second0.push_back(Of(t->second->name));
+        }
+        const int64_t recordsBefore = Db(server.DbPath()).Int("SELECT COUNT(*) FROM match_records");
+        // Every first mover resigns at once; the kill lands somewhere in the burst.
+        for (auto& t : tables) t->first->Ext("game.rs", wire::Object().PutInt("wi", 1));
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
+        server.Kill();
+        ASSERT_TRUE(server.Restart()) << server.Log();
+
+        Db db(server.DbPath());
+        EXPECT_EQ(db.Rows("PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
+        EXPECT_EQ(db.Int("SELECT COUNT(*) FROM match_pending"), 0);
+        EXPECT_EQ(db.Int("SELECT COUNT(*) FROM match_records"), recordsBefore + kTables);
+        EXPECT_EQ(db.Int("SELECT COUNT(DISTINCT match_id) = COUNT(*) FROM match_records"), 1);
+        for (size_t i = 0; i < tables.size(); ++i) {
+            const Table& t = *tables[i];
+            const std::string pair =
+                "red_player = '" + t.first->name + "' AND black_player = '" + t.second->name + "'";
+            auto rows = db.Rows(
+                "SELECT end_type, winner, red_change, black_change, charge, "
+                "counted FROM match_records WHERE " +
+                pair);
+            ASSERT_EQ(rows.size(), 1u) << "table " << i;
+            const Account f1 = Of(t.first->name), s1 = Of(t.second->name);
+            const auto lf = Ledger(t.first->name), ls = Ledger(t.second->name);
+            if (rows[0] == "resigned|1|-50|45|5|1") {
+                ++settledSeen;
+                EXPECT_EQ(f1, (Account{first0[i].coins - 50, first0[i].wins, first0[i].draws,
+                                       first0[i].losses + 1}));
+                EXPECT_EQ(s1, (Account{second0[i].coins + 45, second0[i].wins + 1, second0[i].draws,
+                                       second0[i].losses}));
+                EXPECT_EQ(lf, (std::vector<std::string>{"-50|" + std::to_string(f1.coins)}));
+                EXPECT_EQ(ls, (std::vector<std::string>{"45|" + std::to_string(s1.coins)}));
+            } else {
+                ++interruptedSeen;
+                EXPECT_EQ(rows[0], "interrupted|-1|0|0|0|0") << "table " << i;
+                EXPECT_EQ(f1, first0[i]);
+                EXPECT_EQ(s1, second0[i]);
+                EXPECT_TRUE(lf.empty() && ls.empty());
+            }
+        }
+    }
+    // Which side of the commit each kill fell on varies; the count shows what was met.
+    std::printf("burst kills: %d matches settled, %d recorded interrupted\n", settledSeen,
+                interruptedSeen);
 }
 
 }  // namespace

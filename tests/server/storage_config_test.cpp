@@ -1,6 +1,7 @@
 // Settings validation and the SQLite storage, in-process, on real files.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 
@@ -119,22 +120,50 @@ protected:
 TEST_F(StorageTest, AccountsGetFreshIdsAndKeepTheirData) {
     auto a = NewAccount();
     auto b = NewAccount();
-    EXPECT_EQ(a.playerId, "100001");
-    EXPECT_EQ(b.playerId, "100002");
-    auto found = storage->FindAccount("100001");
+    // Eight decimal digits, the form the friend search takes.
+    EXPECT_EQ(a.playerId, "10000001");
+    EXPECT_EQ(b.playerId, "10000002");
+    auto found = storage->FindAccount("10000001");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->coins, 1000);
     EXPECT_TRUE(server::VerifySecret(found->secretHash, "a-secret-of-twenty-chars"));
     EXPECT_FALSE(server::VerifySecret(found->secretHash, "a-secret-of-twenty-chart"));
-    EXPECT_FALSE(storage->FindAccount("100003"));
-    EXPECT_FALSE(storage->FindAccount("100001' OR '1'='1"));  // text is bound, never spliced
+    EXPECT_FALSE(storage->FindAccount("10000003"));
+    EXPECT_FALSE(storage->FindAccount("10000001' OR '1'='1"));  // text is bound, never spliced
 
     // Reopening the file finds the same accounts.
     storage.reset();
     std::string error;
     storage = server::SqliteStorage::Open(dir + "/h.db", error);
     ASSERT_NE(storage, nullptr) << error;
-    EXPECT_TRUE(storage->FindAccount("100002"));
+    EXPECT_TRUE(storage->FindAccount("10000002"));
+}
+
+// A file from the days of 6-digit ids: its accounts keep their ids and data, and the
+// accounts created in it now get 8-digit ids next to them.
+TEST_F(StorageTest, SixDigitIdsOfAnOlderFileKeepWorking) {
+    storage.reset();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir + "/h.db").c_str(), &db), SQLITE_OK);
+        for (const char* sql : {"INSERT INTO accounts (player_id, secret_hash, nickname, coins) "
+                                "VALUES ('100001', 'h1', 'old one', 700)",
+                                "INSERT INTO accounts (player_id, secret_hash, nickname, coins) "
+                                "VALUES ('100002', 'h2', 'old two', 800)"})
+            ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+    }
+    std::string error;
+    storage = server::SqliteStorage::Open(dir + "/h.db", error);
+    ASSERT_NE(storage, nullptr) << error;
+    auto old = storage->FindAccount("100002");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->nickname, "old two");
+    EXPECT_EQ(old->coins, 800);
+    auto fresh = NewAccount();
+    EXPECT_EQ(fresh.playerId, "10000003");
+    EXPECT_EQ(storage->FindAccount("100001")->coins, 700);
+    EXPECT_EQ(storage->FindAccount("10000003")->coins, 1000);
 }
 
 TEST_F(StorageTest, CoinsNeverGoBelowZeroAndAdminCommandsQueueInOrder) {

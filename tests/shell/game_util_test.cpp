@@ -209,6 +209,8 @@ TEST_F(ShellTest, EventsAndRemoteValuesWaitForTheAnalyticsService) {
     util.remoteConfig = [](const std::string& key) -> std::optional<std::string> {
         if (key == "n") return "12";
         if (key == "bad") return "12x";
+        if (key == "letters") return "abc";
+        if (key == "empty") return "";
         return std::nullopt;
     };
     util.TrackEvent("dropped");
@@ -218,7 +220,10 @@ TEST_F(ShellTest, EventsAndRemoteValuesWaitForTheAnalyticsService) {
     EXPECT_EQ(events, std::vector<std::string>{"kept"});
     EXPECT_EQ(util.GetRemoteConfigValue("n", 5), 12);
     EXPECT_EQ(util.GetRemoteConfigValue("bad", 5), 5);
+    EXPECT_EQ(util.GetRemoteConfigValue("letters", 1), 1);
     EXPECT_EQ(util.GetRemoteConfigValue("none", std::string("d")), "d");
+    EXPECT_EQ(util.GetRemoteConfigValue("empty", std::string("30;10")), "30;10")
+        << "an empty text reads as the default";
 }
 
 // ---- Coins ------------------------------------------------------------------------------

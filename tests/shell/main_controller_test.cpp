@@ -31,6 +31,46 @@ public:
     int disconnects = 0;
 };
 
+// The analytics service as the controller sees it: every completion waits until the test
+// gives it.
+class ScriptedAnalytics : public AnalyticsBackend {
+public:
+    void CheckAndFixDependencies(std::function<void(DependencyStatus)> done) override {
+        checked = std::move(done);
+        ++checks;
+    }
+    void SetCollectionEnabled(bool enabled) override { collecting = enabled; }
+    void SetDefaults(const std::map<std::string, std::string>& values,
+                     std::function<void()> done) override {
+        defaults = values;
+        defaultsSet = std::move(done);
+    }
+    void FetchRemoteConfig(double expiry, std::function<void(const FetchReport&)> done) override {
+        fetchExpiry = expiry;
+        fetchDone = std::move(done);
+    }
+    void ActivateFetched(std::function<void(const std::string&)> done) override {
+        activated = std::move(done);
+    }
+    std::optional<std::string> RemoteValue(const std::string& key) const override {
+        auto it = values.find(key);
+        if (it != values.end()) return it->second;
+        it = defaults.find(key);
+        return it != defaults.end() ? std::optional(it->second) : std::nullopt;
+    }
+    void LogEvent(const std::string& name, const EventParams&) override { events.push_back(name); }
+
+    int checks = 0;
+    bool collecting = false;
+    double fetchExpiry = -1;
+    std::function<void(DependencyStatus)> checked;
+    std::function<void()> defaultsSet;
+    std::function<void(const FetchReport&)> fetchDone;
+    std::function<void(const std::string&)> activated;
+    std::map<std::string, std::string> defaults, values;
+    std::vector<std::string> events;
+};
+
 class MainControllerTest : public test::ShellTest {
 protected:
     MainControllerTest() {
@@ -45,7 +85,7 @@ protected:
         app.Scenes().Register(
             "Game", [this](platform::Node& root) { game = root.Add<Receiver>("GameController"); });
         auto& hooks = StartupHooks::Get();
-        hooks.initAnalytics = [this] { times["analytics"] = app.Time(); };
+        hooks.analytics = &analytics;
         hooks.checkVersionAndNews = [this](platform::Node*) { times["version"] = app.Time(); };
         hooks.updateDeviceId = [this](const std::string& user, const std::string& device) {
             times["device id"] = app.Time();
@@ -71,6 +111,7 @@ protected:
     Receiver* game = nullptr;
     std::map<std::string, double> times;
     std::string sent;
+    ScriptedAnalytics analytics;
 };
 
 TEST_F(MainControllerTest, StartUpStepsRunAtTheirTimes) {
@@ -80,8 +121,7 @@ TEST_F(MainControllerTest, StartUpStepsRunAtTheirTimes) {
     Start();
     EXPECT_EQ(app.targetFrameRate, 60);
     EXPECT_TRUE(app.keepScreenOn);
-    EXPECT_EQ(times.count("analytics"), 1u);
-    EXPECT_NEAR(times["analytics"], 0, 1e-9);
+    EXPECT_EQ(analytics.checks, 1) << "the first frame starts the analytics service";
 
     AdvanceTo(0.49);
     EXPECT_EQ(times.count("version"), 0u);
@@ -155,6 +195,56 @@ TEST_F(MainControllerTest, WithoutDialogOrServicesTheStepsAreSkipped) {
                                         "web API absent, device id not sent"}));
 }
 
+TEST_F(MainControllerTest, AnalyticsStayUnreadyUntilTheServiceSaysItsDependenciesAreThere) {
+    GameUtil& util = GameUtil::GetInstance();
+    Start();
+    ASSERT_TRUE(analytics.checked);
+    util.TrackEvent("early");
+    EXPECT_EQ(util.GetRemoteConfigValue("daily_reward_video", 100), 100);
+    EXPECT_TRUE(analytics.events.empty()) << "nothing is sent before the check answers";
+
+    analytics.checked(DependencyStatus::UnavailableOther);
+    util.TrackEvent("after_a_failed_check");
+    EXPECT_FALSE(util.hasInitedAnalytics);
+    EXPECT_FALSE(analytics.collecting);
+    EXPECT_TRUE(analytics.events.empty());
+    EXPECT_FALSE(analytics.defaultsSet) << "a failed check ends the set-up";
+}
+
+TEST_F(MainControllerTest, ARemoteFetchHandsTheValuesActiveBeforeItToTheRewardBookkeeping) {
+    GameUtil& util = GameUtil::GetInstance();
+    std::vector<std::pair<std::string, int>> handed;
+    StartupHooks::Get().rewardedVideoConfig = [&](const std::string& coins, int reliefs) {
+        handed.emplace_back(coins, reliefs);
+    };
+    analytics.values = {{"bk_redeem_max_times", "3"}};  // active from the last run
+    Start();
+    analytics.checked(DependencyStatus::Available);
+    EXPECT_TRUE(util.hasInitedAnalytics);
+    EXPECT_TRUE(analytics.collecting);
+    util.TrackEvent("ready");
+    EXPECT_EQ(analytics.events, std::vector<std::string>{"ready"});
+    EXPECT_EQ(analytics.defaults, (std::map<std::string, std::string>{{"fb_control", "0"}}));
+
+    ASSERT_TRUE(analytics.defaultsSet);
+    analytics.defaultsSet();
+    ASSERT_TRUE(analytics.fetchDone);
+    EXPECT_EQ(analytics.fetchExpiry, 0) << "always a fresh fetch";
+    analytics.fetchDone({FetchStatus::Success, ""});
+    ASSERT_TRUE(analytics.activated) << "a successful fetch is activated";
+    EXPECT_EQ(handed, (std::vector<std::pair<std::string, int>>{{"30;10", 3}}))
+        << "handed over at once, before the activation completes";
+    EXPECT_EQ(controller->StartupLog().back(), "remote configuration fetched");
+
+    for (FetchStatus failed :
+         {FetchStatus::Pending, FetchStatus::Throttled, FetchStatus::Failure}) {
+        analytics.activated = nullptr;
+        controller->FetchComplete({failed, "2026-12-25 10:00:00"});
+        EXPECT_FALSE(analytics.activated) << "only a successful fetch is activated";
+    }
+    EXPECT_EQ(handed.size(), 4u) << "every fetch's end hands the values over";
+}
+
 TEST_F(MainControllerTest, LoadingTheSceneAgainKeepsTheFirstController) {
     Start();
     MainController* first = controller;
@@ -170,7 +260,8 @@ TEST_F(MainControllerTest, LoadingTheSceneAgainKeepsTheFirstController) {
     EXPECT_EQ(GameUtil::GetInstance().GetMainController(), first);
     AdvanceTo(1.6);
     EXPECT_NEAR(times["version"], 0.5, 1.0 / 60) << "the start-up ran once";
-    EXPECT_EQ(times.size(), 2u);
+    EXPECT_EQ(times.size(), 1u);
+    EXPECT_EQ(analytics.checks, 1);
 }
 
 TEST_F(MainControllerTest, GoingAwaySavesTheLeaveTime) {
