@@ -236,20 +236,29 @@ void OnlineMatchController::HandleInitGame(const wire::Object& data) {
             return list && list->size() > i ? (*list)[i] : std::string();
         };
         const auto* versions = data.GetIntArray(SC::VERSION);
+        const auto* botLevels = data.GetIntArray("bl");  // the server's computer opponent
         for (std::size_t i = 0; i < 2; ++i) {
             match::Player p(static_cast<int>(i), (*ids)[i], at(SC::PLAYER_NICKNAME, i),
                             at(SC::PLAYER_PHOTO_ID, i),
                             versions && versions->size() > i ? (*versions)[i] : 0,
                             at(SC::PLAYER_GENDER, i));
             if (p.photoId.empty()) p.photoId = std::string(GameUtil::DEFAULT_PHOTO);
+            if (botLevels && botLevels->size() > i && (*botLevels)[i] > 0)
+                p.nickname = shell::ui::Text("computer_player");
             SetGameRecords(p, data, true);
             SetCoins(p, data, true);
             gameController->players[i] = p;
         }
         myIndex = (*ids)[0] == util.myId ? 0 : 1;
         if (util.me) util.me->index = myIndex;
-        if (match::PlayerInfoController* info = gameController->playerInfo)
+        if (match::PlayerInfoController* info = gameController->playerInfo) {
             info->DisplayPlayersInfo(Me(), Opponent(), myIndex == 0);
+            // The computer holds no coins: its panel shows none rather than a 0.
+            const std::size_t other = static_cast<std::size_t>(1 - myIndex);
+            if (botLevels && botLevels->size() > other && (*botLevels)[other] > 0 &&
+                info->lblCoins[1])
+                info->lblCoins[1]->SetText("");
+        }
         if (currentZone && currentZone->hasBeFirst) {
             StartBeFirstProcess((*ids)[0] == util.myId);
         } else {

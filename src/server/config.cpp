@@ -166,6 +166,14 @@ bool ValidateConfig(const ServerConfig& c, std::string& error) {
         error = "a match setting is out of range";
         return false;
     }
+    const BotSettings& b = c.bot;
+    if (b.waitSeconds < 0 || b.waitSeconds > 3600 || b.level < 1 || b.level > 8 || b.threads < 1 ||
+        b.threads > 64 || b.moveSeconds < 0 || b.moveSeconds > 10) {
+        error =
+            "bot settings out of range (waitSeconds 0 to 3600, level 1 to 8, threads 1 to 64, "
+            "moveSeconds 0 to 10)";
+        return false;
+    }
     if (!ValidateWebSettings(c.web, error)) return false;
     const EconomySettings& e = c.economy;
     if (!GiftContentsValid(e.giftContents)) {
@@ -302,6 +310,20 @@ bool LoadConfig(const std::string& path, ServerConfig& c, std::string& error) {
              Read(*it, "relayRooms", m.relayRooms, error, mw);
         if (!ok) {
             if (error.empty()) error = w + "match must be an object";
+            return false;
+        }
+    }
+    if (auto it = j.find("bot"); it != j.end()) {
+        BotSettings& b = c.bot;
+        std::string bw = w + "bot.";
+        ok = it->is_object() && Read(*it, "enabled", b.enabled, error, bw) &&
+             Read(*it, "waitSeconds", b.waitSeconds, error, bw) &&
+             Read(*it, "level", b.level, error, bw) &&
+             Read(*it, "threads", b.threads, error, bw) &&
+             Read(*it, "moveSeconds", b.moveSeconds, error, bw) &&
+             Read(*it, "chineseChess", b.chineseChess, error, bw);
+        if (!ok) {
+            if (error.empty()) error = w + "bot must be an object";
             return false;
         }
     }

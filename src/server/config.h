@@ -44,6 +44,18 @@ struct MatchSettings {
     bool relayRooms = false;  // registers "HanvelRelay", a relay-only room for benchmarks
 };
 
+// The computer opponent that fills quick play in casual zones (kind "O") when nobody
+// else comes: off unless enabled. It plays through the same messages as a client; its
+// searches run on a pool of their own, never on the event loop.
+struct BotSettings {
+    bool enabled = false;
+    double waitSeconds = 10.0;  // a lone player waits this long first (the lobby re-matches at 30 s)
+    int level = 4;              // engine level, 1 (easy) to 8 (strongest)
+    int threads = 1;            // search threads shared by every computer opponent
+    double moveSeconds = 0.8;   // at least this long from the opponent's move to the bot's
+    bool chineseChess = false;  // also fill quick play in the standard-chess zone "CN1"
+};
+
 struct AccountSettings {
     int64_t startCoins = 1000;
     int minSecretLength = 10;         // shorter "pwd" texts cannot register
@@ -77,6 +89,7 @@ struct ServerConfig {
     WebSettings web;
     MatchSettings match;
     EconomySettings economy;
+    BotSettings bot;
 
     bool UsesTls() const { return !certFile.empty() && !keyFile.empty(); }
 };

@@ -61,6 +61,8 @@ struct Services {
     // thread after the commit, with nothing when it could not be written.
     std::function<void(const MatchRecord&, std::function<void(std::optional<SettledMatch>)> done)>
         matchEnded;
+    // Set when computer opponents are enabled: calls one into the room (any thread).
+    std::function<void(int32_t roomId)> callBot;
     // Set by the web API: the token the login data carries for it ("wtk"), and the check
     // of a login secret handed out by a social link (any thread).
     std::function<std::string(const std::string& playerId)> webToken;
@@ -75,6 +77,7 @@ public:
     virtual ~RoomContext() = default;
     virtual int32_t RoomId() const = 0;
     virtual const std::string& Group() const = 0;
+    virtual bool HasPassword() const = 0;  // a friend's or a play-again room
     virtual const std::vector<UserPtr>& Members() const = 0;
     virtual void SendTo(const UserPtr& user, std::string_view cmd, const wire::Object& params) = 0;
     virtual void SendToAll(std::string_view cmd, const wire::Object& params) = 0;

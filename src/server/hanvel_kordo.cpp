@@ -123,6 +123,15 @@ void KordoRoom::OnRequest(RoomContext& room, const UserPtr& sender, std::string_
 void KordoRoom::OnWake(RoomContext& room) {
     const int64_t now = Session::NowMs();
     switch (phase_) {
+        case Phase::Gathering:
+            if (botDueMs_ != 0 && now >= botDueMs_) {
+                botDueMs_ = 0;
+                if (BotMayJoin(room)) {
+                    botCalled_ = true;
+                    room.Server().callBot(room.RoomId());
+                }
+            }
+            break;
         case Phase::Deciding:
             if (now >= deadlineMs_) {
                 StopBeforeStart(room, "position " + std::to_string(negotiation_.Decider()) +
@@ -155,6 +164,9 @@ void KordoRoom::OnWake(RoomContext& room) {
 
 void KordoRoom::Schedule(RoomContext& room) {
     switch (phase_) {
+        case Phase::Gathering:
+            room.WakeAt(botDueMs_);
+            return;
         case Phase::Deciding:
         case Phase::Board:
         case Phase::Starting:

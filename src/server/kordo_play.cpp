@@ -179,6 +179,12 @@ void KordoRoom::OtherGameCommand(RoomContext& room, int sender, std::string_view
             return relay(C::PLAYER_INDEX);
         }
         if (!playing) return Refuse(room, user, cmd, "the match is over");
+        // Each player has three offers a match, as its client counts them.
+        if (drawOffers_[size_t(sender)] >= kDrawOffersPerMatch)
+            return Refuse(room, user, cmd,
+                          "no draw offer left: " + std::to_string(kDrawOffersPerMatch) +
+                              " a match");
+        ++drawOffers_[size_t(sender)];
         drawOfferedBy_ = sender;
         return relay(C::PLAYER_INDEX);
     }
@@ -229,6 +235,11 @@ void KordoRoom::End(RoomContext& room, MatchEnd end, int winner, const std::stri
     if (spdlog::should_log(spdlog::level::info))
         spdlog::info("room {}: {}", room.RoomId(), record_.Summary());
     Schedule(room);
+    if (PlaysBot()) {
+        spdlog::info("room {}: match {} against the computer: nothing settled or recorded",
+                     room.RoomId(), record_.matchId);
+        return;
+    }
     if (!room.Server().matchEnded) return;
     // The settlement is written on the writer's thread; its result comes back to this
     // room's strand, so the match goes on ending here without waiting for the file.

@@ -61,6 +61,8 @@ private:
     void BoardInited(RoomContext& room, int position, const wire::Object& params);
     void StartRequested(RoomContext& room, int position);
     void StopBeforeStart(RoomContext& room, const std::string& why);
+    bool BotMayJoin(RoomContext& room) const;
+    bool PlaysBot() const;  // a seat holds a computer opponent
 
     // kordo_play.cpp
     void MoveChess(RoomContext& room, int mover, const wire::Object& params);
@@ -95,6 +97,8 @@ private:
     BeFirstNegotiation negotiation_;
     int firstPosition_ = 0;
     int64_t deadlineMs_ = 0;  // of the decision or the start
+    int64_t botDueMs_ = 0;    // a lone player gets a computer opponent then; 0: none due
+    bool botCalled_ = false;
     std::vector<int32_t> layoutSent_;
 
     rules::MatchState state_;
@@ -103,6 +107,8 @@ private:
     wire::Object lastMoveRequest_;  // the last accepted "game.mc" as sent, for resends
     wire::Object lastMoveRelayed_;  // and the "mc" the server relayed for it
     int drawOfferedBy_ = -1;
+    std::array<int, 2> drawOffers_{};  // offers made, by match index
+    static constexpr int kDrawOffersPerMatch = 3;
     MatchRecord record_;
 
     std::unordered_map<int32_t, Bucket> buckets_;

@@ -45,7 +45,7 @@ void KordoRoom::Announce(RoomContext& room, const UserPtr& user, const wire::Obj
     if (phase_ != Phase::Gathering)
         return Refuse(room, user, cmd, "the players are paired already");
     if (!zone_->isOpen) return Refuse(room, user, cmd, "zone " + zone_->code + " is not open");
-    if (zone_->coinsRequired > 0) {
+    if (zone_->coinsRequired > 0 && !user->IsBot()) {
         int64_t coins = room.Server().storage.GetCoins(user->name).value_or(0);
         if (coins < zone_->coinsRequired)
             return Refuse(room, user, cmd,
@@ -55,6 +55,30 @@ void KordoRoom::Announce(RoomContext& room, const UserPtr& user, const wire::Obj
     if (!announced_.count(user->id)) announceOrder_.push_back(user->id);
     announced_[user->id] = params;
     Pair(room);
+    if (botDueMs_ == 0 && BotMayJoin(room)) {
+        botDueMs_ = Session::NowMs() + Ms(config_.bot.waitSeconds);
+        Schedule(room);
+    }
+}
+
+bool KordoRoom::BotMayJoin(RoomContext& room) const {
+    const BotSettings& bot = config_.bot;
+    if (!bot.enabled || !room.Server().callBot || botCalled_ || phase_ != Phase::Gathering ||
+        !zone_)
+        return false;
+    // Casual zones record nothing, so a computer opponent takes nothing from anyone there;
+    // standard chess has no casual zone and gets one only when asked for.
+    const bool zoneTakesBot =
+        zone_->kind == "O" || (bot.chineseChess && zone_->code == kChineseChessZoneCode);
+    const auto& members = room.Members();
+    // Only quick play: a room with a password waits for the one it was made for.
+    return zoneTakesBot && !room.HasPassword() && members.size() == 1 &&
+           announceOrder_.size() == 1 && !members[0]->IsBot();
+}
+
+bool KordoRoom::PlaysBot() const {
+    return (seats_[0].user && seats_[0].user->IsBot()) ||
+           (seats_[1].user && seats_[1].user->IsBot());
 }
 
 void KordoRoom::Pair(RoomContext& room) {
@@ -77,7 +101,7 @@ void KordoRoom::Pair(RoomContext& room) {
 
     wire::Object ig;
     std::vector<std::string> ids, nicknames, photos, genders;
-    std::vector<int32_t> versions;
+    std::vector<int32_t> versions, botLevels;
     for (int i = 0; i < 2; ++i) {
         const UserPtr& u = ready[i];
         seats_[i] = Seat{u, u->name, true};
@@ -90,6 +114,7 @@ void KordoRoom::Pair(RoomContext& room) {
         photos.push_back(account ? account->photoId : "avatar_red");
         genders.push_back(account ? account->gender : "N");
         versions.push_back(announced_[u->id].GetIntOr(C::VERSION, 0));
+        botLevels.push_back(u->botLevel);
         ig.PutIntArray(std::string(C::GAME_RECORDS) + u->name,
                        account
                            ? std::vector<int32_t>{account->wins, account->draws, account->losses}
@@ -101,6 +126,7 @@ void KordoRoom::Pair(RoomContext& room) {
     ig.PutUtfStringArray(C::PLAYER_PHOTO_ID, photos);
     ig.PutUtfStringArray(C::PLAYER_GENDER, genders);
     ig.PutIntArray(C::VERSION, versions);
+    ig.PutIntArray("bl", botLevels);  // a computer opponent's level, 0 for a person
 
     record_.matchId = NewMatchId();
     record_.roomId = room.RoomId();
@@ -155,7 +181,8 @@ void KordoRoom::Decided(RoomContext& room) {
     record_.beFirstClaims = negotiation_.Claims();
     record_.betRatio = negotiation_.BetRatio();
     record_.playerIds = {seats_[PositionOfIndex(0)].playerId, seats_[PositionOfIndex(1)].playerId};
-    room.Server().firstMoves.Count(record_.playerIds[0], record_.playerIds[1]);
+    // A match against the computer leaves no trace, not even in who moves first next time.
+    if (!PlaysBot()) room.Server().firstMoves.Count(record_.playerIds[0], record_.playerIds[1]);
     deadlineMs_ = Session::NowMs() + Ms(settings_.startSeconds);
     spdlog::info("room {}: {} moves first (bet ratio {})", room.RoomId(), record_.playerIds[0],
                  record_.betRatio);
@@ -205,7 +232,7 @@ void KordoRoom::StartRequested(RoomContext& room, int position) {
     room.SendToAll(C::START_GAME,
                    wire::Object().PutInt(C::PLAYER_INDEX, 0).PutInt(C::TIME_PASSED, 0));
     spdlog::info("room {}: match started", room.RoomId());
-    if (room.Server().matchStarted) room.Server().matchStarted(record_);
+    if (room.Server().matchStarted && !PlaysBot()) room.Server().matchStarted(record_);
     StartTurn(room, 0);
 }
 
@@ -225,6 +252,10 @@ void KordoRoom::OnUserLeave(RoomContext& room, const UserPtr& user) {
     announced_.erase(user->id);
     announceOrder_.erase(std::remove(announceOrder_.begin(), announceOrder_.end(), user->id),
                          announceOrder_.end());
+    if (phase_ == Phase::Gathering && announceOrder_.empty()) {
+        botDueMs_ = 0;
+        Schedule(room);
+    }
     const int position = PositionOf(user);
     if (position < 0) return;
     seats_[position].present = false;

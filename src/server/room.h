@@ -50,6 +50,7 @@ public:
     // RoomContext
     int32_t RoomId() const override { return id; }
     const std::string& Group() const override { return settings.group; }
+    bool HasPassword() const override { return !settings.password.empty(); }
     const std::vector<UserPtr>& Members() const override { return members_; }
     void SendTo(const UserPtr& user, std::string_view cmd, const wire::Object& params) override;
     void SendToAll(std::string_view cmd, const wire::Object& params) override;

@@ -39,6 +39,14 @@ Server::Server(ServerConfig config, std::unique_ptr<Storage> storage)
     handler_.onMessage = [this](const std::shared_ptr<Session>& s, wire::Message&& m) {
         zone_->OnMessage(s, std::move(m));
     };
+    botHandler_.onMessage = handler_.onMessage;
+    botHandler_.onClosed = [this](const std::shared_ptr<Session>& s, CloseKind kind) {
+        zone_->OnClosed(s, kind);
+    };
+    if (config_.bot.enabled)
+        bots_ = std::make_unique<BotPool>(config_, *zone_, &botHandler_, [this] {
+            return asio::any_io_executor(ios_[nextIo_++ % ios_.size()]->get_executor());
+        });
     handler_.onClosed = [this](const std::shared_ptr<Session>& s, CloseKind kind) {
         zone_->OnClosed(s, kind);
         connections_--;
@@ -90,6 +98,7 @@ bool Server::Start(std::string& error) {
     services_.matchEnded = [this](const MatchRecord& match, SettlementWriter::Done done) {
         settlements_->Ended(match, ZoneOfGroup(config_, match.zone), std::move(done));
     };
+    if (bots_) services_.callBot = [this](int32_t roomId) { bots_->Call(roomId); };
     if (!web_.Start(error)) return false;
     services_.webToken = [this](const std::string& playerId) { return web_.TokenFor(playerId); };
     services_.linkedSecretOk = [this](const std::string& playerId, const std::string& secret) {
@@ -233,6 +242,7 @@ void Server::Stop() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (connections_ > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (bots_) bots_->Stop();
     hashPool_.join();
     guards_.clear();
     for (auto& io : ios_) io->stop();

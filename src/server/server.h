@@ -17,6 +17,7 @@
 #include "asio/ssl/context.hpp"
 #include "asio/steady_timer.hpp"
 #include "asio/thread_pool.hpp"
+#include "server/bot_pool.h"
 #include "server/coin_store.h"
 #include "server/config.h"
 #include "server/extension.h"
@@ -67,6 +68,8 @@ private:
     asio::steady_timer tickTimer_;
     asio::steady_timer adminTimer_;
     std::unique_ptr<Zone> zone_;
+    Session::Handler botHandler_;    // a bot's session is no socket: not counted or swept
+    std::unique_ptr<BotPool> bots_;  // when bot.enabled
     WebApi web_;
     std::unique_ptr<CoinStore> coins_;
     std::unique_ptr<SettlementWriter> settlements_;

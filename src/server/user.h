@@ -18,6 +18,7 @@ struct User {
     std::string name;  // the player id
     std::string nickname;
     std::string resumeToken;
+    int botLevel = 0;  // a computer opponent of this engine level; 0 for a person (fixed at creation)
 
     // Zone strand only.
     bool joining = false;   // a join or quick join is on its way
@@ -27,6 +28,8 @@ struct User {
     int pendingInvitations = 0;  // sent by this user, not yet answered or expired
     int64_t invitationWindowStartMs = 0;
     int invitationRequestsInWindow = 0;  // InviteUsers requests in the current minute
+
+    bool IsBot() const { return botLevel > 0; }
 
     void Send(wire::MessageKind kind, const wire::Object& body) {
         if (auto s = GetSession()) s->Send(kind, body);

@@ -38,6 +38,9 @@ public:
     // From a session's strand (request_table.cpp, zone.cpp).
     void OnMessage(const SessionPtr& session, wire::Message&& message);
     void OnClosed(const SessionPtr& session, CloseKind kind);
+    // A computer opponent's login (zone_login.cpp): its session gets LoginOk or LoginError
+    // like a client's, with no account behind it (nothing of it is stored).
+    void EnterBot(const SessionPtr& session, const std::string& name, int level);
 
     // From anywhere (admin commands, housekeeping).
     void Kick(const std::string& playerId, const std::string& reason);

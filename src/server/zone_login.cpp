@@ -154,6 +154,33 @@ void Zone::OnLogout(const SessionPtr& s, const UserPtr& user, wire::Message&) {
 
 // ---------------------------------------------------------------- zone strand
 
+void Zone::EnterBot(const SessionPtr& s, const std::string& name, int level) {
+    OnZone([this, s, name, level] {
+        if (services_.maintenance || services_.userCount >= limits_.maxUsers) {
+            LoginError(s, wire::login_error::TooManyUsers, "no room for a computer opponent");
+            return;
+        }
+        auto user = std::make_shared<User>();
+        user->id = nextUserId_++;
+        if (nextUserId_ <= 0) nextUserId_ = 1;
+        user->name = name;
+        user->nickname = "Computer";  // clients show their own word for it ("bl" of "ig")
+        user->botLevel = level;
+        user->SetSession(s);
+        // Not by name: nobody finds, invites or messages a computer opponent.
+        usersById_[user->id] = user;
+        services_.userCount++;
+        asio::post(s->Strand(), [s, user, zone = services_.config.zone] {
+            s->user = user;
+            s->loggedIn = true;
+            s->Send(MessageKind::LoginOk, wire::Object()
+                                              .PutInt(k::UserId, user->id)
+                                              .PutUtfString(k::UserName, user->name)
+                                              .PutUtfString(k::Zone, zone));
+        });
+    });
+}
+
 void Zone::FinishLogin(const SessionPtr& s, Account account, wire::Object params) {
     auto refuse = [&](std::string_view code, std::string msg) {
         asio::post(s->Strand(), [s] { s->loginPending = false; });

@@ -21,11 +21,14 @@ namespace testing_support {
 
 // A headless client with its own installation folder.
 struct OnlinePlayer {
-    explicit OnlinePlayer(const std::string& server, const std::string& settingsJson = "")
-        : dir(MakeTempDir("online")), client(Prepared(dir, settingsJson), server) {}
-    // The installation folder, with a settings file when one is given.
-    static const std::string& Prepared(const std::string& d, const std::string& settingsJson) {
+    explicit OnlinePlayer(const std::string& server, const std::string& settingsJson = "",
+                          const std::string& language = "")
+        : dir(MakeTempDir("online")), client(Prepared(dir, settingsJson, language), server) {}
+    // The installation folder, with a settings file and a chosen language when given.
+    static const std::string& Prepared(const std::string& d, const std::string& settingsJson,
+                                       const std::string& language = "") {
         if (!settingsJson.empty()) std::ofstream(d + "/settings.json") << settingsJson;
+        if (!language.empty()) std::ofstream(d + "/language") << language << "\n";
         return d;
     }
     ~OnlinePlayer() {

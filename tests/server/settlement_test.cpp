@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <random>
 
 #include "support/raw_match.h"
@@ -125,10 +126,11 @@ struct Account {
 };
 
 // Zones of these tests: "NR1" base 50, "BK1" base 1000 (entry 100, so a balance can be
-// too small for the stake), "OC1" casual.
+// too small for the stake), "OC1" casual, "RT1" a ratio zone of base 50.
 nlohmann::json Zones() {
     return testing_support::MatchSettings(R"({"zones": [
-        "1#NR1#a#a#100#50#N#T#N", "7#BK1#b#b#100#1000#N#T#N", "8#OC1#c#c#0#40#O#T#N"]})");
+        "1#NR1#a#a#100#50#N#T#N", "7#BK1#b#b#100#1000#N#T#N", "8#OC1#c#c#0#40#O#T#N",
+        "9#RT1#d#d#100#50#R#T#N"]})");
 }
 
 class SettlementTest : public ::testing::Test {
@@ -285,6 +287,140 @@ TEST_F(SettlementTest, AResignationAClaimInOnesOwnFavourAndADraw) {
     ExpectResult(d, {-50, -50});
     EXPECT_EQ(Of(d.first->name), (Account{df.coins - 50, df.wins, df.draws + 1, df.losses}));
     EXPECT_EQ(Of(d.second->name), (Account{ds.coins - 50, ds.wins, ds.draws + 1, ds.losses}));
+}
+
+// A raw client claims what it did not earn, one way per row: each claim is refused with its
+// log line and never reaches the honest player, the match goes on, and when the cheat then
+// really resigns the coins move by the server's own record (its bet ratio, the honest
+// player as winner) and the match has one record.
+TEST_F(SettlementTest, ClaimsACheatDidNotEarnMoveNothing) {
+    // The cheat is the first mover (index 0); `ratio` is the server's bet ratio of the match.
+    using Send = std::function<void(Table&, Seat&, int self, int32_t ratio)>;
+    auto ext = [](const char* cmd, wire::Object params) {
+        return [cmd, params](Table&, Seat& cheat, int, int32_t) { cheat.Ext(cmd, params); };
+    };
+    struct Case {
+        const char* name;
+        const char* group;
+        Send send;
+        const char* refusal;  // in the log once per refused claim
+        int refused;
+        std::vector<std::string> notRelayed;
+    } cases[] = {
+        {"a false \"wi\" on a move",
+         "NR1",
+         [](Table& t, Seat& cheat, int self, int32_t) {
+             for (const rules::Move& m : t.match->LegalMoves()) {
+                 const rules::Chess* victim = t.match->state.board.GetChessInGrid(m.to);
+                 if (victim && victim->type == rules::ChessType::King) continue;
+                 cheat.Ext("game.mc", t.match->Request(m).PutInt("wi", self));
+                 return;
+             }
+         },
+         "on a move that captures no king",
+         1,
+         {"mc"}},
+        {"a resignation naming itself the winner",
+         "NR1",
+         [](Table&, Seat& cheat, int self, int32_t) {
+             cheat.Ext("game.rs", wire::Object().PutInt("wi", self));
+         },
+         "\"wi\" must be the opponent's index",
+         1,
+         {"rs"}},
+        {"a chasing claim in its own favour",
+         "NR1",
+         [](Table&, Seat& cheat, int self, int32_t) {
+             cheat.Ext("game.fr", wire::Object().PutInt("wi", self).PutUtfString("ty", "cc"));
+         },
+         "\"wi\" must be the opponent's index",
+         1,
+         {"fr"}},
+        {"\"game.sb\" with a higher ratio",
+         "RT1",
+         [](Table&, Seat& cheat, int, int32_t ratio) {
+             cheat.Ext("game.sb", wire::Object().PutInt("br", ratio * 2));
+         },
+         "is not the match's bet ratio",
+         1,
+         {"sb"}},
+        {"a forced draw before the limit",
+         "NR1",
+         [](Table&, Seat& cheat, int, int32_t) {
+             cheat.Ext("game.dr", wire::Object().PutBool("drf", true));
+             cheat.Ext("game.dy", wire::Object().PutBool("dyr", true).PutBool("drf", true));
+         },
+         "a forced draw the rules did not reach",
+         2,
+         {"dr", "dy"}},
+        {"a draw accepted with no offer",
+         "NR1",
+         ext("game.dy", wire::Object().PutBool("dyr", true)),
+         "no draw offer of the opponent to answer",
+         1,
+         {"dy"}},
+        {"a fourth draw offer",
+         "NR1",
+         [](Table& t, Seat& cheat, int, int32_t) {
+             Seat& honest = &cheat == t.first ? *t.second : *t.first;
+             for (int offer = 0; offer < 3; ++offer) {
+                 cheat.Ext("game.dr", wire::Object());
+                 ASSERT_TRUE(honest.Response("dr")) << "offer " << offer;
+                 honest.Ext("game.dy", wire::Object().PutBool("dyr", false));
+                 ASSERT_TRUE(cheat.Response("dy")) << "offer " << offer;
+             }
+             honest.Drain();
+             cheat.Ext("game.dr", wire::Object());
+         },
+         "no draw offer left: 3 a match",
+         1,
+         {"dr"}},
+    };
+    int tag = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Table t(server.Port(), c.group, "cheat" + std::to_string(tag++));
+        ASSERT_TRUE(t.Pair());
+        ASSERT_TRUE(t.Start(rules::Variant::Hanvel, uint64_t(40 + tag)));
+        // Two honest moves: the ratio of a ratio zone is fixed, and the first mover moves.
+        std::mt19937 rng(tag);
+        int32_t ratio = 1;
+        for (int i = 0; i < 2; ++i) {
+            auto mc = t.Play(t.match->Pick(rng));
+            ASSERT_TRUE(mc);
+            if (std::string(c.group) == "RT1") ratio *= mc->GetIntOr("br", 1);
+        }
+        Seat& cheat = *t.first;
+        Seat& honest = *t.second;
+        const Account cheat0 = Of(cheat.name), honest0 = Of(honest.name);
+        const int before = testing_support::Count(server.Log(), c.refusal);
+        c.send(t, cheat, 0, ratio);
+        for (int wait = 0; wait < 300; ++wait) {
+            if (testing_support::Count(server.Log(), c.refusal) >= before + c.refused) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(testing_support::Count(server.Log(), c.refusal), before + c.refused)
+            << server.Log();
+        for (const std::string& cmd : honest.Drain())
+            for (const std::string& bad : c.notRelayed) EXPECT_NE(cmd, bad);
+        EXPECT_EQ(Of(cheat.name), cheat0);
+        EXPECT_EQ(Of(honest.name), honest0);
+
+        // The match went on: the cheat now resigns for real and pays the server's stake.
+        cheat.Ext("game.rs", wire::Object().PutInt("wi", 1));
+        const int64_t stake = 50 * ratio, gain = server::DivideHalfEven(stake * 9, 10);
+        ExpectResult(t, {-stake, gain});
+        EXPECT_EQ(Of(cheat.name),
+                  (Account{cheat0.coins - stake, cheat0.wins, cheat0.draws, cheat0.losses + 1}));
+        EXPECT_EQ(Of(honest.name),
+                  (Account{honest0.coins + gain, honest0.wins + 1, honest0.draws, honest0.losses}));
+        EXPECT_EQ(Db(server.DbPath())
+                      .Rows("SELECT end_type, winner, bet_ratio, stake FROM match_records WHERE "
+                            "red_player = '" +
+                            cheat.name + "'"),
+                  (std::vector<std::string>{"resigned|1|" + std::to_string(ratio) + "|" +
+                                            std::to_string(stake)}));
+    }
 }
 
 TEST_F(SettlementTest, CasualAndFriendMatchesLeaveTheRecords) {

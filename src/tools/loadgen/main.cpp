@@ -399,6 +399,9 @@ int main(int argc, char** argv) {
     app.add_flag("--relay-only", mo.relayOnly,
                  "with --matches: the same matches in unchecked relay rooms (the server needs "
                  "the setting match.relayRooms)");
+    app.add_flag("--end-mix", mo.endMix,
+                 "with --matches: end matches by resignations, conceded chasing losses and "
+                 "accepted draws too, not only by king captures");
     app.add_option("--setup", mo.setupSeconds, "with --matches: seconds allowed for the start")
         ->check(CLI::Range(1.0, 600.0));
     CLI11_PARSE(app, argc, argv);

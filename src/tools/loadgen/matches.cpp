@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -42,8 +43,27 @@ int64_t NowUs() {
 std::atomic<bool> gMeasuring{false};
 std::atomic<bool> gStop{false};
 
+// How a match of --end-mix ends when the player's own plan comes first: on a move of the
+// board (a king capture or a limit of the rules), or by a request after a few moves.
+enum class Ending { Move, Resign, Concede, Draw, kCount };
+const char* EndingName(Ending e) {
+    switch (e) {
+        case Ending::Move:
+            return "move";
+        case Ending::Resign:
+            return "resignation";
+        case Ending::Concede:
+            return "conceded chase";
+        case Ending::Draw:
+            return "accepted draw";
+        default:
+            return "?";
+    }
+}
+
 struct Counters {
     std::atomic<int64_t> connected{0}, loggedIn{0}, started{0}, completed{0}, completedMeasured{0};
+    std::array<std::atomic<int64_t>, size_t(Ending::kCount)> endedBy{};
     std::atomic<int64_t> validated{0}, validatedMeasured{0}, timeouts{0}, errors{0};
     std::vector<uint32_t> rttUs;  // worker thread only
 };
@@ -79,6 +99,8 @@ struct Player {
     std::unique_ptr<rules::MatchState> state;
     int32_t lastMi = 0;
     int moves = 0;
+    Ending plan = Ending::Move;  // --end-mix: how this player ends the match
+    int planAfter = 0;           // after this many moves of the match
     int64_t sentAtUs = 0;
     std::mt19937 rng;
 };
@@ -326,6 +348,10 @@ private:
         p->state = std::make_unique<rules::MatchState>(p->variant);
         p->lastMi = 0;
         p->moves = 0;
+        if (opt.endMix) {
+            p->plan = static_cast<Ending>(p->rng() % size_t(Ending::kCount));
+            p->planAfter = 4 + static_cast<int>(p->rng() % 40);
+        }
         if (p->myIndex != 0) return;
         stats.started++;
         rules::SeededIntSource random(p->rng());
@@ -375,6 +401,16 @@ private:
             return;
         }
         if (cmd == "mc") return OnMove(p, params);
+        if (p->stage != Player::Stage::Playing) return;
+        // The ends a player asks for, relayed by the server to both.
+        if (cmd == "rs") return Ended(p, Ending::Resign);
+        if (cmd == "fr") return Ended(p, Ending::Concede);
+        if (cmd == "dr" && params.GetIntOr("pi", -1) != p->myIndex)
+            return Ext(p, "game.dy", wire::Object().PutBool("dyr", true).PutInt("pi", p->myIndex));
+        if (cmd == "dy") {
+            if (params.GetBoolOr("dyr", false)) return Ended(p, Ending::Draw);
+            if (rules::Index(p->state->currentPlayer) == p->myIndex) ScheduleMove(p);
+        }
         if (cmd == "fe" || cmd == "sbf") {
             if (p->myIndex == 0) stats.timeouts++;
             return Leave(p);
@@ -408,15 +444,45 @@ private:
         } else {
             Ext(p, "game.ak", wire::Object().PutInt("mi", mi));
         }
-        if (out.result != rules::MoveResult::Continue) {
-            if (p->myIndex == 0) {
-                stats.completed++;
-                if (gMeasuring) stats.completedMeasured++;
-            }
-            return Leave(p);
-        }
+        if (out.result != rules::MoveResult::Continue) return Ended(p, Ending::Move);
         p->state->SwitchPlayer();
         if (rules::Index(p->state->currentPlayer) == p->myIndex) ScheduleMove(p);
+    }
+
+    void Ended(Player* p, Ending how) {
+        if (p->myIndex == 0) {
+            stats.completed++;
+            stats.endedBy[size_t(how)]++;
+            if (gMeasuring) stats.completedMeasured++;
+        }
+        Leave(p);
+    }
+
+    // --end-mix: true when the player ended (or asked to end) the match instead of moving.
+    bool EndByRequest(Player* p) {
+        if (!opt.endMix || p->plan == Ending::Move || p->moves < p->planAfter) return false;
+        const int opponent = 1 - p->myIndex;
+        switch (p->plan) {
+            case Ending::Resign:
+                Ext(p, "game.rs", wire::Object().PutInt("wi", opponent));
+                break;
+            case Ending::Concede:
+                Ext(p, "game.fr",
+                    wire::Object()
+                        .PutInt("wi", opponent)
+                        .PutUtfString("ty", "cc")
+                        .PutInt("si", p->myIndex));
+                break;
+            case Ending::Draw:
+                // The offer waits for its answer before the offerer moves on: the server
+                // lets an offer lapse with the offerer's own move.
+                Ext(p, "game.dr", wire::Object().PutInt("pi", p->myIndex));
+                break;
+            default:
+                return false;
+        }
+        p->plan = Ending::Move;
+        return true;
     }
 
     void ScheduleMove(Player* p) {
@@ -427,6 +493,7 @@ private:
 
     void SendMove(Player* p) {
         if (p->closed || p->stage != Player::Stage::Playing) return;
+        if (EndByRequest(p)) return;
         const rules::MatchState& s = *p->state;
         // Any legal move; from move 100 on a king capture when there is one, so that a
         // match ends in a bounded time.
@@ -560,6 +627,15 @@ int RunMatches(const MatchOptions& o, const tcp::resolver::results_type& endpoin
     r["matches_completed_measured"] = total(&Counters::completedMeasured);
     r["matches_playing_at_end"] = playing;
     r["matches_timed_out"] = total(&Counters::timeouts);
+    if (o.endMix) {
+        nlohmann::json by;
+        for (size_t e = 0; e < size_t(Ending::kCount); ++e) {
+            int64_t n = 0;
+            for (auto& w : workers) n += w->stats.endedBy[e].load();
+            by[EndingName(static_cast<Ending>(e))] = n;
+        }
+        r["matches_ended_by"] = by;
+    }
     r["seconds"] = seconds;
     r["validated_moves"] = total(&Counters::validated);
     r["moves_per_second"] = total(&Counters::validatedMeasured) / seconds;

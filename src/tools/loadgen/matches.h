@@ -6,6 +6,9 @@
 // move ("game.ak"). A finished match sends both players back to the lobby for the next.
 // --relay-only plays the same matches in "HanvelRelay" rooms (no checks, no clock; the
 // lower user id moves first) for the relay baseline of the same traffic.
+// --end-mix ends the matches every way a player can: besides king captures and the rules'
+// limits, a player resigns ("game.rs"), concedes a chasing loss ("game.fr") or offers a
+// draw that the opponent accepts ("game.dr", "game.dy"), each after a few moves.
 
 #include <string>
 #include <vector>
@@ -24,6 +27,7 @@ struct MatchOptions {
     int threads = 1;
     int connectBatch = 500;
     bool relayOnly = false;
+    bool endMix = false;
     std::string run;
 };
 
