@@ -15,11 +15,13 @@
 #include "app/scenes.h"
 #include "app/script_driver.h"
 #include "app/window_mode.h"
+#include "economy/ads_util.h"
 #include "online/connection_settings.h"
 #include "platform/application.h"
 #include "platform/data_dir.h"
 #include "platform/deferred_audio.h"
 #include "platform/device_desktop.h"
+#include "platform/house_ads.h"
 #include "platform/localization.h"
 #include "platform/mixer_audio.h"
 #include "platform/save_file.h"
@@ -246,6 +248,28 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
         };
     }
 
+    // Adverts: the game's own house adverts, as "ads.json" of the data folder sets them.
+    platform::HouseAdsSettings adsSettings;
+    if (!platform::LoadHouseAdsSettings(dataDir / platform::HouseAdsSettings::kFileName,
+                                        adsSettings, &error)) {
+        std::cerr << "hanvel: " << error << "\n";
+        return 1;
+    }
+    platform::HouseAdsProvider adsProvider(application, adsSettings);
+    economy::AdsUtil::Install(&application, &adsProvider);
+    economy::InstallAdsHooks();
+    shell::ScriptHooks::Get().adsSetting = [&adsProvider](const std::string& key, bool on) {
+        platform::HouseAdsSettings& settings = adsProvider.Settings();
+        if (key == "fill")
+            settings.fill = on;
+        else if (key == "fail-to-show")
+            settings.failToShow = on;
+        else
+            return false;
+        return true;
+    };
+    shell::ScriptHooks::Get().adsProvider = &adsProvider;
+
     RegisterScenes(application, !options.offline);
     application.Scenes().LoadNow(shell::GameUtil::SCENE_MAIN_MENU);
     application.Step();  // the first frame: every object of the scene starts
@@ -264,6 +288,9 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
         controller->DoSomethingOnQuitApp();
     shell::ScriptHooks::Get() = {};
     shell::StartupHooks::Get() = {};
+    economy::AdsUtil::ResetInstance();  // its adverts go before the provider does
+    economy::AdsExitUtil::ResetInstance();
+    economy::AdsUtil::Install(nullptr, nullptr);
     gameUtil.hasInitedAnalytics = false;
     gameUtil.analyticsSink = {};
     gameUtil.remoteConfig = {};

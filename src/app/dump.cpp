@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "economy/ads_dump.h"
 #include "economy/daily_reward_util.h"
 #include "economy/dialog_daily_reward.h"
 #include "online/dialog_chat.h"
@@ -209,6 +210,9 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
         if (auto* online = online::FindOnlineMatchController(application.World());
             online && online->isOnline)
             dump["online"] = DumpOnline(*online);
+    nlohmann::ordered_json ads =
+        economy::DumpAds(application.World(), shell::ScriptHooks::Get().adsProvider);
+    for (auto& [key, value] : ads.items()) dump[key] = value;
     if (auto& match = shell::ScriptHooks::Get().dumpMatch) {
         nlohmann::ordered_json part = match();
         if (part.is_object())

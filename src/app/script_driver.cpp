@@ -135,6 +135,8 @@ ScriptDriver::Outcome ScriptDriver::RunLine(std::string_view raw, std::string* e
         outcome = Screenshot(args, error);
     else if (command == "photo")
         outcome = Photo(args, error);
+    else if (command == "ads")
+        outcome = Ads(args, error);
     else if (command == "quit")
         outcome = args.empty() ? Outcome::Quit : Fail(error, "quit takes no arguments");
     else
@@ -327,6 +329,17 @@ ScriptDriver::Outcome ScriptDriver::Screenshot(std::string_view args, std::strin
     if (!hook) return Fail(error, "screenshot needs the renderer, which this build does not have");
     std::string why;
     if (!hook(std::string(args), why)) return Fail(error, "screenshot failed: " + why);
+    return Outcome::Continue;
+}
+
+ScriptDriver::Outcome ScriptDriver::Ads(std::string_view args, std::string* error) {
+    auto words = Words(args);
+    if (words.size() != 2 || (words[1] != "on" && words[1] != "off"))
+        return Fail(error, "ads takes a setting (fill, fail-to-show) and on or off");
+    auto& hook = shell::ScriptHooks::Get().adsSetting;
+    if (!hook) return Fail(error, "ads needs the advert service, which is not set up");
+    if (!hook(std::string(words[0]), words[1] == "on"))
+        return Fail(error, "unknown advert setting \"" + std::string(words[0]) + "\"");
     return Outcome::Continue;
 }
 

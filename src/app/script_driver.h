@@ -24,6 +24,9 @@
 //   photo PATH      pick the image file PATH (the rest of the line) in the photo picker, as
 //                   a file dropped on the window would; a refused file or a pick nobody
 //                   asked for is logged and the script goes on
+//   ads SETTING on|off
+//                   the house adverts: "fill" off makes every load fail ("no fill"),
+//                   "fail-to-show" on makes every full-screen advert fail to show
 //   quit            leave
 //
 // An unknown command, a tap on a node that does not exist, a malformed or out-of-range
@@ -80,6 +83,7 @@ private:
     Outcome Dump();
     Outcome Screenshot(std::string_view args, std::string* error);
     Outcome Photo(std::string_view args, std::string* error);
+    Outcome Ads(std::string_view args, std::string* error);
     Outcome AfterInput();
     void TapAt(platform::Vec2 canvas);
 

@@ -449,6 +449,9 @@ void DialogDailyReward::BtnSignWithRewardedVideo() {
 
 void DialogDailyReward::RewardedVideoLoaded() {
     if (platform::Application* app = App()) app->Tasks().Cancel(videoResetTask);
+}
+
+void DialogDailyReward::MuteBGMusic() {
     if (guiMainMenu) guiMainMenu->MuteBGMusic();
 }
 

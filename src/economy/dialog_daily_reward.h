@@ -5,11 +5,12 @@
 // gifts and where the next one falls. The server decides every sign and its coins; the
 // dialog credits only what a reply agrees to ("is" true; the balance "bal" when sent).
 //
-// Signing after a rewarded video adds a bonus. The advertising service shows the video:
-// while showRewardedVideo is unset the video button stays hidden. The service calls back
-// RewardedVideoLoaded, AfterWatchedRewardedVideo (reward earned, video closed) or
-// ResetRewardVideoButton (closed without the reward); a video that never comes is undone
-// by the same reset 10 s after the request.
+// Signing after a rewarded video adds a bonus. The advertising service shows the video
+// (showRewardedVideo asks AdsUtil; while it is unset the video button stays hidden) and
+// tells this dialog, its receiver, how it went: loaded, watched to the end
+// (AfterWatchedRewardedVideo signs with the bonus), or closed early, failed to load or to
+// show (ResetRewardVideoButton). A video that never comes is undone by the same reset 10 s
+// after the request.
 //
 // Buttons (named as scripts tap them): BtnSign, BtnSignWithRewardedVideo, BtnDays5,
 // BtnDays10, BtnDays15, BtnDaysFull, btnClose, and the day cells "Day1" ... "Day31".
@@ -18,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "economy/ads_util.h"
 #include "economy/daily_reward_calendar.h"
 #include "economy/daily_reward_month.h"
 #include "platform/button.h"
@@ -46,7 +48,7 @@ struct DailyRewardConsectiveSignItem {
     platform::Label* lblContent = nullptr;  // the gift display's content
 };
 
-class DialogDailyReward : public shell::DialogBase {
+class DialogDailyReward : public shell::DialogBase, public RewardedVideoReceiver {
 public:
     static constexpr double kVideoResetSeconds = 10;
     static constexpr int kDefaultVideoBonus = 100;  // "daily_reward_video"
@@ -108,9 +110,12 @@ public:
     void BtnGiftDetailsClicked(int level);
     void BtnCloseClicked();
 
-    // ---- The rewarded video's callbacks ---------------------------------------------------
-    void RewardedVideoLoaded();
-    void AfterWatchedRewardedVideo();
+    // ---- The rewarded video's callbacks (RewardedVideoReceiver) --------------------------
+    void RewardedVideoLoaded() override;
+    void RewardedVideoFailedToLoad(const std::string&) override { ResetRewardVideoButton(); }
+    void MuteBGMusic() override;
+    void AfterWatchedRewardedVideo() override;
+    void VideoClosedWithoutReward() override { ResetRewardVideoButton(); }
     void ResetRewardVideoButton();
 
     // ---- Display ----------------------------------------------------------------------

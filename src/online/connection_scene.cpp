@@ -1,10 +1,13 @@
 #include "online/connection_scene.h"
 
+#include "economy/ads_util.h"
 #include "economy/coin_effect_controller.h"
 #include "economy/dialog_daily_reward.h"
+#include "economy/dialog_free_coins.h"
 #include "online/connection_controller.h"
 #include "online/dialog_no_internet.h"
 #include "online/dialog_server_error.h"
+#include "online/free_coins_scene.h"
 #include "online/gui_lobby.h"
 #include "online/net_server_connection.h"
 #include "online/treasure_box_controller.h"
@@ -163,6 +166,28 @@ void AddConnectionNodes(platform::Node& root) {
         controller->SetReplyHandler("tr", [box](const std::string&, const wire::Object& params) {
             box->OnTreasureBoxResetCountDownResponse(params);
         });
+    }
+
+    // Free coins, the rewarded-video offer and the bankrupt notice.
+    AddFreeCoinsNodes(root, *controller);
+
+    // The daily reward's video sign and its way back to the free coins dialog, which
+    // opens it as a shortcut.
+    if (auto* daily = FindChild<economy::DialogDailyReward>(root, "DialogDailyReward")) {
+        daily->showRewardedVideo = [daily] {
+            economy::AdsUtil& ads = economy::AdsUtil::GetInstance();
+            ads.SetRefrencesForRewardVideo(nullptr, nullptr, daily, nullptr);
+            ads.autoPlayRewardBasedVideo = true;
+            ads.ShowRewardBasedVideo(economy::RewardVideoType::DailyReward);
+        };
+        if (auto* freeCoins = FindChild<economy::DialogFreeCoins>(root, "DialogFreeCoins")) {
+            daily->dialogFreeCoins = platform::NodeRef(freeCoins);
+            freeCoins->dialogDailyReward = platform::NodeRef();
+            freeCoins->showDailyReward = [daily] {
+                daily->needShowDialogFreeCoinsAfterClose = true;
+                daily->ShowDialog();
+            };
+        }
     }
 }
 

@@ -11,6 +11,9 @@
 //   pickPhoto           the player picks the file at a path in the photo picker (the
 //                       device services); false with a message when it is refused or
 //                       nobody asked for a photo
+//   adsSetting          turns a behaviour of the house adverts on or off ("fill",
+//                       "fail-to-show"); false for an unknown one
+//   adsProvider         the house adverts' provider (its record goes into `dump`)
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -19,6 +22,10 @@
 
 #include "platform/geometry.h"
 
+namespace platform {
+class HouseAdsProvider;
+}
+
 namespace shell {
 
 struct ScriptHooks {
@@ -26,6 +33,8 @@ struct ScriptHooks {
     std::function<std::optional<platform::Vec2>(int x, int y)> boardPointToCanvas;
     std::function<bool(const std::string& file, std::string& error)> screenshot;
     std::function<bool(const std::string& path, std::string& error)> pickPhoto;
+    std::function<bool(const std::string& key, bool on)> adsSetting;
+    platform::HouseAdsProvider* adsProvider = nullptr;
 
     static ScriptHooks& Get();
 };

@@ -98,4 +98,15 @@ std::string Text(std::string_view key) {
     return platform::Localization::Shared().Text(key);
 }
 
+std::string ReplaceAll(std::string_view text, char mark, std::string_view by) {
+    std::string out;
+    out.reserve(text.size() + by.size());
+    for (char c : text)
+        if (c == mark)
+            out += by;
+        else
+            out += c;
+    return out;
+}
+
 }  // namespace shell::ui

@@ -33,6 +33,9 @@ platform::Label* AddDialogText(platform::Node& parent, std::string name, std::st
                                float fontSize, platform::Vec2 at, platform::Vec2 size);
 void SetDialogText(platform::Label& label, std::string_view text);
 
+// The text with every `mark` (a placeholder such as '#' or '%') replaced by `by`.
+std::string ReplaceAll(std::string_view text, char mark, std::string_view by);
+
 // The localized text of a key.
 std::string Text(std::string_view textKey);
 

@@ -1,6 +1,10 @@
 #include "shell/zone_notes.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/application.h"
+#include "shell/ads_hooks.h"
 #include "shell/audio_util.h"
 #include "shell/game_util.h"
 #include "shell/gui_rooms.h"
@@ -92,12 +96,27 @@ void DialogTutorialRatio::OnBackKey() {
 // ---- DialogCoinsNotEnough ---------------------------------------------------------------
 
 DialogCoinsNotEnough::DialogCoinsNotEnough(std::string name) : DialogBase(std::move(name)) {
-    size = {600, 400};
+    size = {600, 560};
     ui::AddSprite(*this, "imgFrame", "dialog_frame_small", {0, 0}, size);
-    ui::AddLabel(*this, "lblTitle", ui::Text("alert_title"), 34, {0, 140}, {540, 50});
-    lblMessage = ui::AddLabel(*this, "lblMessage", "", 28, {0, 20}, {520, 160});
+    ui::AddLabel(*this, "lblTitle", ui::Text("alert_title"), 34, {0, 220}, {540, 50});
+    lblMessage = ui::AddLabel(*this, "lblMessage", "", 28, {0, 110}, {520, 120});
     lblMessage->color = ui::kDialogInk;
-    btnConfirm = AddConfirm(*this, {0, -130});
+    goWatchAds = Add<platform::Node>("goWatchAds");
+    goWatchAds->position = {0, 0, 0};
+    lblAdsStartAfter = ui::AddLabel(*goWatchAds, "lblAdsStartAfter", "", 28, {0, 0}, {520, 50});
+    lblAdsStartAfter->color = ui::kDialogInk;
+    goWatchAds->SetActive(false);
+    goLoading = Add<platform::Node>("goLoading");
+    ui::AddSprite(*goLoading, "imgLoading", "loading", {-120, 0}, {56, 56});
+    ui::AddLabel(*goLoading, "lblLoading", ui::Text("loading"), 28, {20, 0}, {240, 50})->color =
+        ui::kDialogInk;
+    goLoading->SetActive(false);
+    btnFreeCoins = ui::AddButton(*this, "btnFreeCoins", "btn_gold_m", {-140, -180}, {250, 88},
+                                 ui::Text("free_coins"));
+    btnFreeCoins->AddClickListener([this] { BtnFreeCoinsClicked(); });
+    btnConfirm = AddConfirm(*this, {140, -180});
+    btnConfirm->SetText(ui::Text("close"));
+    btnConfirm->size = {250, 88};
     btnConfirm->AddClickListener([this] { BtnConfirmClicked(); });
 }
 
@@ -107,8 +126,108 @@ void DialogCoinsNotEnough::SetMissingCoins(long long missing) {
         500));
 }
 
+// A cheap zone offers the free match: the count starts again with each showing.
+void DialogCoinsNotEnough::OnEntrance() {
+    isWatchingAds = false;
+    goLoading->SetActive(false);
+    const auto& zone = GameUtil::GetInstance().currentRoomGroup;
+    bool cheap = zone && zone->coinsRequired <= kFreeGameMaxCoins;
+    goWatchAds->SetActive(cheap);
+    isCountingDown = cheap;
+    adsCountdown = kAdsCountdown;
+    if (cheap) {
+        lblAdsStartAfter->SetText(ui::ReplaceAll(ui::Text("ads_start_after"), '#', "5"));
+    }
+}
+
+void DialogCoinsNotEnough::Update(float dt) {
+    DialogBase::Update(dt);
+    if (!isCountingDown || !IsActive()) return;
+    int before = static_cast<int>(std::ceil(adsCountdown));
+    adsCountdown -= dt;
+    int now = static_cast<int>(std::ceil(std::max(adsCountdown, 0.f)));
+    if (now != before) {
+        lblAdsStartAfter->SetText(
+            ui::ReplaceAll(ui::Text("ads_start_after"), '#', std::to_string(now)));
+    }
+    if (adsCountdown > 0) return;
+    isCountingDown = false;
+    if (platform::Application* app = App())
+        app->Tasks().After(Life(), platform::kClickActionDelay, [this] { StartAdvert(); });
+}
+
+void DialogCoinsNotEnough::StartAdvert() {
+    if (!IsActive()) return;
+    goWatchAds->SetActive(false);
+    goLoading->SetActive(true);
+    isWatchingAds = true;
+    AdsHooks& ads = AdsHooks::Get();
+    if (!ads.startFreePlayAdvert) {
+        AdvertEnded(false);
+        return;
+    }
+    ads.startFreePlayAdvert(Life(), [this](bool watched) { AdvertEnded(watched); });
+}
+
+void DialogCoinsNotEnough::AdvertEnded(bool watched) {
+    if (!isWatchingAds) return;  // closed meanwhile: the player gave the free match up
+    if (watched) {
+        PlayFreeGame();
+        return;
+    }
+    isWatchingAds = false;
+    if (IsActive()) {
+        goLoading->SetActive(false);
+        HideDialog(true);
+    }
+}
+
+// The coins come from the server's answer, never from this side.
+void DialogCoinsNotEnough::PlayFreeGame() {
+    if (GameUtil::GetCoinsFromSave() > kFreeGameMaxCoins) return;
+    const auto& zone = GameUtil::GetInstance().currentRoomGroup;
+    if (!zone || zone->coinsRequired > kFreeGameMaxCoins) return;
+    if (addFreeCoins)
+        addFreeCoins("ads", static_cast<int>(zone->coinsRequired));
+    else
+        AdvertEnded(false);
+}
+
+void DialogCoinsNotEnough::PlayFreeGameAfterAddedCoins(bool isSuccess) {
+    isWatchingAds = false;
+    goLoading->SetActive(false);
+    if (!isSuccess) {  // refused: the zone stays closed to this balance
+        goWatchAds->SetActive(false);
+        return;
+    }
+    GameUtil::GetInstance().TrackEvent("free_game_after_ads");
+    if (guiRooms) guiRooms->PlayOnline();
+    HideDialog(true);
+}
+
+void DialogCoinsNotEnough::BtnFreeCoinsClicked() {
+    if (!IsActive()) return;
+    AfterClick(*this, [this] {
+        isCountingDown = false;
+        isWatchingAds = false;
+        if (auto* freeCoins = dynamic_cast<DialogBase*>(dialogFreeCoins.Get()))
+            freeCoins->ShowDialog();  // the one-dialog rule takes this one away
+        else
+            HideDialog(false);
+    });
+}
+
 void DialogCoinsNotEnough::BtnConfirmClicked() {
-    AfterClick(*this, [this] { HideDialog(false); });
+    AfterClick(*this, [this] {
+        isCountingDown = false;
+        isWatchingAds = false;
+        HideDialog(false);
+    });
+}
+
+void DialogCoinsNotEnough::OnRemovedByAnother() {
+    isCountingDown = false;
+    isWatchingAds = false;
 }
 
 void DialogCoinsNotEnough::OnBackKey() {

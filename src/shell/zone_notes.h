@@ -4,11 +4,12 @@
 //   DialogTutorialRatio   ratio zones: how the stake grows, with the ratio of each piece
 //                         kind (lblRatios, Soldier to King) from GameUtil.chessTypeRatios
 //   DialogCoinsNotEnough  the balance is below the zone's entry coins (how many are
-//                         missing); its free-coin choices come with the economy
+//                         missing), the free-coins dialog and the free match of a cheap zone
 // Each has one button, BtnConfirm; the two notes then enter the zone.
 
 #include <array>
 #include <functional>
+#include <string>
 
 #include "platform/button.h"
 #include "platform/label.h"
@@ -45,17 +46,53 @@ protected:
     void OnBackKey() override;
 };
 
+// The coins-not-enough dialog. For a zone of 100 entry coins or fewer it also offers a free
+// match: a 5-second count ("ads_start_after"), then a rewarded interstitial; watched, the
+// server is asked for the entry coins ("afc" "ads") and, once it has answered, the match
+// starts. btnFreeCoins opens the free-coins dialog; BtnConfirm closes (and gives up the
+// free match).
 class DialogCoinsNotEnough : public DialogBase {
 public:
+    static constexpr int kFreeGameMaxCoins = 100;
+    static constexpr float kAdsCountdown = 5;
+
     explicit DialogCoinsNotEnough(std::string name = "DialogCoinsNotEnough");
+
+    // ---- Scene wiring -----------------------------------------------------------------
+    GUIRooms* guiRooms = nullptr;
+    platform::NodeRef dialogFreeCoins;
+    // Asks the server for free coins ("afc"); set when the scene has a connection.
+    std::function<void(const std::string& type, int coins)> addFreeCoins;
+
+    // ---- State and widgets ------------------------------------------------------------
+    bool isWatchingAds = false;
+    float adsCountdown = 0;  // seconds left before the advert starts
+    bool isCountingDown = false;
     platform::Label* lblMessage = nullptr;
+    platform::Node* goWatchAds = nullptr;
+    platform::Label* lblAdsStartAfter = nullptr;
+    platform::Node* goLoading = nullptr;
+    platform::Button* btnFreeCoins = nullptr;
     platform::Button* btnConfirm = nullptr;
+
     // "You need N more coins to enter this zone."
     void SetMissingCoins(long long missing);
     void BtnConfirmClicked();
+    void BtnFreeCoinsClicked();
+    // The advert was watched: ask the server for the zone's entry coins.
+    void PlayFreeGame();
+    // The server answered the "afc" "ads" request: start the free match when it paid.
+    void PlayFreeGameAfterAddedCoins(bool isSuccess);
+    void Update(float dt) override;
 
 protected:
     void OnBackKey() override;
+    void OnEntrance() override;
+    void OnRemovedByAnother() override;
+
+private:
+    void StartAdvert();
+    void AdvertEnded(bool watched);
 };
 
 }  // namespace shell

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "integration/headless_client.h"
@@ -21,7 +22,13 @@ using testing_support::MakeTempDir;
 using testing_support::TestServer;
 
 struct Installation {
-    std::string dir = MakeTempDir("client");
+    std::string dir = [] {
+        std::string d = MakeTempDir("client");
+        // Short adverts, so a video does not take its whole length on the virtual clock.
+        std::ofstream(d + "/ads.json")
+            << R"({"loadSeconds": 0.5, "videoSeconds": 3, "closeAfterSeconds": 2})";
+        return d;
+    }();
     ~Installation() {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
@@ -62,6 +69,7 @@ protected:
         if (dump) id = (*dump)["myId"];
         dump = client->WaitUntil("dailyReward.loading", "false");
         EXPECT_TRUE(dump && dump->contains("dailyReward")) << client->Stderr();
+        client->Send("wait 0.3");  // the buttons follow the month 0.1 s later
         return client;
     }
 
@@ -110,7 +118,7 @@ TEST_F(DailyRewardTest, TodaySignsOnceEvenWhenThePhonesClockMovesOnADay) {
     EXPECT_EQ(before["days"][0], "missed");
     EXPECT_EQ(before["days"][2], "today");
     EXPECT_EQ(before["signButtons"], "ready");
-    EXPECT_EQ(before["videoButton"], false) << "no advertising service: no video button";
+    EXPECT_EQ(before["videoButton"], true);
     const long long start = (*dump)["coins"];
 
     client->Send("tap BtnSign");
@@ -243,6 +251,34 @@ TEST_F(DailyRewardTest, TheGiftsComeOnceAtFiveTenFifteenAndTheFullMonth) {
     for (const char* gift : {"dr_gift_0", "dr_gift_1", "dr_gift_2", "dr_gift_3"})
         EXPECT_EQ(Ledger(gift), 1) << gift;
     EXPECT_EQ(Ledger("dr_sign"), days);
+    EXPECT_EQ(client->Quit(), 0);
+}
+
+TEST_F(DailyRewardTest, AVideoWatchedToTheEndAddsTheServersBonusAndOneClosedEarlyNothing) {
+    SetClock(OffsetToNextMonth());
+    auto client = Open();
+    auto dump = client->WaitUntil("dailyReward.signButtons", "ready");
+    ASSERT_TRUE(dump && (*dump)["dailyReward"]["videoButton"] == true) << dump->dump();
+    EXPECT_EQ((*dump)["labels"]["lblVideoBonus"], "+100");
+    const long long start = (*dump)["coins"];
+
+    // Closed before its end: nothing earned, nothing sent, the buttons usable again.
+    client->Send("tap BtnSignWithRewardedVideo\nwait 1\nwait 2.5\ntap btnAdClose\nwait 1");
+    dump = client->Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)["dailyReward"]["signButtons"], "ready") << dump->dump();
+    EXPECT_EQ((*dump)["dailyReward"]["waiting"], false);
+    EXPECT_EQ((*dump)["coins"], start);
+    EXPECT_EQ(Ledger("dr_sign"), 0);
+
+    // Watched to the end: today signed with the bonus the server allows.
+    client->Send("tap BtnSignWithRewardedVideo\nwait 1\nwait 3.5\ntap btnAdClose");
+    dump = client->WaitUntil("dailyReward.signButtons", "signed");
+    ASSERT_TRUE(dump && (*dump)["dailyReward"]["signButtons"] == "signed")
+        << client->Stderr() << server.Log();
+    EXPECT_EQ((*dump)["coins"], start + 1100);
+    EXPECT_EQ(Ledger("dr_sign"), 1);
+    EXPECT_EQ(Ledger("dr_video"), 1);
     EXPECT_EQ(client->Quit(), 0);
 }
 
