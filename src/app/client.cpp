@@ -28,6 +28,7 @@
 #include "platform/sdl_window.h"
 #include "profile/analytics_service.h"
 #include "profile/api_util.h"
+#include "profile/name_generator.h"
 #include "shell/android_common_plugins.h"
 #include "shell/audio_util.h"
 #include "shell/game_util.h"
@@ -225,6 +226,7 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
     // dump's "openedUrls") and hands it to the window's opener when there is a window.
     gameUtil.openUrl = [&application](const std::string& url) { application.OpenUrl(url); };
 
+    profile::NameGenerator::GetInstance().assetsDir = assetsDir;
     shell::AudioUtil::BindDevice(&application.Audio());
     shell::AudioUtil::GetInstance();
     application.SetClickSound([] { shell::AudioUtil::GetInstance().PlayButtonClickSound(); });

@@ -16,9 +16,11 @@
 #include "online/treasure_box_controller.h"
 #include "platform/application.h"
 #include "platform/label.h"
+#include "platform/localization.h"
 #include "platform/message_box.h"
 #include "profile/analytics_service.h"
 #include "profile/api_util.h"
+#include "profile/gui_settings.h"
 #include "shell/dialog_base.h"
 #include "shell/game_util.h"
 #include "shell/gui_rooms.h"
@@ -188,6 +190,17 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
     if (util.CurrentGamePage() == shell::GamePage::Rooms)
         if (auto* rooms = FindPage<shell::GUIRooms>(application, "GUIRooms"))
             dump["zones"] = DumpZones(*rooms);
+    if (util.CurrentGamePage() == shell::GamePage::Settings)
+        if (auto* settings = FindPage<profile::GUISettings>(application, "GUISettings"))
+            dump["settings"] = {{"tab", settings->SelectedTab()},
+                                {"nickname", settings->inputNickname->Text()},
+                                {"userId", settings->userId},
+                                {"language", platform::Localization::Shared().CurrentLanguage()},
+                                {"musicOn", settings->isTargetMusicOn},
+                                {"fxOn", settings->isTargetFXOn},
+                                {"vibrationOn", settings->isTargetVibrationOn},
+                                {"volumeMusic", settings->sliderMusic->Value()},
+                                {"volumeFX", settings->sliderFX->Value()}};
     if (util.CurrentGamePage() == shell::GamePage::Lobby)
         if (auto* lobby = FindPage<online::GUILobby>(application, "GUILobby"))
             dump["lobby"] = {{"status", lobby->lblStatus->ShownText()},

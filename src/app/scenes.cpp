@@ -3,6 +3,7 @@
 #include "online/connection_scene.h"
 #include "online/online_match_scene.h"
 #include "platform/application.h"
+#include "profile/profile_scene.h"
 #include "shell/game_util.h"
 #include "shell/main_menu_scene.h"
 #include "shell/script_hooks.h"
@@ -32,14 +33,16 @@ void RegisterScenes(platform::Application& application, bool withConnection) {
     scenes.Register(std::string(shell::GameUtil::SCENE_MAIN_MENU),
                     [withConnection](platform::Node& root) {
                         shell::BuildMainMenuScene(root);
-                        if (withConnection) online::AddConnectionNodes(root);
+                        if (withConnection) {
+                            online::AddConnectionNodes(root);
+                            profile::AddProfileNodes(root);
+                        }
                     });
 #ifdef HANVEL_HAS_GAME_SCENE
-    scenes.Register(std::string(shell::GameUtil::SCENE_GAME),
-                    [](platform::Node& root) {
-                        match::BuildGameScene(root);
-                        online::AddOnlineMatchNodes(root);
-                    });
+    scenes.Register(std::string(shell::GameUtil::SCENE_GAME), [](platform::Node& root) {
+        match::BuildGameScene(root);
+        online::AddOnlineMatchNodes(root);
+    });
     auto& hooks = shell::ScriptHooks::Get();
     platform::Application* app = &application;
     hooks.dumpMatch = [app] {

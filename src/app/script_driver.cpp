@@ -287,7 +287,8 @@ ScriptDriver::Outcome ScriptDriver::TapGrid(std::string_view args, std::string* 
 
 ScriptDriver::Outcome ScriptDriver::Key(std::string_view args, std::string* error) {
     if (args == "backspace") {
-        app.Input().BackspaceKey();
+        // A focused text input takes it as an edit; otherwise it is the page's key.
+        if (!app.Input().PressTextKey(platform::TextKey::Backspace)) app.Input().BackspaceKey();
         return AfterInput();
     }
     if (args != "back")

@@ -228,7 +228,9 @@ Image Bubble() {
 }
 
 // Tabs of the chat dialog: rounded on top, lit when active.
-Image Tab(bool active, bool emotions) {
+enum class TabIcon { None, Emotions, Sentences };
+
+Image Tab(bool active, TabIcon icon) {
     return Supersample(210, 76, [&](Image& img, float s) {
         float W = static_cast<float>(img.width), H = static_cast<float>(img.height);
         Rect r{3 * s, 3 * s, W - 6 * s, H + 30 * s};  // the bottom corners fall outside
@@ -242,7 +244,7 @@ Image Tab(bool active, bool emotions) {
         raster::Draw(img, body, 0, 0);
         Color ink = active ? Hex(0x7A4621) : Hex(0xE8CFA6);
         Point c{W / 2, H / 2 + 2 * s};
-        if (emotions) {
+        if (icon == TabIcon::Emotions) {
             raster::FillCircle(img, c, 20 * s, active ? Hex(0xFFC93C) : Hex(0xC9A56A));
             raster::StrokeCircle(img, c, 20 * s, 2 * s, ink);
             raster::FillCircle(img, {c.x - 7 * s, c.y - 5 * s}, 2.8f * s, ink);
@@ -253,7 +255,7 @@ Image Tab(bool active, bool emotions) {
                 smile.push_back({c.x + 11 * s * std::cos(a), c.y + 11 * s * std::sin(a) - 1 * s});
             }
             raster::StrokePolyline(img, smile, 2.6f * s, ink, false);
-        } else {
+        } else if (icon == TabIcon::Sentences) {
             Rect b{c.x - 26 * s, c.y - 18 * s, 52 * s, 32 * s};
             raster::FillPolygon(img,
                                 {{c.x - 14 * s, c.y + 12 * s},
@@ -401,10 +403,16 @@ void AddWidgetRecipes(Recipes& out) {
                        raster::Clear(img, Hex(0x000000, 0.6f));
                        return img;
                    }});
-    out.push_back({"chat_tab_emotion", 210, 76, [](FontSet&) { return Tab(true, true); }});
-    out.push_back({"chat_tab_emotion_in", 210, 76, [](FontSet&) { return Tab(false, true); }});
-    out.push_back({"chat_tab_sentences", 210, 76, [](FontSet&) { return Tab(true, false); }});
-    out.push_back({"chat_tab_sentences_in", 210, 76, [](FontSet&) { return Tab(false, false); }});
+    out.push_back(
+        {"chat_tab_emotion", 210, 76, [](FontSet&) { return Tab(true, TabIcon::Emotions); }});
+    out.push_back(
+        {"chat_tab_emotion_in", 210, 76, [](FontSet&) { return Tab(false, TabIcon::Emotions); }});
+    out.push_back(
+        {"chat_tab_sentences", 210, 76, [](FontSet&) { return Tab(true, TabIcon::Sentences); }});
+    out.push_back({"chat_tab_sentences_in", 210, 76,
+                   [](FontSet&) { return Tab(false, TabIcon::Sentences); }});
+    out.push_back({"tab_active", 210, 76, [](FontSet&) { return Tab(true, TabIcon::None); }});
+    out.push_back({"tab_inactive", 210, 76, [](FontSet&) { return Tab(false, TabIcon::None); }});
     out.push_back({"slider_track", 420, 28, [](FontSet&) { return SliderBar(false); }});
     out.push_back({"slider_fill", 420, 28, [](FontSet&) { return SliderBar(true); }});
     out.push_back({"slider_knob", 52, 52, [](FontSet&) { return SliderKnob(); }});

@@ -18,17 +18,6 @@
 
 namespace shell {
 
-template <class D, class... Args>
-D* AddDialog(platform::Node& sceneRoot, const char* name, Args&&... args) {
-    platform::Button* bg = ui::AddDialogBackground(sceneRoot, std::string(name) + "Background",
-                                                   kDialogBackgroundDepth);
-    D* dialog = sceneRoot.Add<D>(name, name, std::forward<Args>(args)...);
-    dialog->depth = kDialogDepth;
-    dialog->imgBackground = platform::NodeRef(bg);
-    dialog->SetActive(false);
-    return dialog;
-}
-
 void BuildMainMenuScene(platform::Node& root) {
     // The controller of the whole run: the first one is kept, later copies go at once.
     auto* controller = root.Add<MainController>("MainController");

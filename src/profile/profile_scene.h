@@ -1,0 +1,14 @@
+#pragma once
+// The main-menu scene's pages of the player's profile: the settings page, the privacy
+// page, the settings page's message dialog and the choose-a-nickname dialog, wired to the
+// main menu. Added by the client after the scene's own objects, when it has a web API.
+
+namespace platform {
+class Node;
+}
+
+namespace profile {
+
+void AddProfileNodes(platform::Node& sceneRoot);
+
+}  // namespace profile
