@@ -131,6 +131,11 @@ void DialogDailyReward::OnEntrance() {
         StartTodayRewardSequence();
     }
     for (auto& item : consecutiveSignItems) item.details->SetActive(false);
+    // The composed texts in the language chosen now.
+    if (!rewardDataStr.empty()) {
+        RefreshConsecutiveDays();
+        FillGiftItems();
+    }
     isWaitingSignResult = false;
     lblCardCount->SetText(CardCountText());
     FadeSignWithoutAdsButton();
