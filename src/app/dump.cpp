@@ -9,6 +9,8 @@
 #include "economy/daily_reward_util.h"
 #include "economy/dialog_daily_reward.h"
 #include "online/dialog_chat.h"
+#include "online/dialog_fd_invited_to_play.h"
+#include "online/gui_friend_list.h"
 #include "online/gui_lobby.h"
 #include "online/message_board.h"
 #include "online/online_match_controller.h"
@@ -207,6 +209,23 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
                              {"timer", lobby->lblTimer->ShownText()},
                              {"isConnecting", lobby->isConnecting},
                              {"room", lobby->roomJoined}};
+    if (util.CurrentGamePage() == shell::GamePage::FriendList)
+        if (auto* friends = FindPage<online::GUIFriendList>(application, "GUIFriendList"))
+            dump["friendList"] = {
+                {"searchKey", friends->lblSearchKey->Text()},
+                {"hint",
+                 friends->lblSearchKey->Text().empty() ? friends->lblSearchKey->placeholder : ""},
+                {"focused", friends->lblSearchKey->IsFocused()},
+                {"myId", friends->lblMyID->ShownText()}};
+    if (auto* invited =
+            FindPage<online::DialogFdInvitedToPlay>(application, "DialogFdInvitedToPlay");
+        invited && invited->IsDisplaying() && invited->invitation)
+        dump["invitation"] = {
+            {"id", invited->invitation->id},
+            {"inviter", invited->invitation->inviter.name},
+            {"nickname", online::DialogFdInvitedToPlay::InviterNickname(*invited->invitation)},
+            {"message", invited->lblMessage->ShownText()},
+            {"timeLeft", invited->timeLeft}};
     if (auto* box = dynamic_cast<online::TreasureBoxController*>(
             application.World().Find("TreasureBoxController", false));
         box && box->ActiveInHierarchy())

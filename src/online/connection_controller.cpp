@@ -5,11 +5,14 @@
 
 #include <algorithm>
 
+#include "online/dialog_fd_invited_to_play.h"
 #include "online/dialog_no_internet.h"
 #include "online/dialog_server_error.h"
+#include "online/gui_friend_list.h"
+#include "online/gui_lobby.h"
 #include "online/net_server_connection.h"
-#include "online/treasure_box_controller.h"
 #include "online/saved_identity.h"
+#include "online/treasure_box_controller.h"
 #include "platform/application.h"
 #include "shell/android_common_plugins.h"
 #include "shell/dialog_loading.h"
@@ -383,9 +386,8 @@ void ConnectionController::LoginFollowUp() {
             toast->Display(shell::ui::Text("coming_soon"));
     } else if (accountRequests.HasPendingFreeCoins()) {
         accountRequests.SendPendingFreeCoins();
-    } else if (!friendIdToInvite.empty()) {
-        // The friend list comes with a later feature; the id waits for it.
-        spdlog::info("login: a friend invitation waits for the friend list");
+    } else if (!friendIdToInvite.empty() && guiFriendList) {
+        guiFriendList->InviteToPlay(false, friendIdToInvite);
     }
 }
 
@@ -423,6 +425,15 @@ void ConnectionController::AddListeners() {
                                            [this](const NetEvent& e) { OnExtensionResponse(e); }));
     listeners.push_back(c.AddEventListener(NetEventType::ModeratorMessage,
                                            [this](const NetEvent& e) { OnModeratorMessage(e); }));
+    listeners.push_back(c.AddEventListener(NetEventType::UserFindResult,
+                                           [this](const NetEvent& e) { OnUserFindResult(e); }));
+    listeners.push_back(c.AddEventListener(NetEventType::Invitation,
+                                           [this](const NetEvent& e) { OnInvitation(e); }));
+    listeners.push_back(c.AddEventListener(NetEventType::InvitationReply,
+                                           [this](const NetEvent& e) { OnInvitationReply(e); }));
+    listeners.push_back(
+        c.AddEventListener(NetEventType::InvitationReplyError,
+                           [this](const NetEvent& e) { OnInvitationReplyError(e); }));
 }
 
 void ConnectionController::AddLoginListeners() {
@@ -489,6 +500,91 @@ void ConnectionController::OnModeratorMessage(const NetEvent& e) {
     }
     dialogMessage->SetMessage(shell::DialogMessageType::GeneralMessage, e.message);
     dialogMessage->ShowDialog();
+}
+
+// ---- Friend invitations ------------------------------------------------------------------
+
+void ConnectionController::InviteFriendToPlay(const std::string& friendID) {
+    if (friendID.empty() || !IsConnectedToServer()) return;
+    serverConnection->Client().FindUsers(friendID, 1);
+}
+
+void ConnectionController::OnUserFindResult(const NetEvent& e) {
+    GameUtil& util = GameUtil::GetInstance();
+    // The player's own id finds the player, whom the server never invites: the lobby would
+    // wait for an answer that cannot come.
+    const platform::NetUser* found = nullptr;
+    for (const platform::NetUser& u : e.users)
+        if (u.name != util.myId) {
+            found = &u;
+            break;
+        }
+    if (!found) {
+        if (dialogMessage) {
+            dialogMessage->SetMessage(shell::DialogMessageType::GeneralMessage,
+                                      shell::ui::Text("fd_not_online"));
+            dialogMessage->ShowDialog();
+        }
+        return;
+    }
+    if (util.gameType != shell::GameType::FriendInvitor) return;
+    util.friendUser = *found;
+    platform::Node* lobby = guiLobby.Get();
+    if (lobby && util.CurrentGamePage() == GamePage::FriendList)
+        util.GoToPage(util.CurrentGamePageObj(), lobby, GamePage::Lobby);
+}
+
+void ConnectionController::OnInvitation(const NetEvent& e) {
+    if (e.invitation.id < 0) {
+        spdlog::info("invitation is null");
+        return;
+    }
+    GameUtil& util = GameUtil::GetInstance();
+    // One invitation at a time: a second one while the first is on screen is refused, as
+    // it is while connecting or matching in the lobby.
+    const bool busy = isConnecting || util.CurrentGamePage() == GamePage::Lobby ||
+                      !dialogFdInvitedToPlay || dialogFdInvitedToPlay->IsDisplaying();
+    if (busy) {
+        spdlog::info("invitation {} from {} refused: busy", e.invitation.id,
+                     e.invitation.inviter.name);
+        RejectInvitation(e.invitation);
+        return;
+    }
+    dialogFdInvitedToPlay->Init(util.CurrentGamePageObj(), &e.invitation);
+    dialogFdInvitedToPlay->ShowDialog();
+}
+
+void ConnectionController::AcceptInvitation(const platform::NetInvitation& invitation) {
+    ReplyToInvitation(invitation, wire::invitation_reply::Accept);
+}
+
+void ConnectionController::RejectInvitation(const platform::NetInvitation& invitation) {
+    ReplyToInvitation(invitation, wire::invitation_reply::Refuse);
+}
+
+void ConnectionController::ReplyToInvitation(const platform::NetInvitation& invitation, int reply) {
+    if (!IsConnectedToServer() || !GameUtil::GetInstance().isLoggedIn) return;
+    serverConnection->Client().ReplyToInvitation(invitation.id, reply);
+}
+
+void ConnectionController::OnInvitationReply(const NetEvent& e) {
+    if (e.reply == wire::invitation_reply::Accept || e.invitee.name.empty()) return;
+    GameUtil& util = GameUtil::GetInstance();
+    // Only the lobby that still waits for this friend hears the refusal; a late one must
+    // not cancel whatever the player went on to do.
+    const bool waiting = util.CurrentGamePage() == GamePage::Lobby &&
+                         util.gameType == shell::GameType::FriendInvitor && util.friendUser &&
+                         util.friendUser->name == e.invitee.name;
+    if (!waiting) {
+        spdlog::info("invitation reply from {} ignored: nobody waits for it", e.invitee.name);
+        return;
+    }
+    if (auto* lobby = dynamic_cast<GUILobby*>(guiLobby.Get()))
+        lobby->FriendPlayInvitationRejected(e.invitee.name);
+}
+
+void ConnectionController::OnInvitationReplyError(const NetEvent& e) {
+    spdlog::info("on invitation reply error: {}", e.errorMessage);
 }
 
 void ConnectionController::SetReplyHandler(const std::string& cmd, ReplyHandler handler) {

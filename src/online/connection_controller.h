@@ -47,8 +47,10 @@ class ToastMessageController;
 
 namespace online {
 
+class DialogFdInvitedToPlay;
 class DialogNoInternet;
 class DialogServerError;
+class GUIFriendList;
 class NetServerConnection;
 
 using economy::DailyRewardSignData;
@@ -78,6 +80,8 @@ public:
     shell::DialogMessage2* dialogSavedIdentityLost = nullptr;
     shell::ToastMessageController* toast = nullptr;
     platform::NodeRef guiRooms, guiLobby;
+    GUIFriendList* guiFriendList = nullptr;
+    DialogFdInvitedToPlay* dialogFdInvitedToPlay = nullptr;
 
     // ---- State ---------------------------------------------------------------------------
     std::shared_ptr<NetServerConnection> serverConnection;
@@ -106,6 +110,16 @@ public:
     void OnPausedEvent(float secondsPaused) override;
     void FriendIdToInvite(std::string id) { friendIdToInvite = std::move(id); }
     void StartGameAfterConnection(bool value) { startGameAfterConnection = value; }
+
+    // ---- Friend invitations ----------------------------------------------------------------
+    // The inviter: searches the online user named friendID (the player id); found, while
+    // the game type is FriendInvitor, it becomes GameUtil.friendUser and the lobby opens
+    // (which creates the room and invites); not found (or the player's own id):
+    // "fd_not_online".
+    void InviteFriendToPlay(const std::string& friendID);
+    // The invitee's answer; sent only when connected and logged in.
+    void AcceptInvitation(const platform::NetInvitation& invitation);
+    void RejectInvitation(const platform::NetInvitation& invitation);
 
     // ---- Account requests ------------------------------------------------------------------
     // The daily reward, treasure box and free-coin requests (economy/account_requests.h);
@@ -146,6 +160,11 @@ private:
     void OnConnectionLost(const platform::NetEvent& e);
     void OnExtensionResponse(const platform::NetEvent& e);
     void OnModeratorMessage(const platform::NetEvent& e);
+    void OnUserFindResult(const platform::NetEvent& e);
+    void OnInvitation(const platform::NetEvent& e);
+    void OnInvitationReply(const platform::NetEvent& e);
+    void OnInvitationReplyError(const platform::NetEvent& e);
+    void ReplyToInvitation(const platform::NetInvitation& invitation, int reply);
     void LoginFollowUp();
     // AccountChannel
     bool IsReadyForAccountRequests() override;

@@ -5,9 +5,11 @@
 #include "economy/dialog_daily_reward.h"
 #include "economy/dialog_free_coins.h"
 #include "online/connection_controller.h"
+#include "online/dialog_fd_invited_to_play.h"
 #include "online/dialog_no_internet.h"
 #include "online/dialog_server_error.h"
 #include "online/free_coins_scene.h"
+#include "online/gui_friend_list.h"
 #include "online/gui_lobby.h"
 #include "online/net_server_connection.h"
 #include "online/treasure_box_controller.h"
@@ -147,6 +149,23 @@ void AddConnectionNodes(platform::Node& root) {
                     &params, c == "drr", controller->accountRequests.dailyRewardRewardedVideoBonus);
             });
     }
+
+    // The friend list (from the zone list) and a friend's invitation, shown over any page.
+    auto* friends = root.Add<GUIFriendList>("GUIFriendList");
+    friends->depth = shell::kPageDepth;
+    friends->SetActive(false);
+    friends->connectionController = controller;
+    friends->guiRoom = controller->guiRooms;
+    friends->guiLobby = platform::NodeRef(lobby);
+    friends->dialogMessage = controller->dialogMessage;
+    lobby->guiFriendList = platform::NodeRef(friends);
+    controller->guiFriendList = friends;
+    if (auto* rooms = FindChild<shell::GUIRooms>(root, "GUIRooms"))
+        rooms->guiFriendList = platform::NodeRef(friends);
+    auto* invited = AddDialog<DialogFdInvitedToPlay>(root, "DialogFdInvitedToPlay");
+    invited->connectionController = controller;
+    invited->guiLobby = platform::NodeRef(lobby);
+    controller->dialogFdInvitedToPlay = invited;
 
     // The treasure box of the main menu, shown once logged in, and its explanation.
     if (menu) {

@@ -351,9 +351,31 @@ void GUILobby::CreateRoom() {
 }
 
 void GUILobby::JoinInvitedRoom() {
-    // The invitation arrives with the friend list of a later feature; without it there
-    // is nothing to join and the clock runs to its end.
-    spdlog::info("lobby: no friend invitation to join");
+    GameUtil& util = GameUtil::GetInstance();
+    if (!util.invitation || !Connected() || !util.isLoggedIn) {
+        spdlog::info("lobby: no friend invitation to join");
+        return;
+    }
+    const int roomId = util.invitation->params.GetIntOr(SC::ROOM_ID, -1);
+    if (roomId < 0) return;
+    const std::string password = util.invitation->params.GetUtfStringOr(SC::PASSWORD, "");
+    const platform::NetClient* c = Client();
+    const int leave = c && c->LastJoinedRoom() ? c->LastJoinedRoom()->id : -1;
+    spdlog::info("lobby: joining the room {} of {}'s invitation", roomId,
+                 util.invitation->inviter.name);
+    Client()->JoinRoom(roomId, password, leave);
+    util.invitation.reset();
+}
+
+void GUILobby::InviteFriend() {
+    GameUtil& util = GameUtil::GetInstance();
+    if (util.kordoRoomId < 0 || !util.friendUser || !Connected() || !util.isLoggedIn) return;
+    wire::Object p;
+    p.PutInt(SC::ROOM_ID, util.kordoRoomId);
+    p.PutUtfString(SC::PASSWORD, roomPassword);
+    p.PutUtfString(SC::PLAYER_NICKNAME, util.me ? util.me->nickname : util.myNickName);
+    spdlog::info("lobby: inviting {} to room {}", util.friendUser->name, util.kordoRoomId);
+    Client()->InviteUsers({util.friendUser->name}, kInvitationSeconds, p);
 }
 
 void GUILobby::JoinPlayAgainRoom() {
@@ -395,11 +417,26 @@ void GUILobby::OnRoomJoined(const NetEvent& e) {
                 Client()->SendPrivateMessage(std::string(SC::PLAYAGAIN_ROOM), opponentToReplay, p);
             });
     } else if (util.gameType == GameType::FriendInvitor) {
-        spdlog::info("lobby: the friend to invite comes with the friend list");
+        InviteFriend();
     }
 }
 
 void GUILobby::OnRoomJoinError(const NetEvent& e) {
+    GameUtil& util = GameUtil::GetInstance();
+    // The friend's room is gone (the inviter gave up, or the answer came too late): a room
+    // of our own would only wait for nobody.
+    if (util.gameType == GameType::FriendInvitee) {
+        spdlog::info("lobby: the friend's room cannot be joined ({})", e.errorMessage);
+        CancelJoinGame(true);
+        if (platform::Node* friends = guiFriendList.Get())
+            util.GoToPage(this, friends, GamePage::FriendList);
+        if (dialogMessage) {
+            dialogMessage->SetMessage(shell::DialogMessageType::GeneralMessage,
+                                      shell::ui::Text("fd_room_gone"));
+            dialogMessage->ShowDialog();
+        }
+        return;
+    }
     spdlog::info("lobby: no room to join ({}); creating one", e.errorMessage);
     RemoveJoinListeners();
     AddJoinListeners();  // the new room's join event

@@ -10,7 +10,11 @@
 // play, 100 s friends and play-again) matching fails with DialogNoMatch. The status text
 // (lblStatus) cycles its loading dots; the back button (btnBack, and the back key) shows
 // 3 s after preparing and leaves to the zone list (friend list for friend games).
-// Friend and play-again matching have their code paths; their pages come later.
+// A friend match: the inviter creates a password room in group "FD" and invites the
+// friend (60 s to answer, "ri", "pw", "pnn"); a refusal ends the waiting with
+// "fd_ivt_rejected" and goes back to the friend list. The invitee joins the room its
+// accepted invitation names; a room that is gone sends it to the friend list with
+// "fd_room_gone".
 
 #include <cstdint>
 #include <string>
@@ -66,6 +70,7 @@ public:
     static constexpr int kReMatchEvery = 30;
     static constexpr double kReMatchDelay = 1;
     static constexpr double kPlayAgainMessageDelay = 1.5;
+    static constexpr int kInvitationSeconds = 60;  // the friend's time to answer
     static constexpr float kStatusXFriendInvitor = -121;
     static constexpr float kStatusX = -101;
 
@@ -136,6 +141,7 @@ private:
     void QuickJoin();
     void CreateRoom();
     void JoinInvitedRoom();
+    void InviteFriend();
     void JoinPlayAgainRoom();
     void OnRoomJoined(const platform::NetEvent& e);
     void OnRoomJoinError(const platform::NetEvent& e);

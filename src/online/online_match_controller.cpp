@@ -16,6 +16,7 @@
 #include "shell/game_util.h"
 #include "shell/prefs_util.h"
 #include "shell/ui_build.h"
+#include "wire/message.h"
 #include "wire/server_constants.h"
 
 namespace online {
@@ -176,10 +177,8 @@ void OnlineMatchController::AddServerListeners() {
                                             [this](const NetEvent&) { OnConnectionRetry(); }));
     listeners.push_back(c->AddEventListener(NetEventType::ConnectionResume,
                                             [this](const NetEvent&) { OnConnectionResume(); }));
-    listeners.push_back(c->AddEventListener(NetEventType::Invitation, [](const NetEvent& e) {
-        spdlog::info("match: an invitation from {} waits for the friend list",
-                     e.invitation.inviter.name);
-    }));
+    listeners.push_back(c->AddEventListener(NetEventType::Invitation,
+                                            [this](const NetEvent& e) { OnInvitation(e); }));
 }
 
 void OnlineMatchController::RemoveServerListeners() {
@@ -912,6 +911,15 @@ void OnlineMatchController::OnConnectionResume() {
     else
         EndCountDown(true, false);
     GameUtil::GetInstance().TrackEvent("in_game_con_retry", "status", std::string("success"));
+}
+
+void OnlineMatchController::OnInvitation(const NetEvent& e) {
+    platform::NetClient* c = Client();
+    if (e.invitation.id < 0 || !c || !c->IsConnected() || !GameUtil::GetInstance().isLoggedIn)
+        return;
+    spdlog::info("match: invitation {} from {} refused", e.invitation.id,
+                 e.invitation.inviter.name);
+    c->ReplyToInvitation(e.invitation.id, wire::invitation_reply::Refuse);
 }
 
 void OnlineMatchController::OnPausedEvent(double secondsPaused) {

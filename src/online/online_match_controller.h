@@ -268,6 +268,7 @@ private:
     void OnConnectionLost(const platform::NetEvent& e);
     void OnConnectionRetry();
     void OnConnectionResume();
+    void OnInvitation(const platform::NetEvent& e);  // refused: the player is in a match
     void ShowConnectionRetryDialog();
     void SendBeFirst(bool value);
     void SwapPlayers();

@@ -110,7 +110,7 @@ bool RecordFits(const RoomSettings& rs) {
         .PutObject(k::RoomProperties, rs.properties)
         .PutIntArray(k::UserIds, std::vector<int32_t>(rs.maxUsers))
         .PutUtfStringArray(k::UserNames, std::vector<std::string>(
-                                              rs.maxUsers, std::string(kMemberNameBytes, '0')));
+                                             rs.maxUsers, std::string(kMemberNameBytes, '0')));
     std::string frame;
     return wire::EncodeFrame(MessageKind::RoomJoin, record, frame);
 }
@@ -244,6 +244,9 @@ void Zone::QuickJoin(const UserPtr& user, const std::string& text,
     RoomPtr current = user->CurrentRoom();
     for (const auto& [id, room] : rooms_) {
         if (room == current) continue;
+        // A room with a password takes only those who know it (a friend's or a rematch
+        // room, whatever its "pr" flag says): quick join never offers it.
+        if (!room->settings.password.empty()) continue;
         if (!groups.empty() &&
             std::find(groups.begin(), groups.end(), room->settings.group) == groups.end())
             continue;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/net_client.h"
 #include "shell/room_group.h"
 #include "wire/object.h"
 
@@ -53,6 +54,10 @@ public:
     // The match room the lobby joined (-1: none) and the server's "ig" for the match scene.
     int kordoRoomId = -1;
     std::optional<wire::Object> initGameData;
+    // A match between friends: the friend found by the search, whom the inviter's lobby
+    // invites, and the invitation the invitee accepted, whose room its lobby joins.
+    std::optional<platform::NetUser> friendUser;
+    std::optional<platform::NetInvitation> invitation;
 
     bool NotPlayWithFriend() const {
         return gameType != GameType::FriendInvitor && gameType != GameType::FriendInvitee;

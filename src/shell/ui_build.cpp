@@ -55,7 +55,9 @@ std::string Wrap(std::string_view text, float fontSize, float width) {
             lastSpace = std::string::npos;
             continue;
         }
-        const bool wide = cp >= 0x800;  // CJK and other wide scripts break between characters
+        // CJK scripts break between characters; Vietnamese letters (Latin Extended
+        // Additional, below U+2E80) are letters of words and break only at spaces.
+        const bool wide = cp >= 0x2E80;
         if (!line.empty() && platform::MeasureText(line + std::string(ch), fontSize) > width) {
             if (ch == " ") {
                 out += line + "\n";

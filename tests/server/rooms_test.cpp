@@ -214,6 +214,22 @@ TEST_F(RoomsTest, RoomErrorsCarryTheirCodes) {
              wire::Object().PutInt(k::RoomId, room).PutUtfString(k::Password, "fd42"));
     EXPECT_TRUE(b.c.WaitFor(MessageKind::RoomJoin));
     Player c(server.Port(), "secret-of-player-c-1");
+
+    // A room with a password that does not call itself private (as the lobby creates a
+    // friend's room) is still no room for a quick join, even one that asks for anything.
+    Player d(server.Port(), "secret-of-player-d-1");
+    wire::Object open = RoomRequest("FD_2");
+    open.PutUtfString(k::Password, "fd43").PutBool(k::IsPrivate, false);
+    d.c.Send(MessageKind::CreateRoom, open);
+    ASSERT_TRUE(d.c.WaitFor(MessageKind::RoomJoin));
+    for (const char* expression :
+         {"$isPrivate == false", "$gameStarted == false", "$maxUsers == 2"}) {
+        c.c.Send(MessageKind::QuickJoin, wire::Object().PutUtfString(k::Expression, expression));
+        auto none = c.c.WaitFor(MessageKind::RoomJoinError);
+        ASSERT_TRUE(none) << expression;
+        EXPECT_EQ(*none->body.GetUtfString(k::ErrorCode), "4") << expression;
+    }
+
     c.c.Send(MessageKind::JoinRoom,
              wire::Object().PutInt(k::RoomId, room).PutUtfString(k::Password, "fd42"));
     auto full = c.c.WaitFor(MessageKind::RoomJoinError);

@@ -197,6 +197,7 @@ TEST(UiWrap, BreaksAtSpacesOrBetweenWideCharactersAndKeepsBreaks) {
         {"a\nb c", 3, "a\nb c"},
         {"longword", 4, "long\nword"},  // a word longer than a line breaks where it must
         {"中文字", 6, "中文\n字"},
+        {"chơi một ván", 9, "chơi\nmột\nván"},  // Vietnamese letters are no CJK
     };
     for (const Case& c : cases) EXPECT_EQ(ui::Wrap(c.text, 10, c.width), c.wrapped) << c.text;
     platform::SetTextMeasurer({});
