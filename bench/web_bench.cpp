@@ -60,8 +60,13 @@ BENCHMARK(BM_RankingRefresh)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 void BM_BoardJson(benchmark::State& state) {
     std::vector<server::RankEntry> entries(50);
     for (size_t i = 0; i < entries.size(); ++i)
-        entries[i] = {
-            std::to_string(100000 + i), "Player" + std::to_string(100000 + i), 120, 3, 80, 987654};
+        entries[i] = {std::to_string(100000 + i),
+                      "Player" + std::to_string(100000 + i),
+                      120,
+                      3,
+                      80,
+                      987654,
+                      std::to_string(100000 + i) + "_1"};
     for (auto _ : state) benchmark::DoNotOptimize(server::BoardJson(entries, 0));
 }
 BENCHMARK(BM_BoardJson);

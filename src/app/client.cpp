@@ -155,6 +155,7 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
             profile::WebSettings::BaseUrl(address.host, address.port, connection.useTls);
         web.versionCheckUrl = web.apiServerUrl;
         web.caFile = connection.caFile;
+        web.dataDir = dataDir;
     }
 
     platform::SaveStore store(dataDir);

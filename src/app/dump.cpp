@@ -20,13 +20,16 @@
 #include "platform/label.h"
 #include "platform/localization.h"
 #include "platform/message_box.h"
+#include "platform/sprite.h"
 #include "profile/analytics_service.h"
 #include "profile/api_util.h"
+#include "profile/gui_ranking.h"
 #include "profile/gui_settings.h"
 #include "shell/dialog_base.h"
 #include "shell/game_util.h"
 #include "shell/gui_rooms.h"
 #include "shell/main_controller.h"
+#include "shell/photo_view.h"
 #include "shell/script_hooks.h"
 
 namespace app {
@@ -36,7 +39,13 @@ namespace {
 struct Walk {
     std::vector<const platform::Label*> labels;
     std::vector<std::string> dialogs;
+    std::vector<const platform::Sprite*> photos;  // showing a player photo or a default one
 };
+
+bool ShowsPhoto(const platform::Sprite& s) {
+    return s.spriteName.rfind(shell::PhotoSpriteName(""), 0) == 0 || s.spriteName == "avatar_red" ||
+           s.spriteName == "avatar_black";
+}
 
 bool IsMessageBox(const platform::Node& n) {
     return dynamic_cast<const platform::MessageBox*>(&n) != nullptr;
@@ -49,6 +58,8 @@ void Visit(const platform::Node& n, float opacity, Walk& out) {
         out.dialogs.push_back(n.name);
     if (auto* label = dynamic_cast<const platform::Label*>(&n))
         if (shown > 0) out.labels.push_back(label);
+    if (auto* sprite = dynamic_cast<const platform::Sprite*>(&n))
+        if (shown > 0 && ShowsPhoto(*sprite)) out.photos.push_back(sprite);
     for (const platform::Node* child : n.PaintOrder()) Visit(*child, shown, out);
 }
 
@@ -145,6 +156,29 @@ nlohmann::ordered_json DumpOnline(const online::OnlineMatchController& c) {
             {"controls", DumpMatchControls(c)}};
 }
 
+// The rows the ranking page shows, best first.
+nlohmann::ordered_json DumpRanking(const profile::GUIRanking& page) {
+    auto text = [](const platform::Node& row, const char* name) {
+        auto* label = dynamic_cast<const platform::Label*>(row.FindChild(name));
+        return label && label->ActiveSelf() ? label->ShownText() : std::string();
+    };
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const platform::Node* row : page.itemObjects) {
+        if (!row->ActiveSelf()) continue;
+        auto* trophy = dynamic_cast<const platform::Sprite*>(row->FindChild("ImgTrophy"));
+        auto* photo = dynamic_cast<const platform::Sprite*>(row->FindChild("ImgPhoto"));
+        rows.push_back({{"rank", text(*row, "LblRank")},
+                        {"trophy", trophy && trophy->ActiveSelf() ? trophy->spriteName : ""},
+                        {"photo", photo ? photo->spriteName : ""},
+                        {"name", text(*row, "LblName")},
+                        {"score", text(*row, "LblScore")}});
+    }
+    return {{"board", profile::GUIRanking::BoardType(page.tabId)},
+            {"myInfo", page.lblMyInfo->ShownText()},
+            {"frequency", page.lblUpdateFrequency->ShownText()},
+            {"rows", std::move(rows)}};
+}
+
 }  // namespace
 
 nlohmann::ordered_json BuildDump(platform::Application& application) {
@@ -183,6 +217,14 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
             http.push_back(r.method + " " + r.path);
     dump["http"] = std::move(http);
     dump["openedUrls"] = application.OpenedUrls();
+    nlohmann::ordered_json photos = nlohmann::ordered_json::object();
+    for (const platform::Sprite* sprite : walk.photos)
+        photos[sprite->Parent() ? sprite->Parent()->name + "/" + sprite->name : sprite->name] =
+            sprite->spriteName;
+    dump["photos"] = std::move(photos);
+    if (util.CurrentGamePage() == shell::GamePage::Ranking)
+        if (auto* ranking = FindPage<profile::GUIRanking>(application, "GUIRanking"))
+            dump["ranking"] = DumpRanking(*ranking);
     if (auto* analytics =
             dynamic_cast<const profile::AnalyticsService*>(shell::StartupHooks::Get().analytics))
         dump["analytics"] = {

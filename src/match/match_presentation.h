@@ -48,8 +48,8 @@ public:
     std::array<platform::Sprite*, 2> imgChopBeFirst{};
     std::string textureRed = "avatar_red";
     std::string textureBlack = "avatar_black";
-    // Loads a photo that is not a default one (from the photo cache, else the web) into
-    // the image; absent until the web client is there, and the default photo stays.
+    // Loads a photo that is not a default one into the image; when absent, the web
+    // client's loader does (shell/photo_view.h: the photo cache, else the web).
     std::function<void(platform::Sprite& image, const std::string& photoId)> photoLoader;
 
     static constexpr double kBubbleTime = 4.0;  // emotions and sentences stay this long

@@ -5,6 +5,7 @@
 #include "match/match_services.h"
 #include "platform/application.h"
 #include "shell/game_util.h"
+#include "shell/photo_view.h"
 
 namespace match {
 
@@ -38,8 +39,11 @@ void PlayerInfoController::LoadPlayerPhoto(platform::Sprite& imgPhoto, const std
         imgPhoto.SetSprite(defaultPhoto);
         return;
     }
-    if (imgPhoto.spriteName == photoId) return;
-    if (!loadDefaultPhotoOnly && photoLoader) photoLoader(imgPhoto, photoId);
+    if (imgPhoto.spriteName == shell::PhotoSpriteName(photoId) || loadDefaultPhotoOnly) return;
+    if (photoLoader)
+        photoLoader(imgPhoto, photoId);
+    else
+        shell::ShowPlayerPhoto(imgPhoto, photoId, defaultPhoto);
 }
 
 // ---- Chat bubbles -----------------------------------------------------------------------

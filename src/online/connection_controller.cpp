@@ -387,6 +387,7 @@ void ConnectionController::LoginFollowUp() {
     } else if (accountRequests.HasPendingFreeCoins()) {
         accountRequests.SendPendingFreeCoins();
     } else if (!friendIdToInvite.empty() && guiFriendList) {
+        spdlog::info("login: inviting {}, who waited for this login", friendIdToInvite);
         guiFriendList->InviteToPlay(false, friendIdToInvite);
     }
 }
@@ -519,6 +520,7 @@ void ConnectionController::OnUserFindResult(const NetEvent& e) {
             found = &u;
             break;
         }
+    spdlog::info("friend search: {}", found ? found->name + " is online" : "nobody online");
     if (!found) {
         if (dialogMessage) {
             dialogMessage->SetMessage(shell::DialogMessageType::GeneralMessage,

@@ -95,7 +95,7 @@ void GUIFriendList::Search() {
     InviteToPlay(true, id);
 }
 
-void GUIFriendList::InviteToPlay(bool shouldReconnect, const std::string& friendID) {
+void GUIFriendList::InviteToPlay(bool shouldReconnect, std::string friendID) {
     if (!connectionController) return;
     connectionController->FriendIdToInvite("");
     GameUtil& util = GameUtil::GetInstance();

@@ -49,7 +49,8 @@ public:
     static bool IsValidFriendId(std::string_view text);
     // Invites the friend now when connected; otherwise, when shouldReconnect, keeps the id
     // for the login of a new connection (which calls this again without reconnecting).
-    void InviteToPlay(bool shouldReconnect, const std::string& friendID);
+    void InviteToPlay(bool shouldReconnect,
+                      std::string friendID);  // a copy: it clears the pending id
     void BtnSearchClicked();
     void BtnBackClicked();
 

@@ -37,13 +37,14 @@ void BuildMessageBoard(OnlineMatchController& controller, match::GameController&
     board->gameController = &gc;
     board->depth = kBoardMessageDepth;
     board->position = {0, economy::MessageBase::kHiddenY, 0};
-    board->size = {600, 250};
-    shell::ui::AddSprite(*board, "imgBoardBG", "dialog_frame_small", {0, 0}, {600, 250});
+    board->size = {600, 300};
+    // The frame's top band stays clear: the text sits in the face below it.
+    shell::ui::AddSprite(*board, "imgBoardBG", "dialog_frame_small", {0, 0}, {600, 300});
     board->lblMessage =
-        shell::ui::AddDialogText(*board, "lblBoardMessage", "", 28, {0, 40}, {500, 100});
-    board->btnYes = shell::ui::AddButton(*board, "btnYes", "btn_green_m", {-120, -65}, {200, 76},
+        shell::ui::AddDialogText(*board, "lblBoardMessage", "", 28, {0, 5}, {500, 110});
+    board->btnYes = shell::ui::AddButton(*board, "btnYes", "btn_green_m", {-120, -88}, {200, 76},
                                          shell::ui::Text("yes"));
-    board->btnNo = shell::ui::AddButton(*board, "btnNo", "btn_red_m", {120, -65}, {200, 76},
+    board->btnNo = shell::ui::AddButton(*board, "btnNo", "btn_red_m", {120, -88}, {200, 76},
                                         shell::ui::Text("no"));
     board->btnYes->AddClickListener([board] { board->BtnYesClicked(); });
     board->btnNo->AddClickListener([board] { board->BtnNoClicked(); });
@@ -59,6 +60,8 @@ void BuildMessageBoard(OnlineMatchController& controller, match::GameController&
     };
     board->SetActive(false);
     controller.messageBoard = board;
+    // A chat bubble of the opponent reaches down over the board's top band: it shows above.
+    if (gc.playerInfo) gc.playerInfo->depth = kBoardMessageDepth + 1;
 }
 
 // The chat panel: two tabs, 32 emotions in rows of eight, the sentences in two columns.
@@ -84,8 +87,8 @@ void BuildDialogChat(OnlineMatchController& controller, platform::Node& root,
     for (std::size_t i = 0; i < kEmotionNames.size(); ++i) {
         auto* b = chat->panEmotions->Add<DialogChatEmotions>(kEmotionNames[i]);
         const int column = static_cast<int>(i % 8), row = static_cast<int>(i / 8);
-        b->position = {(column - 3.5f) * 76.f, 175.f - row * 100.f, 0};
-        b->size = {68, 68};
+        b->position = {(column - 3.5f) * 76.f, 150.f - row * 110.f, 0};
+        b->size = {72, 72};
         b->depth = DialogChatEmotions::kRestDepth;
         b->AddPressListener([b](bool pressed) {
             b->depth = pressed ? DialogChatEmotions::kPressedDepth : DialogChatEmotions::kRestDepth;

@@ -7,6 +7,7 @@
 #include "shell/dialog_new_version_found.h"
 #include "shell/game_util.h"
 #include "shell/pan_news.h"
+#include "shell/photo_view.h"
 #include "shell/prefs_util.h"
 
 namespace profile {
@@ -23,12 +24,18 @@ APIUtil& APIUtil::GetInstance() {
 }
 
 void APIUtil::Bind(platform::Application* application, const WebSettings& webSettings) {
+    photos.Bind(nullptr, nullptr, {}, {});
+    shell::SetPhotoLoader({});
     http.reset();  // joins the worker; its undelivered answers die with the queue's owner
     app = application;
     settings = webSettings;
     if (!app) return;
     http = std::make_unique<HttpClient>(app->Posts(), settings.timeouts);
     http->caFile = settings.caFile;
+    photos.Bind(app, http.get(), settings.dataDir, settings.apiServerUrl);
+    shell::SetPhotoLoader([this](platform::Sprite& image, const std::string& photoId) {
+        photos.Load(image, photoId);
+    });
 }
 
 std::string APIUtil::VersionQuery(const std::string& languageCode) const {

@@ -8,17 +8,23 @@
 // "hanvel/". `hanvel` derives them from the game server's host with the web port 9980
 // (`--web HOST:PORT` names another), http or https as the game connection uses TLS.
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "platform/image.h"
+#include "platform/input.h"
 #include "platform/lifetime.h"
 #include "profile/http_client.h"
+#include "profile/photo_cache.h"
 
 namespace platform {
 class Application;
 class Node;
+class Sprite;
 }  // namespace platform
 
 namespace profile {
@@ -29,6 +35,7 @@ struct WebSettings {
     std::string versionCheckUrl = "http://localhost:9980/hanvel/";
     HttpTimeouts timeouts;
     std::string caFile;
+    std::filesystem::path dataDir;  // the photo cache's home ("photo/" under it)
 
     // "http(s)://HOST:PORT/hanvel/" ([HOST] for an IPv6 address).
     static std::string BaseUrl(const std::string& host, int port, bool https);
@@ -45,6 +52,7 @@ public:
     // end of the run, before the application goes).
     void Bind(platform::Application* app, const WebSettings& settings);
     HttpClient* Http() { return http.get(); }
+    PhotoCache& Photos() { return photos; }
     const WebSettings& Settings() const { return settings; }
 
     // The version and news check; dialogNewVersionFound may be absent (no dialog shown).
@@ -52,6 +60,17 @@ public:
     bool HasNews() const;
     void ShowNewsDialog();  // the news rule
     void UpdateDBDeviceID(const std::string& userId, const std::string& deviceId);
+
+    // ---- Photos (photo_upload.cpp) -----------------------------------------------------
+    // A picture the player chose: read within the chosen-picture limits, scaled to
+    // 200 x 200 (bilinear), shown in the image at once and uploaded. False, logged, when
+    // the file does not read as a picture (nothing is shown or sent then).
+    bool LoadPhotoFromFileWithRealPath(platform::Sprite* image, const std::string& path);
+    // The upload: a photo number from "get_photo.php", the picture cached under
+    // myId + "_" + number, then "save_photo.php"; the player's photo id changes only once
+    // the server has taken it. done(true) then, done(false) on any failure.
+    void SaveAndUploadPhotoNow(platform::ImageRef picture, platform::Sprite* image,
+                               std::function<void(bool)> done = {});
 
     // The value as text ("" when absent; numbers and booleans as JSON writes them).
     static std::string GetStringValueFromDictionary(const nlohmann::json& dictionary,
@@ -63,9 +82,13 @@ private:
     APIUtil() = default;
     void OnVersionAnswer(const HttpResponse& response, platform::Node* dialog);
 
+    void SavePhoto(platform::ImageRef picture, platform::NodeRef image, const std::string& number,
+                   std::function<void(bool)> done);
+
     platform::Application* app = nullptr;
     WebSettings settings;
     std::unique_ptr<HttpClient> http;
+    PhotoCache photos;
     platform::Lifetime life;
 };
 

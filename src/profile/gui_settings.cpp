@@ -15,6 +15,7 @@
 #include "shell/game_util.h"
 #include "shell/gui_main_menu.h"
 #include "shell/language_switch.h"
+#include "shell/photo_view.h"
 #include "shell/prefs_util.h"
 #include "shell/ui_build.h"
 
@@ -233,6 +234,7 @@ void GUISettings::RefreshPersonalInfo() {
     lblWinRate->SetText(games == 0 ? "-" : std::to_string(wins * 100 / games) + "%");
     lblCoins->SetText(GameUtil::GetCoinsStr(GameUtil::GetCoinsFromSave(), false));
     btnChangePhoto->SetActive(static_cast<bool>(uploadPhoto) && !userId.empty());
+    shell::ShowPlayerPhoto(*imgPhoto, util.GetMyPhotoId(), std::string(GameUtil::DEFAULT_PHOTO));
 }
 
 void GUISettings::RefreshSettings() {

@@ -11,8 +11,16 @@ namespace {
 
 std::once_flag curlInit;
 
+struct Sink {
+    std::string* body;
+    std::size_t maxBytes;  // 0: no bound
+};
+
+// Returning less than it was given makes libcurl end the transfer with a write error.
 size_t Collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
+    Sink& sink = *static_cast<Sink*>(user);
+    if (sink.maxBytes && sink.body->size() + size * count > sink.maxBytes) return 0;
+    sink.body->append(data, size * count);
     return size * count;
 }
 
@@ -67,18 +75,47 @@ std::string HttpClient::EncodeForm(const HttpFields& fields) {
     return out;
 }
 
+HttpClient::Job HttpClient::MakeJob(std::string method, std::string url, std::string body,
+                                    platform::LifeToken owner, Callback done) {
+    Job job;
+    job.method = std::move(method);
+    job.url = std::move(url);
+    job.body = std::move(body);
+    job.owner = std::move(owner);
+    job.done = std::move(done);
+    return job;
+}
+
 void HttpClient::Get(const std::string& url, platform::LifeToken owner, Callback done) {
-    Enqueue({"GET", url, "", "", std::move(owner), std::move(done)});
+    Enqueue(MakeJob("GET", url, "", std::move(owner), std::move(done)));
 }
 
 void HttpClient::PostForm(const std::string& url, const HttpFields& fields,
                           platform::LifeToken owner, Callback done) {
-    Enqueue({"POST", url, EncodeForm(fields), "", std::move(owner), std::move(done)});
+    Enqueue(MakeJob("POST", url, EncodeForm(fields), std::move(owner), std::move(done)));
+}
+
+void HttpClient::PostMultipart(const std::string& url, const HttpFields& fields, HttpFile file,
+                               platform::LifeToken owner, Callback done) {
+    Job job = MakeJob("POST", url, "", std::move(owner), std::move(done));
+    job.multipart = true;
+    job.fields = fields;
+    job.file = std::move(file);
+    Enqueue(std::move(job));
+}
+
+void HttpClient::GetBounded(const std::string& url, std::size_t maxBodyBytes,
+                            platform::LifeToken owner, Callback done) {
+    Job job = MakeJob("GET", url, "", std::move(owner), std::move(done));
+    job.maxBodyBytes = maxBodyBytes;
+    Enqueue(std::move(job));
 }
 
 void HttpClient::PostBody(const std::string& url, const std::string& contentType, std::string body,
                           platform::LifeToken owner, Callback done) {
-    Enqueue({"POST", url, std::move(body), contentType, std::move(owner), std::move(done)});
+    Job job = MakeJob("POST", url, std::move(body), std::move(owner), std::move(done));
+    job.contentType = contentType;
+    Enqueue(std::move(job));
 }
 
 void HttpClient::Enqueue(Job job) {
@@ -130,7 +167,8 @@ HttpResponse HttpClient::Perform(const Job& job) {
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.totalSeconds * 1000));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    Sink sink{&response.body, job.maxBodyBytes};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &aborting);
@@ -140,7 +178,22 @@ HttpResponse HttpClient::Perform(const Job& job) {
         headers = curl_slist_append(headers, ("Content-Type: " + job.contentType).c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     }
-    if (job.method == "POST") {
+    curl_mime* form = nullptr;
+    if (job.multipart) {
+        form = curl_mime_init(curl);
+        for (const auto& [key, value] : job.fields) {
+            curl_mimepart* part = curl_mime_addpart(form);
+            curl_mime_name(part, key.c_str());
+            curl_mime_data(part, value.data(), value.size());
+        }
+        curl_mimepart* part = curl_mime_addpart(form);
+        curl_mime_name(part, job.file.field.c_str());
+        curl_mime_filename(part, job.file.fileName.c_str());
+        curl_mime_type(part, job.file.type.c_str());
+        curl_mime_data(part, reinterpret_cast<const char*>(job.file.bytes.data()),
+                       job.file.bytes.size());
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
+    } else if (job.method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(job.body.size()));
@@ -150,10 +203,14 @@ HttpResponse HttpClient::Perform(const Job& job) {
         response.transportOk = true;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     } else {
-        response.error = errorText[0] ? errorText : curl_easy_strerror(code);
+        response.error =
+            code == CURLE_WRITE_ERROR && job.maxBodyBytes
+                ? "the answer is longer than " + std::to_string(job.maxBodyBytes) + " bytes"
+                : (errorText[0] ? errorText : curl_easy_strerror(code));
         response.body.clear();
     }
     curl_easy_cleanup(curl);
+    curl_mime_free(form);
     curl_slist_free_all(headers);
     return response;
 }

@@ -34,6 +34,14 @@ struct HttpResponse {
 
 using HttpFields = std::vector<std::pair<std::string, std::string>>;
 
+// The file part of a multipart form.
+struct HttpFile {
+    std::string field;     // the form field's name ("photo")
+    std::string fileName;  // as sent ("123_7.png")
+    std::string type;      // "image/png"
+    std::vector<std::uint8_t> bytes;
+};
+
 struct HttpTimeouts {
     double connectSeconds = 5;
     double totalSeconds = 15;
@@ -58,6 +66,13 @@ public:
     void Get(const std::string& url, platform::LifeToken owner, Callback done);
     void PostForm(const std::string& url, const HttpFields& fields, platform::LifeToken owner,
                   Callback done);
+    // A multipart form: the fields, then the file.
+    void PostMultipart(const std::string& url, const HttpFields& fields, HttpFile file,
+                       platform::LifeToken owner, Callback done);
+    // A GET whose answer may hold at most maxBodyBytes: a longer one is cut off and ends
+    // as a failed request (a download from outside never fills the memory).
+    void GetBounded(const std::string& url, std::size_t maxBodyBytes, platform::LifeToken owner,
+                    Callback done);
     // A body of the given type ("application/json", ...).
     void PostBody(const std::string& url, const std::string& contentType, std::string body,
                   platform::LifeToken owner, Callback done);
@@ -79,7 +94,13 @@ private:
         std::string contentType;  // empty: form encoding
         platform::LifeToken owner;
         Callback done;
+        std::size_t maxBodyBytes = 0;  // 0: no bound
+        bool multipart = false;        // body unused; fields and file make the form
+        HttpFields fields;
+        HttpFile file;
     };
+    static Job MakeJob(std::string method, std::string url, std::string body,
+                       platform::LifeToken owner, Callback done);
     void Enqueue(Job job);
     void Work();
     HttpResponse Perform(const Job& job);

@@ -1,15 +1,34 @@
 #include "profile/profile_scene.h"
 
+#include "profile/api_util.h"
 #include "profile/dialog_update_name.h"
 #include "profile/gui_privacy.h"
+#include "profile/gui_ranking.h"
 #include "profile/gui_settings.h"
+#include "shell/android_common_plugins.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_menu_message.h"
 #include "shell/dialog_message2.h"
 #include "shell/gui_main_menu.h"
+#include "shell/image_path_receiver.h"
 #include "shell/main_menu_scene.h"
 
 namespace profile {
+
+namespace {
+
+// Receives the picture the player chose for the main menu's photo.
+class PhotoChanger : public platform::Node, public shell::ImagePathReceiver {
+public:
+    static constexpr const char* kName = "PhotoChanger";
+    shell::GUIMainMenu* menu = nullptr;
+    void OnImagePathReceived(const std::string& path) override {
+        if (path.empty() || !menu) return;
+        APIUtil::GetInstance().LoadPhotoFromFileWithRealPath(menu->imgPlayerPhoto, path);
+    }
+};
+
+}  // namespace
 
 void AddProfileNodes(platform::Node& root) {
     auto* menu = shell::FindSceneChild<shell::GUIMainMenu>(root, "GUIMainMenu");
@@ -38,6 +57,26 @@ void AddProfileNodes(platform::Node& root) {
     name->dialogMenuMessage = message;
     name->dialogLoading = menu->dialogLoading;
     menu->dialogUpdateName = platform::NodeRef(name);
+
+    auto* ranking = root.Add<GUIRanking>("GUIRanking");
+    ranking->depth = shell::kPageDepth;
+    ranking->SetActive(false);
+    ranking->guiMainMenu = platform::NodeRef(menu);
+    ranking->dialogLoading = menu->dialogLoading;
+    menu->guiRanking = platform::NodeRef(ranking);
+
+    // The photo change, from the main menu's photo and the settings page's button.
+    auto* changer = root.Add<PhotoChanger>(PhotoChanger::kName);
+    changer->menu = menu;
+    menu->changePhoto = [] {
+        shell::AndroidCommonPlugins::GetInstance().BrowsePhoto(PhotoChanger::kName);
+    };
+    platform::NodeRef settingsRef(settings);
+    settings->uploadPhoto = [settingsRef](const std::string& imagePath) {
+        auto* page = dynamic_cast<GUISettings*>(settingsRef.Get());
+        APIUtil::GetInstance().LoadPhotoFromFileWithRealPath(page ? page->imgPhoto : nullptr,
+                                                             imagePath);
+    };
 }
 
 }  // namespace profile

@@ -13,7 +13,8 @@ namespace {
 // The player number decides the last tie: the older account ranks first.
 const char* kOrderSql[kBoardCount] = {
     // coins: every account that is not banned
-    "SELECT player_id, nickname, wins, draws, losses, coins FROM accounts WHERE banned = 0 "
+    "SELECT player_id, nickname, wins, draws, losses, coins, photo_id FROM accounts WHERE banned = "
+    "0 "
     "AND player_id IS NOT NULL ORDER BY coins DESC, id ASC",
     // today: finished matches since the start of today's UTC day
     "WITH today(p, w, d, l) AS ("
@@ -23,14 +24,16 @@ const char* kOrderSql[kBoardCount] = {
     "  SELECT black_player, winner = 1, winner = -1, winner = 0 FROM match_records"
     "   WHERE ended_at >= date('now') AND counted = 1),"
     " sums(p, w, d, l) AS (SELECT p, SUM(w), SUM(d), SUM(l) FROM today GROUP BY p)"
-    " SELECT a.player_id, a.nickname, sums.w, sums.d, sums.l, a.coins FROM sums"
+    " SELECT a.player_id, a.nickname, sums.w, sums.d, sums.l, a.coins, a.photo_id FROM sums"
     " JOIN accounts a ON a.player_id = sums.p WHERE a.banned = 0"
     " ORDER BY sums.w DESC, sums.l ASC, sums.d DESC, a.id ASC LIMIT ?1",
     // all time
-    "SELECT player_id, nickname, wins, draws, losses, coins FROM accounts WHERE banned = 0 "
+    "SELECT player_id, nickname, wins, draws, losses, coins, photo_id FROM accounts WHERE banned = "
+    "0 "
     "AND wins + draws + losses > 0 ORDER BY wins DESC, losses ASC, draws DESC, id ASC LIMIT ?1",
     // win rate, from the minimum number of matches on
-    "SELECT player_id, nickname, wins, draws, losses, coins FROM accounts WHERE banned = 0 "
+    "SELECT player_id, nickname, wins, draws, losses, coins, photo_id FROM accounts WHERE banned = "
+    "0 "
     "AND wins + draws + losses >= ?2 "
     "ORDER BY CAST(wins AS REAL) / (wins + draws + losses) DESC, wins + draws + losses DESC, "
     "id ASC LIMIT ?1",
@@ -44,7 +47,7 @@ std::string RateText(const RankEntry& e) {
 }
 
 RankEntry ReadEntry(const Statement& s) {
-    return RankEntry{s.Text(0), s.Text(1), s.Int(2), s.Int(3), s.Int(4), s.Int(5)};
+    return RankEntry{s.Text(0), s.Text(1), s.Int(2), s.Int(3), s.Int(4), s.Int(5), s.Text(6)};
 }
 
 }  // namespace
@@ -69,7 +72,8 @@ std::string BoardJson(const std::vector<RankEntry>& entries, size_t start) {
                        {"draw", std::to_string(e.draws)},
                        {"lose", std::to_string(e.losses)},
                        {"coin", std::to_string(e.coins)},
-                       {"rate", RateText(e)}});
+                       {"rate", RateText(e)},
+                       {"photo_id", e.photoId}});
     }
     return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -25,6 +25,7 @@ bool ParseBoard(const std::string& type, Board& board);
 struct RankEntry {
     std::string playerId, nickname;
     int64_t wins = 0, draws = 0, losses = 0, coins = 0;
+    std::string photoId;  // so that a board can show each player's photo
 };
 
 struct RankSnapshot {

@@ -12,6 +12,7 @@
 #include "shell/game_util.h"
 #include "shell/gui_htp.h"
 #include "shell/pan_news.h"
+#include "shell/photo_view.h"
 #include "shell/prefs_util.h"
 #include "shell/toast_message_controller.h"
 #include "shell/ui_build.h"
@@ -25,8 +26,9 @@ GUIMainMenu::GUIMainMenu(std::string name) : Node(std::move(name)) {
 
     // The player's summary: photo, name, balance, players online.
     ui::AddSprite(*this, "imgSummary", "panel_dark", {0, 500}, {680, 120});
-    imgPhoto = ui::AddSprite(*this, "imgPhoto", std::string(GameUtil::DEFAULT_PHOTO), {-282, 500},
-                             {96, 96});
+    imgPlayerPhoto = ui::AddButton(*this, "imgPlayerPhoto", std::string(GameUtil::DEFAULT_PHOTO),
+                                   {-282, 500}, {96, 96});
+    imgPlayerPhoto->AddClickWithSound([this] { BtnPhotoClicked(); });
     lblPlayerName = ui::AddLabel(*this, "lblPlayerName", "", 30, {-80, 525}, {300, 44});
     lblPlayerName->align = platform::TextAlign::Left;
     ui::AddSprite(*this, "imgCoin", "coin", {-212, 474}, {34, 34});
@@ -172,6 +174,7 @@ void GUIMainMenu::OnDisable() {
 void GUIMainMenu::Shown() {
     GameUtil& util = GameUtil::GetInstance();
     util.SetCurrentGamePage(GamePage::MainMenu, this);
+    if (hasStarted) RefreshMyPhoto();  // it may have changed on another page
     if (!isToRedirect) {
         NewsInfo& news = NewsInfo::Get();
         if (news.HasNews() && news.newsAutoShow) {
@@ -206,6 +209,12 @@ void GUIMainMenu::LoadMyInfoLocally() {
     std::string nickname = PrefsUtil::GetString(PrefsUtil::Nickname, "", false);
     if (!nickname.empty()) lblPlayerName->SetText(nickname);
     LoadCoinsFromSave();
+    RefreshMyPhoto();
+}
+
+void GUIMainMenu::RefreshMyPhoto() {
+    ShowPlayerPhoto(*imgPlayerPhoto, GameUtil::GetInstance().GetMyPhotoId(),
+                    std::string(GameUtil::DEFAULT_PHOTO));
 }
 
 void GUIMainMenu::LoadCoinsFromSave() {
@@ -301,19 +310,6 @@ void GUIMainMenu::ShowDailyRewardReminder() {
             "this scene");
 }
 
-void GUIMainMenu::RefreshMyPhoto() {
-    GameUtil& util = GameUtil::GetInstance();
-    if (!util.me || util.me->photoId.empty() || util.me->photoId == shownPhotoId) return;
-    const std::string& photoId = util.me->photoId;
-    if (photoId != GameUtil::DEFAULT_PHOTO && photoLoader && photoLoader(photoId, *imgPhoto)) {
-        shownPhotoId = photoId;
-        return;
-    }
-    // The default picture until the photo itself can be shown.
-    imgPhoto->SetSprite(std::string(GameUtil::DEFAULT_PHOTO));
-    if (photoId == GameUtil::DEFAULT_PHOTO) shownPhotoId = photoId;
-}
-
 void GUIMainMenu::MuteBGMusic() {
     platform::Application* app = App();
     if (!app || !ActiveInHierarchy()) return;
@@ -391,6 +387,13 @@ void GUIMainMenu::BtnRankingClicked() {
         return;
     }
     SwitchTo(guiRanking.Get(), static_cast<int>(GamePage::Ranking));
+}
+
+void GUIMainMenu::BtnPhotoClicked() {
+    if (changePhoto)
+        changePhoto();
+    else
+        ShowComingSoon();
 }
 
 void GUIMainMenu::BtnFreeCoinsClicked() {

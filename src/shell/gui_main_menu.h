@@ -7,7 +7,8 @@
 //
 // Buttons (named as scripts tap them): BtnOnlinePlay, BtnLocalPlay, BtnComputer,
 // BtnSettings, BtnRanking, BtnFreeCoins, BtnRewardedVideo, BtnNews, BtnSubmitAdvice,
-// BtnDailyReward, BtnHowToPlay. Each plays the click sound at once and acts 0.1 s later.
+// BtnDailyReward, BtnHowToPlay, imgPlayerPhoto. Each plays the click sound at once and acts
+// 0.1 s later.
 
 #include <functional>
 #include <memory>
@@ -54,6 +55,9 @@ public:
     // Asks the server how many players are online (its answer reaches RefreshPlayerCount);
     // set by the scene that holds the connection.
     std::function<void()> requestPlayerCount;
+    // The photo change the web client offers (the picker, then the upload); without it
+    // the photo button says "coming soon".
+    std::function<void()> changePhoto;
 
     // ---- Widgets --------------------------------------------------------------------
     platform::Sprite* imgBackground = nullptr;
@@ -61,7 +65,7 @@ public:
     platform::Label* lblPlayerName = nullptr;
     platform::Label* lblPlayerCoins = nullptr;
     platform::Label* lblPlayerCount = nullptr;
-    platform::Sprite* imgPhoto = nullptr;  // the player's photo; "avatar_red" by default
+    platform::Button* imgPlayerPhoto = nullptr;  // the player's photo; a tap changes it
     platform::Button* btnNews = nullptr;
     std::unique_ptr<platform::AudioSource> bgAudio;
 
@@ -75,6 +79,7 @@ public:
     void LoadMyInfoLocally();  // saved nickname "nn" (when not empty), then the coins
     void LoadCoinsFromSave();  // the saved balance with its unit
     void RefreshPlayerCount(int playerCount);
+    void RefreshMyPhoto();  // the logged-in player's photo, else the default picture
     void CancelExitDialog() { isDisplayingExitDialog = false; }
     bool RedirectPage();  // to the page named by GameUtil.targetMainMenuScenePage
     // After a login reply on this page: the summary, the redirect, then the name prompt
@@ -83,10 +88,6 @@ public:
     // A player who has played more than twice under the id as name must choose one.
     static bool NeedsToChooseName(const Player& player);
     void ShowDailyRewardReminder();
-    // The photo of GameUtil.me: the default picture for "avatar_red"; another photo id is
-    // shown through photoLoader when one is installed, else the default stays.
-    void RefreshMyPhoto();
-    std::function<bool(const std::string& photoId, platform::Sprite& into)> photoLoader;
     // Around a rewarded video: the page's music stops one frame later, and starts again
     // 2 s after the video (both only while the page is shown and music is on).
     void MuteBGMusic();
@@ -105,6 +106,7 @@ public:
     void BtnSubmitAdviceClicked();
     void BtnDailyRewardClicked();
     void BtnHowToPlayClicked();
+    void BtnPhotoClicked();
 
     void Start() override;
     void Update(float dt) override;
@@ -117,7 +119,6 @@ private:
     void OpenDialog(platform::Node* dialog);
     GameUtil* gameUtil = nullptr;
     std::uint64_t dragonTween = 0;
-    std::string shownPhotoId;
 };
 
 }  // namespace shell

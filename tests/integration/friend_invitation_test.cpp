@@ -183,6 +183,24 @@ TEST_F(FriendInvitationTest, AnUnansweredInvitationClosesWhenItsTimeIsOverAndSen
     EXPECT_FALSE(HasDialog(d, "DialogMessage"));
 }
 
+// The inviter gives up (the lobby's back button) before the friend accepts: the friend's
+// lobby finds the room gone and says so, instead of waiting in a room of its own.
+TEST_F(FriendInvitationTest, AcceptingAfterTheInviterGaveUpEndsOnTheFriendList) {
+    OnlinePlayer a(Address(server)), b(Address(server));
+    Invite(a, b);
+    if (HasFatalFailure()) return;
+    a.Send("wait 3.5");
+    a.Send("tap btnBack");
+    a.Send("wait 0.5");
+    nlohmann::json d = a.Poll([](const auto& x) { return x["page"] == "FriendList"; }, 5);
+    ASSERT_EQ(d["page"], "FriendList") << d;
+    b.Send("tap BtnAccept");
+    nlohmann::json e = b.Poll([](const auto& x) { return HasDialog(x, "DialogMessage"); }, 10);
+    EXPECT_EQ(Flat(Label(e, "lblMessage")), EnglishText("fd_room_gone")) << e;
+    EXPECT_EQ(e["page"], "FriendList") << e << b.client.Stderr();
+    EXPECT_FALSE(e.contains("lobby")) << e;
+}
+
 TEST_F(FriendInvitationTest, APlayerWaitingInTheLobbyRefusesAutomatically) {
     OnlinePlayer a(Address(server)), b(Address(server));
     const std::string friendId = b.WaitUntil("loggedIn", "true", 15).value("myId", "");
@@ -198,6 +216,29 @@ TEST_F(FriendInvitationTest, APlayerWaitingInTheLobbyRefusesAutomatically) {
     EXPECT_EQ(e["page"], "Lobby");
     EXPECT_FALSE(HasDialog(e, "DialogFdInvitedToPlay")) << e;
     EXPECT_EQ(e["lobby"]["isConnecting"], true) << e;
+}
+
+// A search without a connection waits for a new one: the connection controller keeps the
+// id, reconnects, and after the login the search and the invitation go out.
+TEST_F(FriendInvitationTest, ASearchWithoutAConnectionReconnectsAndInvitesAfterTheLogin) {
+    OnlinePlayer a(Address(server));
+    OpenFriendList(a);
+    server.Kill();
+    nlohmann::json d = a.Poll([](const auto& x) { return x["loggedIn"] == false; }, 10);
+    ASSERT_EQ(d["loggedIn"], false) << d;
+    ASSERT_TRUE(server.Restart()) << server.Log();
+    // The friend comes online after the restart.
+    OnlinePlayer b(Address(server));
+    const std::string friendId = b.WaitUntil("loggedIn", "true", 15).value("myId", "");
+
+    Search(a, friendId);
+    d = a.Poll([](const auto& x) { return x.contains("lobby") && x["lobby"]["room"] != ""; }, 15);
+    EXPECT_EQ(d["loggedIn"], true) << d;
+    ASSERT_EQ(d["page"], "Lobby") << d << a.client.Stderr();
+    nlohmann::json e =
+        b.Poll([](const auto& x) { return HasDialog(x, "DialogFdInvitedToPlay"); }, 10);
+    ASSERT_TRUE(e.contains("invitation")) << e;
+    EXPECT_EQ(e["invitation"]["inviter"], d["myId"]);
 }
 
 // What the search says for ids it refuses and for a friend who is not online; nothing

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,26 @@ using testing_support::OnlinePlayer;
 using testing_support::TestServer;
 using Json = nlohmann::json;
 
-std::string EnglishText(const std::string& key) {
+// The table's text of a key in a language ("" English).
+std::string TextIn(const std::string& key, const std::string& language) {
+    static const char* const kColumns[] = {"TraditionalChinese", "SimplifiedChinese", "vi",
+                                           "English"};
+    int column = 4;
+    for (int i = 0; i < 4; ++i)
+        if (language == kColumns[i]) column = i + 1;
     std::ifstream in(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
     std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key + "\t", 0) == 0) return line.substr(line.rfind('\t') + 1);
+    while (std::getline(in, line)) {
+        if (line.rfind(key + "\t", 0) != 0) continue;
+        std::size_t at = 0;
+        for (int i = 0; i < column; ++i) at = line.find('\t', at) + 1;
+        return line.substr(at, line.find('\t', at) - at);
+    }
     return "<no key " + key + ">";
+}
+
+std::string EnglishText(const std::string& key) {
+    return TextIn(key, "English");
 }
 
 // A move in the first mover's view (its side at the bottom, y 0 to 4).
@@ -84,6 +99,12 @@ std::string Unwrapped(std::string text) {
     return text;
 }
 
+// The same with the breaks between characters taken out (Chinese texts break anywhere).
+std::string Joined(std::string text) {
+    std::erase(text, '\n');
+    return text;
+}
+
 // With HANVEL_SCREENSHOT_DIR set, the player's frame goes to DIR/NAME.png to be looked at.
 void Shot(OnlinePlayer& p, const std::string& name) {
     if (const char* dir = std::getenv("HANVEL_SCREENSHOT_DIR"))
@@ -100,16 +121,17 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.Start()) << server.Log();
         const std::string address = "127.0.0.1:" + std::to_string(server.Port());
-        player1 = std::make_unique<OnlinePlayer>(address);
-        player2 = std::make_unique<OnlinePlayer>(address);
+        player1 = std::make_unique<OnlinePlayer>(address, "", language);
+        player2 = std::make_unique<OnlinePlayer>(address, "", language);
         duo = std::make_unique<Duo>(Duo{*player1, *player2, {}, {}});
         OnlinePlayer& p1 = *player1;
         OnlinePlayer& p2 = *player2;
-        EnterZone(p1, true, "0");
+        EnterZone(p1, standard, standard ? "0" : "1");
         Json d = p1.Poll(
             [](const auto& x) { return x.contains("lobby") && x["lobby"]["room"] != ""; }, 10);
         ASSERT_TRUE(d.contains("lobby") && d["lobby"]["room"] != "") << d;
-        EnterZone(p2, true, "0");
+        EnterZone(p2, standard, standard ? "0" : "1");
+        if (!standard) DeclineTheBidding();
         ASSERT_TRUE(duo->BothUntil([](const auto& x) { return x["isPlaying"] == true; }, 40))
             << duo->da << "\n"
             << duo->db << "\n"
@@ -118,7 +140,22 @@ protected:
         first = oneFirst ? &p1 : &p2;
         second = oneFirst ? &p2 : &p1;
         duo->Step(0);
-        state = testing_support::PositionOf(DFirst(), true);
+        state = testing_support::PositionOf(DFirst(), standard);
+    }
+
+    // In a zone with the bidding both players decline, each when its decision comes.
+    void DeclineTheBidding() {
+        auto deciding = [](const Json& d) {
+            return testing_support::HasLabel(d, "BtnWantFirst/Label");
+        };
+        for (int decision = 0; decision < 2; ++decision) {
+            ASSERT_TRUE(duo->Until(
+                [&](const auto& a, const auto& b) { return deciding(a) || deciding(b); }, 10))
+                << duo->da << "\n"
+                << duo->db;
+            (deciding(duo->da) ? *player1 : *player2).Send("tap BtnDontWantFirst");
+            duo->Step(0.4);
+        }
     }
 
     Json& D(OnlinePlayer* p) { return p == player1.get() ? duo->da : duo->db; }
@@ -201,6 +238,8 @@ protected:
     OnlinePlayer* second = nullptr;
     rules::MatchState state{rules::Variant::ChineseChess};
     int played = 0;
+    std::string language;  // the installations' language; "" the machine's default
+    bool standard = true;  // the standard-chess zone, else the first ratio zone (bidding)
 };
 
 // In the standard zone (entry 10 coins) draw and resign open on the own turn after eight own
@@ -416,5 +455,99 @@ TEST_F(MatchControlsTest, ChatEmotionsAndSentencesShowOnTheSenderSideOfBothClien
     EXPECT_EQ(Controls(DSecond())["chatShown"][1], "e418") << "nothing new was sent";
     EXPECT_FALSE(duo->da["online"]["ended"].get<bool>());
 }
+
+// The pages a player sees in each language, in the first ratio zone (hidden pieces, the
+// bidding, the bet panel): the multiplier of the first move, the option bar with draw and
+// resign, the chat's two tabs and a received sentence, the draw offer and its refusal.
+// The texts are the language's own; HANVEL_SCREENSHOT_DIR keeps the frames to look at.
+class MatchControlsLanguages : public MatchControlsTest,
+                               public ::testing::WithParamInterface<const char*> {
+protected:
+    MatchControlsLanguages() {
+        language = GetParam();
+        standard = false;
+    }
+    // Quiet moves: the side to move's first move that captures nothing and breaks no limit.
+    void PlayQuiet(int moves) {
+        for (int n = 0; n < moves; ++n) {
+            std::optional<Step> quiet;
+            for (rules::ChessId id = 0; id < rules::kChessCount && !quiet; ++id) {
+                const rules::Chess& c = state.board.GetChess(id);
+                if (c.isEaten || c.owner != state.currentPlayer) continue;
+                for (rules::Point to :
+                     rules::MoveTargetsOf(state.board, state.currentPlayer, id).destinations) {
+                    rules::MatchState trial = state;
+                    if (state.board.ChessIdAt(to) != rules::kNoChess ||
+                        trial.MoveChess(c.grid, to).result != rules::MoveResult::Continue)
+                        continue;
+                    quiet = Step{c.grid.x, c.grid.y, to.x, to.y};
+                    break;
+                }
+            }
+            ASSERT_TRUE(quiet) << "no quiet move at " << played;
+            Play({*quiet});
+        }
+    }
+};
+
+TEST_P(MatchControlsLanguages, ThePagesShowTheLanguagesOwnTexts) {
+    const std::string lang = GetParam();
+    const std::string tag = lang == "TraditionalChinese"  ? "tc"
+                            : lang == "SimplifiedChinese" ? "sc"
+                            : lang == "vi"                ? "vi"
+                                                          : "en";
+    EXPECT_EQ(Label(DFirst(), "lblBetBase"), TextIn("bet_base", lang) + "200");
+    PlayQuiet(1);
+    Shot(*second, "bet-ratio-" + tag);
+    EXPECT_EQ(
+        Label(DFirst(), "lblBetRatio"),
+        TextIn("bet_ratio", lang) + std::to_string(DFirst()["online"]["betRatio"].get<int>()));
+    PlayQuiet(15);
+    WaitMenuOpen();
+    first->Send("tap btnArrow");
+    first->Send("wait 0.5");
+    Shot(*first, "option-bar-" + tag);
+    first->Send("tap btnArrow");
+    first->Send("tap BtnChat");
+    duo->Step(0.6);
+    Shot(*first, "chat-emotions-" + tag);
+    first->Send("tap btnTabSentences");
+    duo->Step(0.3);
+    Shot(*first, "chat-sentences-" + tag);
+    EXPECT_TRUE(Unwrapped(Label(DFirst(), "sentence_2/Label")) == TextIn("sentence_2", lang) ||
+                Joined(Label(DFirst(), "sentence_2/Label")) == TextIn("sentence_2", lang))
+        << Label(DFirst(), "sentence_2/Label");
+    first->Send("tap sentence_2");
+    ASSERT_TRUE(
+        duo->Until([&](const auto&,
+                       const auto&) { return Controls(DSecond())["chatShown"][1] == "sentence_2"; },
+                   5))
+        << DSecond();
+    duo->Step(0.4);
+    Shot(*second, "chat-received-" + tag);
+    EXPECT_EQ(Label(DSecond(), "lblChatMsg2"), TextIn("sentence_2", lang));
+    duo->Step(0.5);
+    TapMenuButton(first, "BtnDraw");
+    ASSERT_TRUE(duo->Until(
+        [&](const auto&, const auto&) { return Controls(DSecond())["board"] == "DrawRequest"; }, 5))
+        << DSecond();
+    duo->Step(0.6);
+    Shot(*second, "draw-offer-" + tag);
+    EXPECT_EQ(Controls(DSecond())["boardText"], TextIn("draw_request", lang));
+    EXPECT_EQ(Label(DSecond(), "btnYes/Label"), TextIn("yes", lang));
+    EXPECT_EQ(Label(DSecond(), "btnNo/Label"), TextIn("no", lang));
+    second->Send("tap btnNo");
+    ASSERT_TRUE(duo->Until(
+        [&](const auto&, const auto&) { return Controls(DFirst())["board"] == "DrawRejected"; }, 5))
+        << DFirst();
+    duo->Step(0.6);
+    Shot(*first, "draw-rejected-" + tag);
+    EXPECT_EQ(Controls(DFirst())["boardText"], TextIn("draw_rejected", lang));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MatchControlsLanguages,
+                         ::testing::Values("TraditionalChinese", "SimplifiedChinese", "vi",
+                                           "English"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

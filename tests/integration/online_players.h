@@ -21,9 +21,12 @@ namespace testing_support {
 
 // A headless client with its own installation folder.
 struct OnlinePlayer {
+    // language: the installation's interface language; extra: more options of the client
+    // (its web API's address, for one).
     explicit OnlinePlayer(const std::string& server, const std::string& settingsJson = "",
-                          const std::string& language = "")
-        : dir(MakeTempDir("online")), client(Prepared(dir, settingsJson, language), server) {}
+                          const std::string& language = "", std::vector<std::string> extra = {})
+        : dir(MakeTempDir("online")),
+          client(Prepared(dir, settingsJson, language), server, std::move(extra)) {}
     // The installation folder, with a settings file and a chosen language when given.
     static const std::string& Prepared(const std::string& d, const std::string& settingsJson,
                                        const std::string& language = "") {

@@ -1,0 +1,267 @@
+// The in-match controls inside a real match scene on the virtual clock, with a client that
+// never connects (what it would send is dropped): when draw and resign open by the zone's
+// entry coins, the message board's kinds with their buttons and self-closing times, the
+// multiplier's places and timing, and the chat panel's slides.
+
+#include <gtest/gtest.h>
+
+#include "match/game_scene.h"
+#include "online/dialog_chat.h"
+#include "online/message_board.h"
+#include "online/net_server_connection.h"
+#include "online/online_match_controller.h"
+#include "online/online_match_scene.h"
+#include "platform/application.h"
+#include "platform/localization.h"
+#include "platform/save_file.h"
+#include "rules/setup.h"
+#include "shell/audio_util.h"
+#include "shell/dialog_base.h"
+#include "shell/game_util.h"
+#include "shell/prefs_util.h"
+#include "support/temp_dir.h"
+#include "wire/server_constants.h"
+
+namespace online {
+namespace {
+
+using SC = wire::ServerConstants;
+
+class MatchControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The game's own texts, in English.
+        platform::Localization& texts = platform::Localization::Shared();
+        language = texts.CurrentLanguage();
+        ASSERT_TRUE(texts.LoadTable(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv"));
+        texts.SetCurrentLanguage(platform::kLanguageEnglish);
+        shell::PrefsUtil::Bind(&store);
+        shell::GameUtil::ResetInstance();
+        shell::AudioUtil::ResetInstance();
+        shell::DialogUtil::ResetInstance();
+        shell::AudioUtil::BindDevice(&app.Audio());
+        shell::GameUtil& util = shell::GameUtil::GetInstance();
+        util.BindApplication(&app);
+        util.isOnline = true;
+        util.isChineseChess = false;
+        util.myId = "200";
+        util.SeedRandom(3);
+        util.currentRoomGroup = shell::RoomGroup("2#WR1#中級場#中级场#1000#200#R#T#N", false);
+        wire::Object ig;
+        ig.PutUtfStringArray(SC::PLAYER_ID, {"100", "200"})
+            .PutUtfStringArray(SC::PLAYER_NICKNAME, {"first", "me"})
+            .PutUtfStringArray(SC::PLAYER_PHOTO_ID, {"avatar_red", "avatar_red"})
+            .PutUtfStringArray(SC::PLAYER_GENDER, {"N", "N"})
+            .PutIntArray(SC::VERSION, {1, 1});
+        util.initGameData = ig;
+        util.serverConnection = std::make_shared<NetServerConnection>(platform::NetSettings{});
+        app.Scenes().Register("MainMenu", [](platform::Node&) {});
+        app.Scenes().Register("Game", [](platform::Node& root) {
+            match::BuildGameScene(root);
+            AddOnlineMatchNodes(root);
+        });
+        app.Scenes().LoadNow("Game");
+        app.Advance(0.05);
+        omc = FindOnlineMatchController(app.World());
+        ASSERT_NE(omc, nullptr);
+        gc = omc->gameController;
+        // The first mover's layout arrives, then "sg" with the first mover to move.
+        rules::Board board;
+        rules::SeededIntSource random(5);
+        const rules::StartOrder layout = rules::InitBoard(board, random);
+        wire::Object bi;
+        bi.PutIntArray(SC::CHESS_LIST, std::vector<std::int32_t>(layout.begin(), layout.end()));
+        omc->HandleBoardInited(bi);
+        omc->HandleStartGame(wire::Object().PutInt(SC::PLAYER_INDEX, 0).PutInt(SC::TIME_PASSED, 0));
+        app.Advance(2.6);
+        ASSERT_TRUE(gc->isPlaying);
+        ASSERT_EQ(omc->myIndex, 1);
+    }
+    void TearDown() override {
+        shell::GameUtil::GetInstance().BindApplication(nullptr);
+        shell::AudioUtil::BindDevice(nullptr);
+        shell::GameUtil::ResetInstance();
+        shell::AudioUtil::ResetInstance();
+        shell::DialogUtil::ResetInstance();
+        shell::PrefsUtil::Bind(nullptr);
+        platform::Localization& texts = platform::Localization::Shared();
+        texts.LoadTableText("key\tTraditionalChinese\tSimplifiedChinese\tvi\tEnglish\n");
+        texts.SetCurrentLanguage(language);
+    }
+    // The turn passes to that player, as a relayed move says.
+    void TurnTo(int player) {
+        omc->RefreshPlayers(&wire::Object().PutInt(SC::PLAYER_INDEX, player));
+    }
+
+    testing_support::TempDir dataDir;
+    platform::SaveStore store{dataDir.Path()};
+    std::string language;
+    platform::VirtualClock clock;
+    platform::Application app{clock};
+    OnlineMatchController* omc = nullptr;
+    match::GameController* gc = nullptr;
+};
+
+TEST_F(MatchControls, DrawAndResignOpenOnTheOwnTurnAfterTheZonesNumberOfOwnMoves) {
+    struct Case {
+        int coinsRequired;  // -1: no zone
+        bool developer;
+        int ownMoves;  // after this many own moves, on the own turn
+    };
+    const Case cases[] = {{1999, false, 8},  {2000, false, 7}, {49999, false, 7},
+                          {50000, false, 6}, {100, true, 2},   {-1, false, 11}};
+    for (const Case& c : cases) {
+        shell::GameUtil::GetInstance().isDeveloperVersion = c.developer;
+        if (c.coinsRequired < 0)
+            omc->currentZone.reset();
+        else
+            omc->currentZone = shell::RoomGroup(
+                "2#WR1#a#b#" + std::to_string(c.coinsRequired) + "#200#N#T#N", false);
+        omc->SetTimeToEnableDrawResignButtons();
+        TurnTo(1);
+        int opened = 0;
+        for (int n = 1; n <= 12 && !opened; ++n) {
+            EXPECT_FALSE(omc->IsDrawButtonEnabled() || omc->IsResignButtonEnabled()) << n;
+            omc->SendMoveChessRequest(16, 0, 3, 0, 4, false);  // an own move goes out
+            TurnTo(0);
+            EXPECT_FALSE(omc->IsDrawButtonEnabled() || omc->IsResignButtonEnabled())
+                << "never on the opponent's turn";
+            TurnTo(1);
+            if (omc->IsResignButtonEnabled()) opened = n;
+        }
+        EXPECT_EQ(opened, c.ownMoves)
+            << "entry " << c.coinsRequired << " developer " << c.developer;
+        EXPECT_TRUE(omc->IsDrawButtonEnabled());
+        EXPECT_EQ(omc->btnDraw->spriteName, "btn_draw_en");
+        EXPECT_EQ(omc->btnDraw->size.x, 207);
+        EXPECT_EQ(omc->btnDraw->size.y, 84);
+        omc->movesToShowMenuButtons = 10;
+    }
+}
+
+TEST_F(MatchControls, EachBoardKindHasItsButtonsAndClosesItselfOnceAfterItsTime) {
+    MessageBoard& board = *omc->messageBoard;
+    std::vector<std::string> calls;
+    board.onDrawAnswer = [&](bool yes) { calls.push_back(yes ? "accept" : "refuse"); };
+    board.onDrawRejectedClosed = [&] { calls.push_back("rejected closed"); };
+    board.onResignAnswer = [&](bool yes) { calls.push_back(yes ? "resign" : "keep"); };
+    struct Case {
+        BoardMessageType type;
+        const char* text;
+        bool hasNo;
+        double closesAfter;
+        const char* onItself;
+    };
+    const Case cases[] = {
+        {BoardMessageType::DrawRequest, "Your opponent offers a draw. Do you accept?", true, 10,
+         "refuse"},
+        {BoardMessageType::DrawRejected, "Your opponent declined the draw.", false, 5,
+         "rejected closed"},
+        {BoardMessageType::ResignConfirm, "Do you really want to resign?", true, 5, "keep"},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        board.ShowMessage(c.type);
+        app.Advance(0.5);
+        EXPECT_FLOAT_EQ(board.position.y, economy::MessageBase::kShownY) << c.text;
+        EXPECT_EQ(board.text, c.text);
+        EXPECT_TRUE(board.btnYes->ActiveInHierarchy());
+        EXPECT_EQ(board.btnNo->ActiveInHierarchy(), c.hasNo);
+        app.Advance(c.closesAfter - 0.6);
+        EXPECT_TRUE(calls.empty()) << c.text << " closed early";
+        EXPECT_TRUE(board.IsShowing());
+        app.Advance(0.2);
+        EXPECT_EQ(calls, std::vector<std::string>{c.onItself}) << c.text;
+        app.Advance(0.6);
+        EXPECT_FALSE(board.ActiveSelf()) << "slid out and put away";
+        EXPECT_FLOAT_EQ(board.position.y, economy::MessageBase::kHiddenY);
+        app.Advance(c.closesAfter);
+        EXPECT_EQ(calls.size(), 1u) << "closed once";
+    }
+}
+
+TEST_F(MatchControls, AnAnswerByHandCancelsTheSelfClosingAndRunsOnce) {
+    MessageBoard& board = *omc->messageBoard;
+    std::vector<bool> answers;
+    board.onDrawAnswer = [&](bool yes) { answers.push_back(yes); };
+    struct Case {
+        const char* button;
+        bool yes;
+    };
+    for (const Case& c : {Case{"btnYes", true}, Case{"btnNo", false}}) {
+        answers.clear();
+        board.ShowMessage(BoardMessageType::DrawRequest);
+        app.Advance(3);
+        platform::Button* b = c.yes ? board.btnYes : board.btnNo;
+        b->Click();
+        b->Click();  // a second press in the same moment changes nothing
+        EXPECT_TRUE(answers.empty()) << "the action runs 0.1 s after the press";
+        app.Advance(0.15);
+        EXPECT_EQ(answers, std::vector<bool>{c.yes}) << c.button;
+        app.Advance(10);
+        EXPECT_EQ(answers, std::vector<bool>{c.yes}) << "no second answer at 10 s";
+        EXPECT_FALSE(board.ActiveSelf());
+    }
+}
+
+TEST_F(MatchControls, TheMultiplierOfABidIsShownHigherThanThatOfAMove) {
+    platform::Label& times = *omc->lblBetTimes;
+    // A claim in the bidding (no move yet): at y -200.
+    omc->HandleBeFirst(
+        wire::Object().PutInt(SC::SENDER_INDEX, 0).PutBool(SC::BE_FIRST_VALUE, true));
+    EXPECT_TRUE(times.ActiveSelf());
+    EXPECT_EQ(times.ShownText(), "x 2");
+    EXPECT_FLOAT_EQ(times.position.y, -200);
+    app.Advance(1.35);
+    EXPECT_FALSE(times.ActiveSelf()) << "hidden 1.3 s after it showed";
+    EXPECT_FLOAT_EQ(times.position.y, -600);
+    // The first move, revealing a kind of ratio 2: at y 40, and the ratio doubles again.
+    wire::Object mc;
+    mc.PutInt(SC::MESSAGE_ID, 1).PutInt(SC::SENDER_INDEX, 0).PutInt(SC::BET_RATIO, 2);
+    omc->ShowBetRatio(mc);
+    EXPECT_EQ(times.ShownText(), "x 2");
+    EXPECT_FLOAT_EQ(times.position.y, 40);
+    app.Advance(0.3);
+    EXPECT_NEAR(times.scale.x, 1, 1e-3) << "grown in 0.3 s";
+    app.Advance(0.9);
+    EXPECT_LT(times.opacity, 1) << "fading after 1 s";
+    EXPECT_EQ(shell::GameUtil::GetInstance().betRatio, 4);
+    EXPECT_EQ(omc->lblBetRatio->ShownText(), "Ratio: 4");
+}
+
+TEST_F(MatchControls, TheChatPanelSlidesInAndOutAndAChoiceShowsOnTheOwnSide) {
+    DialogChat& chat = *omc->dialogChat;
+    ASSERT_EQ(chat.emotionButtons.size(), 32u);
+    EXPECT_EQ(chat.emotionButtons[0]->name, "e415");
+    EXPECT_EQ(chat.emotionButtons[0]->spriteName, "e415");
+    EXPECT_EQ(chat.emotionButtons[31]->spriteName, "dead");
+    ASSERT_EQ(chat.sentenceButtons.size(), 12u);
+    EXPECT_EQ(chat.sentenceButtons[2]->name, "sentence_3");
+    EXPECT_EQ(chat.sentenceButtons[2]->TextLabel().ShownText(), "Good move!");
+    omc->BtnChatClicked();
+    EXPECT_TRUE(chat.imgBackground->ActiveSelf());
+    app.Advance(0.45);
+    EXPECT_FLOAT_EQ(chat.panel->position.y, DialogChat::kShownY);
+    chat.SelectTab(1);
+    EXPECT_FALSE(chat.panEmotions->ActiveSelf());
+    EXPECT_EQ(chat.btnTabSentences->spriteName, "chat_tab_sentences");
+    EXPECT_EQ(chat.btnTabSentences->depth, 4);
+    EXPECT_EQ(chat.btnTabEmotions->depth, 0);
+    chat.SentenceClicked(3);
+    EXPECT_EQ(omc->lastChatShown[0], "sentence_3");
+    EXPECT_EQ(gc->playerInfo->lblChatMsg[0]->ShownText(), "Good move!");
+    EXPECT_FALSE(chat.imgBackground->ActiveSelf()) << "the page takes taps again at once";
+    app.Advance(0.35);
+    EXPECT_FALSE(chat.panel->ActiveSelf());
+    // The opponent's emotion shows on the opponent's side; its own relay is not shown twice.
+    omc->HandleSendEmotion(
+        wire::Object().PutInt(SC::SENDER_INDEX, 0).PutUtfString(SC::CHAT_MESSAGE, "bomb"));
+    omc->HandleSendEmotion(
+        wire::Object().PutInt(SC::SENDER_INDEX, 1).PutUtfString(SC::CHAT_MESSAGE, "kiss"));
+    EXPECT_EQ(omc->lastChatShown[1], "bomb");
+    EXPECT_EQ(gc->playerInfo->emoPlayer[1]->spriteName, "bomb");
+    EXPECT_EQ(omc->lastChatShown[0], "sentence_3");
+}
+
+}  // namespace
+}  // namespace online
