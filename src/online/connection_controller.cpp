@@ -226,6 +226,12 @@ void ConnectionController::PlayOnline(shell::GameType gameType) {
 // ---- Login -------------------------------------------------------------------------------
 
 std::string ConnectionController::LoginSecret() {
+    // An account a social link moved this installation onto has a secret of its own.
+    const std::string linked = PrefsUtil::GetString(PrefsUtil::LinkedAccountId, "", true);
+    if (!linked.empty() && linked == GameUtil::GetInstance().GetMySavedId()) {
+        std::string secret = PrefsUtil::GetString(PrefsUtil::LinkedAccountSecret, "", true);
+        if (!secret.empty()) return secret;
+    }
     std::string secret = PrefsUtil::GetString(PrefsUtil::Password, "", true);
     if (!secret.empty()) return secret;
     const ConnectionSettings& cs = ConnectionSettings::Current();

@@ -336,7 +336,8 @@ void GUILobby::CreateRoom() {
     if (isPlayAgain || isFriend)
         roomPassword = (isPlayAgain ? "rp" : "fd") + std::to_string(util.RandomRange(1, 1000000));
     request.password = roomPassword;
-    request.groupId = util.currentRoomGroup ? util.currentRoomGroup->serverName : "FD";
+    request.groupId =
+        util.currentRoomGroup ? util.currentRoomGroup->serverName : std::string(kFriendRoomGroup);
     request.maxUsers = 2;
     request.maxSpectators = 0;
     request.isPrivate = false;
@@ -388,6 +389,14 @@ void GUILobby::JoinPlayAgainRoom() {
 void GUILobby::OnRoomJoined(const NetEvent& e) {
     GameUtil& util = GameUtil::GetInstance();
     RemoveJoinListeners();
+    // The invitation names the room; only a friends' room is one the friend agreed to. A
+    // room of a zone would play for its stakes.
+    if (util.gameType == GameType::FriendInvitee && e.room.groupId != kFriendRoomGroup) {
+        spdlog::warn("lobby: the invited room {} is in group {}, not a friends' room; left",
+                     e.room.id, e.room.groupId);
+        LeaveUnavailableFriendRoom();
+        return;
+    }
     util.kordoRoomId = e.room.id;
     roomJoined = e.room.name;
     PrefsUtil::SaveValue(PrefsUtil::LastRoomName, e.room.name, false);
@@ -427,20 +436,25 @@ void GUILobby::OnRoomJoinError(const NetEvent& e) {
     // of our own would only wait for nobody.
     if (util.gameType == GameType::FriendInvitee) {
         spdlog::info("lobby: the friend's room cannot be joined ({})", e.errorMessage);
-        CancelJoinGame(true);
-        if (platform::Node* friends = guiFriendList.Get())
-            util.GoToPage(this, friends, GamePage::FriendList);
-        if (dialogMessage) {
-            dialogMessage->SetMessage(shell::DialogMessageType::GeneralMessage,
-                                      shell::ui::Text("fd_room_gone"));
-            dialogMessage->ShowDialog();
-        }
+        LeaveUnavailableFriendRoom();
         return;
     }
     spdlog::info("lobby: no room to join ({}); creating one", e.errorMessage);
     RemoveJoinListeners();
     AddJoinListeners();  // the new room's join event
     CreateRoom();
+}
+
+void GUILobby::LeaveUnavailableFriendRoom() {
+    CancelJoinGame(true);
+    GameUtil& util = GameUtil::GetInstance();
+    if (platform::Node* friends = guiFriendList.Get())
+        util.GoToPage(this, friends, GamePage::FriendList);
+    if (dialogMessage) {
+        dialogMessage->SetMessage(shell::DialogMessageType::GeneralMessage,
+                                  shell::ui::Text("fd_room_gone"));
+        dialogMessage->ShowDialog();
+    }
 }
 
 void GUILobby::OnPlayAgainRoomInfoReceived(const wire::Object& data) {

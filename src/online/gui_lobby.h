@@ -13,11 +13,12 @@
 // A friend match: the inviter creates a password room in group "FD" and invites the
 // friend (60 s to answer, "ri", "pw", "pnn"); a refusal ends the waiting with
 // "fd_ivt_rejected" and goes back to the friend list. The invitee joins the room its
-// accepted invitation names; a room that is gone sends it to the friend list with
-// "fd_room_gone".
+// accepted invitation names; a room that is gone, or one outside group "FD" (a zone's
+// room would play for its stakes), sends it to the friend list with "fd_room_gone".
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/button.h"
@@ -71,6 +72,7 @@ public:
     static constexpr double kReMatchDelay = 1;
     static constexpr double kPlayAgainMessageDelay = 1.5;
     static constexpr int kInvitationSeconds = 60;  // the friend's time to answer
+    static constexpr std::string_view kFriendRoomGroup = "FD";  // rooms of friend matches
     static constexpr float kStatusXFriendInvitor = -121;
     static constexpr float kStatusX = -101;
 
@@ -142,6 +144,7 @@ private:
     void CreateRoom();
     void JoinInvitedRoom();
     void InviteFriend();
+    void LeaveUnavailableFriendRoom();  // back to the friend list with "fd_room_gone"
     void JoinPlayAgainRoom();
     void OnRoomJoined(const platform::NetEvent& e);
     void OnRoomJoinError(const platform::NetEvent& e);

@@ -18,8 +18,7 @@ namespace ui = shell::ui;
 DialogUpdateName::DialogUpdateName(std::string name) : DialogBase(std::move(name)) {
     size = {640, 560};
     ui::AddSprite(*this, "imgFrame", "dialog_frame", {0, 0}, size);
-    ui::AddLabel(*this, "lblTitle", ui::Text("nickname_First"), 36, {0, 200}, {560, 60})->color =
-        ui::kDialogInk;
+    ui::AddLabel(*this, "lblTitle", ui::Text("nickname_First"), 34, {0, 225}, {560, 60});
     ui::AddDialogText(*this, "lblNote", ui::Text("nickname_note"), 24, {0, 120}, {540, 80});
     ui::AddSprite(*this, "imgInputBg", "input_bg", {0, 20}, {520, 80});
     inputName = Add<platform::TextInput>("InputName");

@@ -413,13 +413,13 @@ void GUISettings::BtnLoginWithFacebookClicked() {
             text.replace(at, 1, "Facebook");
         return text;
     };
-    dialogMessage->ShowDialog(replaceHash(ui::Text("facebook_login_title")),
-                              replaceHash(ui::Text("facebook_login_body")), {"ok", "cancel"},
-                              [this](const std::string& button) {
-                                  if (button != "ok") return;
-                                  BackToMainMenu();
-                                  if (loginWithFacebook) loginWithFacebook();
-                              });
+    dialogMessage->ShowDialog(
+        replaceHash(ui::Text("facebook_login_title")), replaceHash(ui::Text("facebook_login_body")),
+        {ui::Text("ok"), ui::Text("cancel")}, [this](const std::string& button) {
+            if (button != ui::Text("ok")) return;
+            BackToMainMenu();
+            if (loginWithFacebook) loginWithFacebook();
+        });
 }
 
 void GUISettings::BtnFacebookLogoutClicked() {

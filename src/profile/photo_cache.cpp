@@ -90,6 +90,12 @@ void PhotoCache::Load(platform::Sprite& image, const std::string& photoId) {
         return;
     }
     wanted.erase(&image);  // a later ask replaces an unanswered one
+    // A photo id never changes its picture: one read this run is shown again as it is.
+    std::string name = shell::PhotoSpriteName(photoId);
+    if (app->Sprites().Has(name)) {
+        image.SetSprite(name);
+        return;
+    }
     if (IsPhotoExist(photoId) && LoadPhotoFromFile(&image, photoId)) return;
     LoadPhotoFromInternet(&image, photoId);
 }

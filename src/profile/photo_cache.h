@@ -64,8 +64,9 @@ public:
     std::filesystem::path PathOf(std::string_view photoId) const;
     bool IsPhotoExist(std::string_view photoId) const;
 
-    // The loader of shell/photo_view.h: the cached file, else a download. The image shows
-    // the photo once it is there, unless it was asked for another photo meanwhile.
+    // The loader of shell/photo_view.h: a photo read earlier in this run, else the cached
+    // file, else a download. The image shows the photo once it is there, unless it was
+    // asked for another photo meanwhile.
     void Load(platform::Sprite& image, const std::string& photoId);
     // The cached file into the image; false (image unchanged) when it is missing or broken.
     bool LoadPhotoFromFile(platform::Sprite* image, const std::string& photoId);

@@ -1,14 +1,18 @@
 #include "profile/profile_scene.h"
 
+#include "online/connection_controller.h"
 #include "profile/api_util.h"
+#include "profile/connect_account_controller.h"
 #include "profile/dialog_update_name.h"
 #include "profile/gui_privacy.h"
 #include "profile/gui_ranking.h"
 #include "profile/gui_settings.h"
+#include "profile/stand_in_social_login.h"
 #include "shell/android_common_plugins.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_menu_message.h"
 #include "shell/dialog_message2.h"
+#include "shell/game_util.h"
 #include "shell/gui_main_menu.h"
 #include "shell/image_path_receiver.h"
 #include "shell/main_menu_scene.h"
@@ -76,6 +80,29 @@ void AddProfileNodes(platform::Node& root) {
         auto* page = dynamic_cast<GUISettings*>(settingsRef.Get());
         APIUtil::GetInstance().LoadPhotoFromFileWithRealPath(page ? page->imgPhoto : nullptr,
                                                              imagePath);
+    };
+
+    // Account linking, through the desktop's stand-in social login.
+    StandInSocialLogin& social = StandInSocialLogin::GetInstance();
+    auto* signIn = shell::AddDialog<DialogSocialSignIn>(root, "DialogSocialSignIn");
+    social.form = platform::NodeRef(signIn);
+    auto* linking = root.Add<ConnectAccountController>("ConnectAccountController");
+    linking->provider = &social;
+    linking->guiMainMenu = menu;
+    if (auto* connection =
+            shell::FindSceneChild<online::ConnectionController>(root, "ConnectionController")) {
+        auto reconnect = [connection] { connection->RetryConnection(true, false, false); };
+        linking->reconnect = reconnect;
+        menu->reconnectFromScratch = reconnect;
+    }
+    menu->loginWithFacebook = [linking](shell::GUIMainMenu* m) { linking->LoginWithFacebook(m); };
+    menu->logoutSocialAccount = [linking](shell::GUIMainMenu* m) {
+        linking->LogoutSocialAccount(m);
+    };
+    settings->loginWithFacebook = [menu] { menu->ConnectToFacebook(); };
+    settings->logoutFacebook = [menu] { menu->LogoutSocialAccount("F"); };
+    shell::GameUtil::GetInstance().socialLoginUserId = [] {
+        return StandInSocialLogin::GetInstance().AccessTokenUserId();
     };
 }
 

@@ -8,6 +8,7 @@
 #include "shell/dialog_base.h"
 #include "shell/dialog_computer.h"
 #include "shell/dialog_exit.h"
+#include "shell/dialog_loading.h"
 #include "shell/dialog_message2.h"
 #include "shell/game_util.h"
 #include "shell/gui_htp.h"
@@ -444,6 +445,55 @@ void GUIMainMenu::BtnHowToPlayClicked() {
         htp->Show();
     else
         ShowComingSoon();
+}
+
+// ---- Account linking -------------------------------------------------------------------
+
+void GUIMainMenu::ConnectToFacebook() {
+    if (dialogLoading) dialogLoading->ShowDialog(true);
+    GameUtil::GetInstance().TrackEvent("main_menu_btn", "type", std::string("facebook_login"));
+    if (loginWithFacebook)
+        loginWithFacebook(this);
+    else
+        ConnectAccountLoginResult(0, "F");
+}
+
+void GUIMainMenu::ConnectAccountLoginResult(int resultCode, const std::string& socialIDType) {
+    if (resultCode == 1) {
+        if (reconnectFromScratch) reconnectFromScratch();
+        return;
+    }
+    LogoutSocialAccountNow();
+    if (dialogLoading) dialogLoading->HideDialog(true);
+    platform::Application* app = App();
+    if (!app) return;
+    platform::MessageBoxRequest request;
+    request.caption = socialIDType == "A" ? "Apple" : "Facebook";
+    request.message = ui::Text(resultCode == 0 ? "sn_login_error" : "sn_login_cancelled");
+    request.buttons = {ui::Text("ok")};
+    request.cancellable = true;
+    platform::MessageBox::Show(*app, std::move(request), nullptr);
+}
+
+void GUIMainMenu::LogoutSocialAccount(const std::string& socialAccType) {
+    AudioUtil::GetInstance().PlayButtonClickSound();
+    if (!dialogMessage) return LogoutSocialAccountNow();
+    auto replaceHash = [&](std::string text) {
+        const char* with = socialAccType == "A" ? "Apple" : "Facebook";
+        for (size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1))
+            text.replace(at, 1, with);
+        return text;
+    };
+    dialogMessage->ShowDialog(replaceHash(ui::Text("facebook_logout_title")),
+                              replaceHash(ui::Text("facebook_logout_body")),
+                              {ui::Text("ok"), ui::Text("cancel")},
+                              [this](const std::string& button) {
+                                  if (button == ui::Text("ok")) LogoutSocialAccountNow();
+                              });
+}
+
+void GUIMainMenu::LogoutSocialAccountNow() {
+    if (logoutSocialAccount) logoutSocialAccount(this);
 }
 
 }  // namespace shell

@@ -55,6 +55,10 @@ public:
     // Asks the server how many players are online (its answer reaches RefreshPlayerCount);
     // set by the scene that holds the connection.
     std::function<void()> requestPlayerCount;
+    // Account linking (set by the scene when the run has a social login), and the
+    // connection's fresh reconnect that logs in again with the saved identity.
+    std::function<void(GUIMainMenu*)> loginWithFacebook, logoutSocialAccount;
+    std::function<void()> reconnectFromScratch;
     // The photo change the web client offers (the picker, then the upload); without it
     // the photo button says "coming soon".
     std::function<void()> changePhoto;
@@ -93,6 +97,13 @@ public:
     void MuteBGMusic();
     void UnPauseBackgorundMusic();
     void ShowComingSoon();
+
+    // Account linking: the busy indicator and the social login; its result (1 linked: log
+    // in again; 0 failed, -1 cancelled: unlink and say so); unlinking after a confirmation.
+    void ConnectToFacebook();
+    void ConnectAccountLoginResult(int resultCode, const std::string& socialIDType);
+    void LogoutSocialAccount(const std::string& socialAccType);
+    void LogoutSocialAccountNow();
 
     // Button handlers (0.1 s after the click)
     void BtnOnlinePlayClicked();

@@ -59,6 +59,8 @@ std::span<const PrefsUtil::KeyInfo> PrefsUtil::KeyTable() {
         {"BankruptRedeemTimes", BankruptRedeemTimes, SaveType::Int, false},
         {"BankruptRedeemWatchedAdsTimes", BankruptRedeemWatchedAdsTimes, SaveType::Int, false},
         {"HasVibration", HasVibration, SaveType::Bool, false},
+        {"LinkedAccountId", LinkedAccountId, SaveType::Text, true},
+        {"LinkedAccountSecret", LinkedAccountSecret, SaveType::Text, true},
         {"AgreedSubmitRecord", AgreedSubmitRecord, std::nullopt, false},
         {"HasUpdatedDeviceID", HasUpdatedDeviceID, SaveType::Bool, false},
         {"ViewedRewardVideoCount", ViewedRewardVideoCount, SaveType::Int, false},

@@ -64,13 +64,19 @@ public:
     static constexpr std::string_view BankruptRedeemTimes = "bt2";             // int
     static constexpr std::string_view BankruptRedeemWatchedAdsTimes = "bwa";   // int
     static constexpr std::string_view HasVibration = "hvb";                    // bool
-    static constexpr std::string_view PlayComputer = "cpo";   // bool: local play against the computer
-    static constexpr std::string_view ComputerSide = "cps";   // int: the computer's side, 0 red, 1 black
-    static constexpr std::string_view ComputerLevel = "cpl";  // int: the computer's level, 1-8
-    static constexpr std::string_view AgreedSubmitRecord = "asr";              // reserved
-    static constexpr std::string_view HasUpdatedDeviceID = "hud";              // bool
-    static constexpr std::string_view ViewedRewardVideoCount = "vrc";          // int
-    static constexpr std::string_view LastViewRewardVideoDate = "lrc";         // text
+    // The account a social link moved this installation onto, and the secret the server
+    // gave for it; the installation's own secret ("pwd") stays for its first account.
+    static constexpr std::string_view LinkedAccountId = "lpi";      // text, enciphered
+    static constexpr std::string_view LinkedAccountSecret = "lpw";  // text, enciphered
+    static constexpr std::string_view PlayComputer =
+        "cpo";  // bool: local play against the computer
+    static constexpr std::string_view ComputerSide =
+        "cps";  // int: the computer's side, 0 red, 1 black
+    static constexpr std::string_view ComputerLevel = "cpl";       // int: the computer's level, 1-8
+    static constexpr std::string_view AgreedSubmitRecord = "asr";  // reserved
+    static constexpr std::string_view HasUpdatedDeviceID = "hud";  // bool
+    static constexpr std::string_view ViewedRewardVideoCount = "vrc";             // int
+    static constexpr std::string_view LastViewRewardVideoDate = "lrc";            // text
     static constexpr std::string_view LastViewRewardedForResultPageDate = "lrr";  // text
     static constexpr std::string_view ViewRewardedCountForResultPage = "vcr";     // int
     static constexpr std::string_view IOSAppTrackingTransparency = "att";         // reserved

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "integration/online_players.h"
+#include "wire/message.h"
+#include "wire/server_constants.h"
 
 namespace {
 
@@ -199,6 +201,47 @@ TEST_F(FriendInvitationTest, AcceptingAfterTheInviterGaveUpEndsOnTheFriendList) 
     EXPECT_EQ(Flat(Label(e, "lblMessage")), EnglishText("fd_room_gone")) << e;
     EXPECT_EQ(e["page"], "FriendList") << e << b.client.Stderr();
     EXPECT_FALSE(e.contains("lobby")) << e;
+}
+
+// An invitation is the inviter's word: one that names a room of a zone (where the match
+// would play for the zone's stakes) is not followed into it.
+TEST_F(FriendInvitationTest, AnInvitationIntoAZonesRoomIsLeftAtOnce) {
+    namespace k = wire::key;
+    using wire::MessageKind;
+    OnlinePlayer b(Address(server));
+    const std::string friendId = b.WaitUntil("loggedIn", "true", 15).value("myId", "");
+    testing_support::RawClient raw(server.Port());
+    auto login = raw.Login("guest", "secret-of-the-raw-inviter-1");
+    ASSERT_TRUE(login && login->kind == MessageKind::LoginOk);
+    raw.Send(MessageKind::CreateRoom,
+             wire::Object()
+                 .PutUtfString(k::Name, "NR1_stakes")
+                 .PutUtfString(k::Group, "NR1")
+                 .PutUtfString(k::Password, "fd77")
+                 .PutShort(k::MaxUsers, 2)
+                 .PutUtfString(k::ExtensionId, std::string(wire::kRoomExtensionId))
+                 .PutUtfString(k::ExtensionClass, std::string(wire::kRoomExtensionClass)));
+    auto joined = raw.WaitFor(MessageKind::RoomJoin);
+    ASSERT_TRUE(joined);
+    const int32_t room = *joined->body.GetInt(k::RoomId);
+    raw.Send(MessageKind::InviteUsers,
+             wire::Object()
+                 .PutUtfStringArray(k::UserNames, {friendId})
+                 .PutShort(k::Seconds, 60)
+                 .PutObject(k::Params, wire::Object()
+                                           .PutInt("ri", room)
+                                           .PutUtfString("pw", "fd77")
+                                           .PutUtfString("pnn", "Mallory")));
+    nlohmann::json e =
+        b.Poll([](const auto& x) { return HasDialog(x, "DialogFdInvitedToPlay"); }, 10);
+    ASSERT_TRUE(e.contains("invitation")) << e;
+    b.Send("tap BtnAccept");
+    e = b.Poll([](const auto& x) { return HasDialog(x, "DialogMessage"); }, 10);
+    EXPECT_EQ(Flat(Label(e, "lblMessage")), EnglishText("fd_room_gone")) << e;
+    EXPECT_EQ(e["page"], "FriendList") << e << b.client.Stderr();
+    // It was in the room for a moment, and left it without announcing itself.
+    EXPECT_TRUE(raw.WaitFor(MessageKind::UserEnterRoom));
+    EXPECT_TRUE(raw.WaitFor(MessageKind::UserExitRoom));
 }
 
 TEST_F(FriendInvitationTest, APlayerWaitingInTheLobbyRefusesAutomatically) {

@@ -3,13 +3,20 @@
 
 #include "profile/photo_cache.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/png.h"
 #include "platform/sprite.h"
+#include "profile/http_client.h"
 #include "shell/photo_view.h"
 #include "shell/shell_fixture.h"
 
@@ -192,5 +199,124 @@ TEST_F(PhotoCacheTest, ThePhotoRuleAsksTheLoaderOnlyForARealPhotoNotShownYet) {
         EXPECT_EQ(!asked.empty(), s.asks) << s.shownBefore << " then " << s.photoId;
     }
 }
+
+// A loopback web server of one answer: the first connection gets `answer` once its
+// request has arrived.
+class OneAnswer {
+public:
+    explicit OneAnswer(std::string answer) {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd, 4);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        thread = std::thread([this, answer = std::move(answer)] {
+            int c = accept(fd, nullptr, nullptr);
+            if (c < 0) return;
+            char buf[4096];
+            ssize_t n = read(c, buf, sizeof buf);
+            if (n > 0) request.assign(buf, static_cast<size_t>(n));
+            // The client may hang up half way (an answer it refuses): no SIGPIPE.
+            for (size_t sent = 0; sent < answer.size();) {
+                ssize_t w = send(c, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+                if (w <= 0) break;
+                sent += static_cast<size_t>(w);
+            }
+            close(c);
+        });
+    }
+    ~OneAnswer() {
+        shutdown(fd, SHUT_RDWR);
+        close(fd);
+        thread.join();
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port) + "/hanvel/"; }
+    int fd = -1, port = 0;
+    std::string request;
+    std::thread thread;
+};
+
+std::string HttpAnswer(const std::string& statusLine, const std::string& body) {
+    return "HTTP/1.1 " + statusLine +
+           "\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+struct DownloadCase {
+    const char* what;
+    std::string answer;
+    bool shown;
+};
+
+class PhotoDownloadTest : public shell::test::ShellTest,
+                          public ::testing::WithParamInterface<DownloadCase> {};
+
+TEST_P(PhotoDownloadTest, OnlyAGoodPhotoIsShownAndCachedAndNothingElseIsKept) {
+    OneAnswer web(GetParam().answer);
+    profile::HttpClient http(app.Posts(), {2, 5});
+    PhotoCache cache;
+    cache.Bind(&app, &http, dir.Path(), web.Base());
+    platform::Sprite image{"avatar_red"};
+    cache.Load(image, "10000001_2");
+    EXPECT_EQ(cache.PendingDownloads(), 1u);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (cache.PendingDownloads() > 0 && std::chrono::steady_clock::now() < end) {
+        app.Advance(0.02);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(cache.PendingDownloads(), 0u) << GetParam().what << ": the answer never came";
+    EXPECT_EQ(web.request.rfind("GET /hanvel/photo/10000001_2.png ", 0), 0u) << web.request;
+    const auto file = std::filesystem::path(dir.Path()) / "photo" / ".10000001_2.png";
+    if (GetParam().shown) {
+        EXPECT_EQ(image.spriteName, "photo:10000001_2") << GetParam().what;
+        platform::Image cached;
+        std::string error;
+        ASSERT_TRUE(platform::ReadPngFile(file.string(), &cached, &error)) << error;
+        EXPECT_EQ(cached.width, 200);
+    } else {
+        EXPECT_EQ(image.spriteName, "avatar_red") << GetParam().what;
+        EXPECT_FALSE(std::filesystem::exists(file)) << GetParam().what << ": nothing is cached";
+        EXPECT_FALSE(app.Sprites().Has("photo:10000001_2"));
+    }
+}
+
+TEST_F(PhotoCacheTest, ImagesWaitingForOnePhotoShareOneDownloadAndTheLastAskWins) {
+    OneAnswer web(HttpAnswer("200 OK", Png(200, 200)));
+    profile::HttpClient http(app.Posts(), {2, 5});
+    cache.Bind(&app, &http, dir.Path(), web.Base());
+    platform::Sprite panel{"avatar_red"}, row{"avatar_red"}, changed{"avatar_red"};
+    cache.Load(panel, "3_1");
+    cache.Load(row, "3_1");
+    cache.Load(changed, "3_1");
+    cache.Load(changed, "4_1");  // asked for another photo meanwhile
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (panel.spriteName != "photo:3_1" && std::chrono::steady_clock::now() < end) {
+        app.Advance(0.02);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(panel.spriteName, "photo:3_1");
+    EXPECT_EQ(row.spriteName, "photo:3_1");
+    EXPECT_EQ(changed.spriteName, "avatar_red") << "it wants another photo now";
+    int photoRequests = 0;
+    for (const auto& r : http.Requests()) photoRequests += r.path == "/hanvel/photo/3_1.png";
+    EXPECT_EQ(photoRequests, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PhotoDownloadTest,
+    ::testing::Values(
+        DownloadCase{"the server's photo", HttpAnswer("200 OK", Png(200, 200)), true},
+        DownloadCase{"no such photo", HttpAnswer("404 Not Found", "{\"error\": \"no photo\"}"),
+                     false},
+        DownloadCase{"not a picture", HttpAnswer("200 OK", "<html>hello</html>"), false},
+        DownloadCase{"a bomb's header", HttpAnswer("200 OK", PngClaiming(60000, 60000)), false},
+        DownloadCase{"cut short", HttpAnswer("200 OK", Png(200, 200).substr(0, 500)), false},
+        DownloadCase{"a body over 1 MiB",
+                     HttpAnswer("200 OK", Png(200, 200) + std::string(2 << 20, 'x')), false}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
