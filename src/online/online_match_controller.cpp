@@ -11,6 +11,7 @@
 #include "online/net_server_connection.h"
 #include "online/online_match_dialogs.h"
 #include "platform/application.h"
+#include "shell/ads_hooks.h"
 #include "shell/android_common_plugins.h"
 #include "shell/audio_util.h"
 #include "shell/game_util.h"
@@ -393,6 +394,14 @@ void OnlineMatchController::StartGameOnline() {
     }
     ++util.playedOnlineGameTimes;
     util.CheckNeedCacheInterstitial();
+    // 3 s in, the start animation is over: the interstitial for the end of the match is
+    // loaded, and the banner comes up unless the zone has no adverts.
+    if (platform::Application* app = App())
+        app->Tasks().After(Life(), kAdvertsAfterStart, [this] {
+            shell::AdsHooks::Call(shell::AdsHooks::Get().cacheInterstitial,
+                                  "cache the interstitial");
+            if (!gameController->isEnd) gameController->DisplayBannerAdsNow();
+        });
 }
 
 void OnlineMatchController::SendBoardInfoToServer(const rules::StartOrder& chesses,

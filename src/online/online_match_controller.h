@@ -71,6 +71,7 @@ public:
     static constexpr float kAcknowledgeTime = 4;
     static constexpr float kAliveTime = 60;
     static constexpr float kBoardWaitFirst = 6;    // the first mover, per sending
+    static constexpr double kAdvertsAfterStart = 3;  // the banner and the interstitial's load
     static constexpr float kBoardWaitSecond = 15;  // the second mover, for "bi" and "sg"
     static constexpr double kPingCheckDelay = 6;
     static constexpr double kBeFirstResultTime = 0.5;

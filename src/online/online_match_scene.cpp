@@ -1,5 +1,6 @@
 #include "online/online_match_scene.h"
 
+#include "economy/ads_util.h"
 #include "match/game_option_bar.h"
 #include "match/game_scene.h"
 #include "online/dialog_chat.h"
@@ -148,6 +149,7 @@ void AddOnlineMatchNodes(platform::Node& root) {
     if (!gc) return;
     auto* controller = root.Add<OnlineMatchController>("Game");
     controller->gameController = gc;
+    gc->bannerAds = &economy::MatchBannerAds::Get();
     if (platform::Application* app = root.App()) {
         controller->asCountDown = std::make_unique<platform::AudioSource>(app->Audio());
         controller->asCountDown->SetClip("audio/CountDown");

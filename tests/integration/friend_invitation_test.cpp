@@ -165,6 +165,22 @@ TEST_F(FriendInvitationTest, ARefusalSendsTheInviterBackToTheFriendList) {
     EXPECT_EQ(d["friendList"]["searchKey"], friendId) << d;
 }
 
+// Another dialog that takes the invitation's place (here a moderator's message) refuses
+// it: the inviter is not left waiting for an answer nobody can give.
+TEST_F(FriendInvitationTest, AnInvitationPushedAsideByAnotherDialogIsRefused) {
+    OnlinePlayer a(Address(server)), b(Address(server));
+    Invite(a, b);
+    if (HasFatalFailure()) return;
+    const std::string friendId = b.Dump().value("myId", "");
+    std::string out;
+    ASSERT_EQ(server.Admin({"moderator-message", "Maintenance at noon"}, &out), 0) << out;
+    nlohmann::json e = b.Poll([](const auto& x) { return HasDialog(x, "DialogMessage"); }, 10);
+    EXPECT_FALSE(HasDialog(e, "DialogFdInvitedToPlay")) << e;
+    nlohmann::json d = PollWhileRunning(
+        a, {&b}, [](const auto& x) { return HasDialog(x, "DialogMessage"); }, 10);
+    EXPECT_EQ(Flat(Label(d, "lblMessage")), friendId + " " + EnglishText("fd_ivt_rejected")) << d;
+}
+
 TEST_F(FriendInvitationTest, AnUnansweredInvitationClosesWhenItsTimeIsOverAndSendsNothing) {
     OnlinePlayer a(Address(server)), b(Address(server));
     Invite(a, b);
