@@ -125,6 +125,9 @@ void AddConnectionNodes(platform::Node& root) {
         lobby->OnExtensionResponse(cmd, params);
     };
     controller->lobbyPrepareToJoinRoom = [lobby] { lobby->PrepareToJoinRoom(); };
+    controller->lobbyPlayAgainRoomInfo = [lobby](int senderId, const wire::Object& data) {
+        lobby->OnPlayAgainRoomInfoReceived(senderId, data);
+    };
     if (menu) menu->guiLobby = platform::NodeRef(lobby);
 
     // The daily reward: the month's calendar, signed through the connection's account

@@ -461,8 +461,16 @@ void GUILobby::LeaveUnavailableFriendRoom() {
     }
 }
 
-void GUILobby::OnPlayAgainRoomInfoReceived(const wire::Object& data) {
+void GUILobby::OnPlayAgainRoomInfoReceived(int senderId, const wire::Object& data) {
     if (!Connected()) return;
+    // A room named by anyone but the awaited opponent would pull this player into a
+    // stranger's room.
+    if (opponentToReplay < 0 || senderId != opponentToReplay ||
+        GameUtil::GetInstance().gameType != GameType::ReplayInvitee) {
+        spdlog::warn("lobby: \"/pg_rm\" from user {} ignored (waiting for {})", senderId,
+                     opponentToReplay);
+        return;
+    }
     const int roomId = data.GetIntOr(SC::ROOM_ID, -1);
     if (roomId < 0) return;
     GameUtil::GetInstance().gameType = GameType::ReplayInvitee;

@@ -119,7 +119,8 @@ public:
     void PrepareToJoinRoom();
     void OnExtensionResponse(const std::string& cmd, const wire::Object& params);
     void OnPausedEvent(float secondsPaused) override;
-    void OnPlayAgainRoomInfoReceived(const wire::Object& data);
+    // The rematch room from "/pg_rm"; only the opponent this lobby waits for may send it.
+    void OnPlayAgainRoomInfoReceived(int senderId, const wire::Object& data);
     void FriendPlayInvitationRejected(const std::string& inviteeName);
     void MessageDialogClosed(shell::DialogMessageType type) override;
     void CancelJoinGame(bool resetTimer);

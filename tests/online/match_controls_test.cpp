@@ -238,6 +238,14 @@ TEST_F(MatchControls, TheChatPanelSlidesInAndOutAndAChoiceShowsOnTheOwnSide) {
     ASSERT_EQ(chat.sentenceButtons.size(), 12u);
     EXPECT_EQ(chat.sentenceButtons[2]->name, "sentence_3");
     EXPECT_EQ(chat.sentenceButtons[2]->TextLabel().ShownText(), "Good move!");
+    // A pressed emotion rises above its neighbours and settles back when released; a
+    // pressed sentence turns grey.
+    DialogChatEmotions& e = *chat.emotionButtons[5];
+    e.OnPointerDown(platform::Vec2{0, 0});
+    EXPECT_EQ(e.depth, DialogChatEmotions::kPressedDepth);
+    e.OnPointerUp(platform::Vec2{0, 0}, false);
+    EXPECT_EQ(e.depth, DialogChatEmotions::kRestDepth);
+    EXPECT_FLOAT_EQ(chat.sentenceButtons[0]->pressedTint.r, 0.5f);
     omc->BtnChatClicked();
     EXPECT_TRUE(chat.imgBackground->ActiveSelf());
     app.Advance(0.45);
