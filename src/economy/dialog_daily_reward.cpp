@@ -43,7 +43,7 @@ DialogDailyReward::DialogDailyReward(std::string name) : DialogBase(std::move(na
     ui::AddSprite(*this, "imgFrame", "dialog_frame", {0, 0}, size);
     auto* title =
         ui::AddLabel(*this, "lblTitle", ui::Text("daily_reward"), 38, {0, 490}, {480, 56});
-    title->color = ui::kDialogInk;
+    title->color = {1, 0.93f, 0.75f, 1};  // light on the frame's red banner
     lblCoins = ui::AddLabel(*this, "lblDailyRewardCoins", "", 24, {-150, 385}, {300, 36});
     lblCoins->color = ui::kDialogInk;
     lblCardCount = ui::AddLabel(*this, "lblCardCount", "", 24, {150, 385}, {300, 36});
@@ -92,7 +92,7 @@ DialogDailyReward::DialogDailyReward(std::string name) : DialogBase(std::move(na
     btnSign->AddClickWithSound([this] { BtnSignClicked(); });
     btnSignWithRewardedVideo = ui::AddButton(*this, "BtnSignWithRewardedVideo", "btn_gold_m",
                                              {140, kSignButtonsY}, {260, 88});
-    ui::AddSprite(*btnSignWithRewardedVideo, "imgVideo", "video", {-80, 0}, {56, 56});
+    ui::AddSprite(*btnSignWithRewardedVideo, "imgVideo", "btn_icon_video", {-80, 0}, {60, 60});
     lblVideoBonus =
         ui::AddLabel(*btnSignWithRewardedVideo, "lblVideoBonus", "", 30, {30, 0}, {160, 60});
     lblVideoBonus->valign = platform::TextVAlign::Middle;
@@ -346,7 +346,9 @@ void DialogDailyReward::SendSign(bool isReSignIn, int bonus) {
 void DialogDailyReward::OnResignInClicked(int day) {
     GameUtil& util = GameUtil::GetInstance();
     if (!util.me || util.me->signInCardCount <= 0) {
-        // Over this dialog (top-most), so the calendar stays open behind the message.
+        // Over this dialog (top-most, and painted above it), so the calendar stays open
+        // behind the message.
+        if (dialogMessage) dialogMessage->depth = std::max(dialogMessage->depth, depth + 1);
         if (dialogMessage)
             dialogMessage->ShowDialog(ui::Text("signin_card_x_title"),
                                       ui::Text("signin_card_x_message"), {ui::Text("no")}, nullptr,

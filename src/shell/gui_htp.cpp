@@ -10,7 +10,7 @@ GUIHTP::GUIHTP(std::string name) : Node(std::move(name)) {
     modal = true;
     ui::AddSprite(*this, "imgFrame", "dialog_frame", {0, 0}, size);
     lblTitle = ui::AddLabel(*this, "lblHTPTitle", ui::Text("how_to_play"), 38, {0, 460}, {520, 56});
-    lblTitle->color = ui::kDialogInk;
+    lblTitle->color = {1, 0.93f, 0.75f, 1};  // light on the frame's red banner
     lblContent = ui::AddLabel(*this, "lblHTPContent", "", 24, {0, -20}, {560, 760});
     lblContent->color = ui::kDialogInk;
     lblContent->align = platform::TextAlign::Left;
