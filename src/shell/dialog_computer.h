@@ -34,7 +34,7 @@ public:
 
 protected:
     void OnEntrance() override;
-    void OnBackKey() override { BtnOkClicked(); }  // the choices are saved as made
+    void OnBackKey() override { BtnOkClicked(); }  // its one way out
 
 private:
     void Refresh();

@@ -124,6 +124,19 @@ TEST_F(HanvelTest, BackKeyClosesTheComputerChoice) {
     EXPECT_EQ(dumps[2]["dialogs"], json::array({"DialogExit"}));
 }
 
+// The back key closes the news panel (its button shows again), not the game.
+TEST_F(HanvelTest, BackKeyClosesTheNewsPanel) {
+    RunResult r = Run("tap BtnNews\nwait 1\ndump\nkey back\nwait 1\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = r.Dumps();
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["labels"]["lblTitle"], EnglishText("no_news"));
+    EXPECT_FALSE(dumps[0]["labels"].contains("BtnNews/Label"));
+    EXPECT_FALSE(dumps[1]["labels"].contains("lblTitle"));
+    EXPECT_TRUE(dumps[1]["labels"].contains("BtnNews/Label"));
+    EXPECT_EQ(dumps[1]["dialogs"], json::array());
+}
+
 class ComingSoonTest : public HanvelTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ComingSoonTest, ToastAppearsAndGoes) {
