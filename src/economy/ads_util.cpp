@@ -7,6 +7,7 @@
 #include "economy/rewarded_video_util.h"
 #include "platform/application.h"
 #include "shell/ads_hooks.h"
+#include "shell/game_util.h"
 
 namespace economy {
 
@@ -399,6 +400,23 @@ void AdsExitUtil::DestroyExitAds() {
     bannerView = 0;
     hasBannerAdsInited = false;
 }
+
+// ---- The match's banner -------------------------------------------------------------------------
+
+MatchBannerAds& MatchBannerAds::Get() {
+    static MatchBannerAds banner;
+    return banner;
+}
+
+bool MatchBannerAds::DisplayAds() const { return AdsUtil::GetInstance().displayAds; }
+
+bool MatchBannerAds::IsNoAdsRoom() const {
+    const shell::GameUtil& util = shell::GameUtil::GetInstance();
+    return util.isOnline && util.currentRoomGroup && !util.currentRoomGroup->showAds;
+}
+
+void MatchBannerAds::HideBanner() { AdsUtil::GetInstance().HideBannerAds(); }
+void MatchBannerAds::ShowBanner() { AdsUtil::GetInstance().DisplayBannerAds(); }
 
 // ---- Hooks for the shell
 // -------------------------------------------------------------------------

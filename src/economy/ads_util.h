@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "match/game_controller.h"
 #include "platform/ads_provider.h"
 #include "platform/input.h"
 #include "platform/lifetime.h"
@@ -167,6 +168,17 @@ public:
 private:
     void CreateBannerAds();
     void ShowIfExitDialogShown();
+};
+
+// The match's banner (match::BannerAds) over AdsUtil: shown when adverts are on and the
+// zone is not one without adverts (GameUtil.currentRoomGroup's showAds).
+class MatchBannerAds : public match::BannerAds {
+public:
+    static MatchBannerAds& Get();
+    bool DisplayAds() const override;
+    bool IsNoAdsRoom() const override;
+    void HideBanner() override;
+    void ShowBanner() override;
 };
 
 // Fills in shell::AdsHooks, so the shell's pages (exit dialog, start-up, match) reach these.

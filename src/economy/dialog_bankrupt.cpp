@@ -23,7 +23,8 @@ DialogBankrupt::DialogBankrupt(std::string name) : DialogBase(std::move(name)) {
     size = {600, 420};
     ui::AddSprite(*this, "imgFrame", "dialog_frame_small", {0, 0}, size);
     ui::AddLabel(*this, "lblTitle", ui::Text("fc_bankrupt_help"), 36, {0, 150}, {520, 56});
-    lblMessage = ui::AddDialogText(*this, "lblMessage", "", 28, {0, 30}, {520, 150});
+    lblMessage = ui::AddDialogText(*this, "lblMessage", "", 28, {0, 20}, {520, 150});
+    lblMessage->valign = platform::TextVAlign::Middle;
     btnConfirm =
         ui::AddButton(*this, "btnConfirm", "btn_green_m", {0, -140}, {260, 88}, ui::Text("ok"));
     btnConfirm->AddClickListener([this] { BtnConfirmClicked(); });
@@ -84,15 +85,18 @@ DialogBankrupt* ShowBankruptAfterMatch(platform::Node& sceneRoot) {
     return dialog;
 }
 
+// Once logged in (the balance is the server's then), after the page's own start.
 void BankruptNotice::Start() {
     platform::Application* app = App();
     if (!app) return;
-    // After the page's own start (redirects, reminders) has had its frame.
-    app->Tasks().After(Life(), 0.5, [this] {
-        if (!BankruptNoticeDue()) return;
+    app->Tasks().Repeat(Life(), kFirstCheck, [this]() -> platform::TaskResult {
         shell::GameUtil& util = shell::GameUtil::GetInstance();
-        if (util.CurrentGamePage() == shell::GamePage::Lobby) return;  // a rematch is on its way
+        if (!util.isLoggedIn) return platform::TaskResult::Again(kFirstCheck);
+        if (!BankruptNoticeDue()) return platform::TaskResult::Finish();
+        if (util.CurrentGamePage() == shell::GamePage::Lobby)  // a rematch is on its way
+            return platform::TaskResult::Finish();
         if (platform::Node* root = Parent()) ShowBankruptAfterMatch(*root);
+        return platform::TaskResult::Finish();
     });
 }
 

@@ -40,6 +40,7 @@ bool BankruptNoticeDue();
 // Shows the notice when it is due, once, a moment after the main menu has started.
 class BankruptNotice : public platform::Node {
 public:
+    static constexpr double kFirstCheck = 0.5;  // seconds after the scene starts, then again
     BankruptNotice() = default;
     void Start() override;
 };

@@ -122,7 +122,9 @@ HouseAdOverlay::HouseAdOverlay(AdFormat f, double countdownSeconds)
     : format(f), secondsLeft(IsFullScreen(f) ? countdownSeconds : 0) {
     depth = kDepth;
     modal = IsFullScreen(f);
-    dontDestroy = true;  // an advert stays on screen while the game changes scenes below it
+    // A full-screen advert stays while the game changes scenes below it; a banner or a box
+    // belongs to the page it was shown on and goes with its scene.
+    dontDestroy = IsFullScreen(f);
     Build();
 }
 
@@ -142,14 +144,16 @@ void HouseAdOverlay::Build() {
         return;
     }
     if (format == AdFormat::MediumRectangle) {
-        size = {500, 420};
+        // Under the exit dialog (a 380-high box at the centre), never over its buttons.
+        size = {500, 380};
+        position.y = -420;
         AddRect(*this, "imgAdFrame", kPoster, {0, 0}, size);
-        AddRect(*this, "imgAdBoard", kBoard, {0, 0}, {470, 390});
-        AddText(*this, "lblAdTag", Text("ad_tag"), 20, {-210, 175}, {60, 30}, kInk);
-        AddText(*this, "lblAdRedKing", "帥", 96, {-90, 70}, {120, 120}, kRedInk);
-        AddText(*this, "lblAdBlackKing", "將", 96, {90, 70}, {120, 120}, kBlackInk);
-        AddText(*this, "lblAdTitle", Text("ad_house_title"), 30, {0, -50}, {440, 80}, kInk);
-        AddText(*this, "lblAdText", Text("ad_house_text"), 22, {0, -140}, {440, 70}, kInk);
+        AddRect(*this, "imgAdBoard", kBoard, {0, 0}, {470, 350});
+        AddText(*this, "lblAdTag", Text("ad_tag"), 20, {-210, 155}, {60, 30}, kInk);
+        AddText(*this, "lblAdRedKing", "帥", 90, {-90, 75}, {120, 110}, kRedInk);
+        AddText(*this, "lblAdBlackKing", "將", 90, {90, 75}, {120, 110}, kBlackInk);
+        AddText(*this, "lblAdTitle", Text("ad_house_title"), 30, {0, -40}, {440, 80}, kInk);
+        AddText(*this, "lblAdText", Text("ad_house_text"), 22, {0, -125}, {440, 70}, kInk);
         return;
     }
     size = {kCanvasWidth, kCanvasHeight};

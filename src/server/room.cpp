@@ -49,6 +49,7 @@ const char* Room::AddUser(const UserPtr& user) {
     if (IsMember(user)) return wire::room_error::BadRequest;
     if (static_cast<int>(members_.size()) >= settings.maxUsers) return wire::room_error::Full;
     members_.push_back(user);
+    memberCount_.store(static_cast<int>(members_.size()), std::memory_order_relaxed);
     // The user is in the room before it hears so: its first request to the room (the
     // lobby sends "init.i" on RoomJoin) must find it there, not race the zone's update.
     user->SetCurrentRoom(shared_from_this());
@@ -67,6 +68,7 @@ bool Room::RemoveUser(const UserPtr& user, bool tellUser) {
     auto it = std::find(members_.begin(), members_.end(), user);
     if (it == members_.end()) return false;
     members_.erase(it);
+    memberCount_.store(static_cast<int>(members_.size()), std::memory_order_relaxed);
     wire::Object exit;
     exit.PutInt(wire::key::RoomId, id);
     exit.PutInt(wire::key::UserId, user->id);

@@ -2,6 +2,7 @@
 // A room: its fixed settings, and the members, properties and extension that only
 // the room's strand touches.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ public:
     bool Matches(const wire::MatchExpression& expression) const;
     void HandleRequest(const UserPtr& user, std::string_view cmd, const wire::Object& params);
     bool Closed() const { return closed_; }
+    // Any thread: the room was full a moment ago. A quick join passes such rooms by
+    // without a hop to their strands (AddUser would refuse them anyway).
+    bool LooksFull() const {
+        return memberCount_.load(std::memory_order_relaxed) >= settings.maxUsers;
+    }
     wire::Object Describe() const;
 
     // RoomContext
@@ -72,6 +78,7 @@ private:
     wire::Object properties_;
     bool gameStarted_ = false;
     bool closed_ = false;
+    std::atomic<int> memberCount_{0};  // members_.size(), for other threads
 };
 
 using RoomPtr = std::shared_ptr<Room>;

@@ -243,7 +243,7 @@ void Zone::QuickJoin(const UserPtr& user, const std::string& text,
     auto candidates = std::make_shared<std::vector<RoomPtr>>();
     RoomPtr current = user->CurrentRoom();
     for (const auto& [id, room] : rooms_) {
-        if (room == current) continue;
+        if (room == current || room->LooksFull()) continue;
         // A room with a password takes only those who know it (a friend's or a rematch
         // room, whatever its "pr" flag says): quick join never offers it.
         if (!room->settings.password.empty()) continue;

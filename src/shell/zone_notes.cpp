@@ -99,14 +99,15 @@ DialogCoinsNotEnough::DialogCoinsNotEnough(std::string name) : DialogBase(std::m
     size = {600, 560};
     ui::AddSprite(*this, "imgFrame", "dialog_frame_small", {0, 0}, size);
     ui::AddLabel(*this, "lblTitle", ui::Text("alert_title"), 34, {0, 220}, {540, 50});
-    lblMessage = ui::AddLabel(*this, "lblMessage", "", 28, {0, 110}, {520, 120});
+    lblMessage = ui::AddLabel(*this, "lblMessage", "", 28, {0, 90}, {520, 110});
     lblMessage->color = ui::kDialogInk;
     goWatchAds = Add<platform::Node>("goWatchAds");
-    goWatchAds->position = {0, 0, 0};
+    goWatchAds->position = {0, -40, 0};
     lblAdsStartAfter = ui::AddLabel(*goWatchAds, "lblAdsStartAfter", "", 28, {0, 0}, {520, 50});
     lblAdsStartAfter->color = ui::kDialogInk;
     goWatchAds->SetActive(false);
     goLoading = Add<platform::Node>("goLoading");
+    goLoading->position = {0, -40, 0};
     ui::AddSprite(*goLoading, "imgLoading", "loading", {-120, 0}, {56, 56});
     ui::AddLabel(*goLoading, "lblLoading", ui::Text("loading"), 28, {20, 0}, {240, 50})->color =
         ui::kDialogInk;

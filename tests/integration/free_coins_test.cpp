@@ -247,4 +247,69 @@ TEST(FreeCoinsTest, BankruptcyReliefIsRefusedAtThreeHundredCoinsAndPaidBelow) {
     EXPECT_EQ(p.client->Quit(), 0);
 }
 
+// The free match of a cheap zone: a player with 50 coins picks the 100-coin zone; after the
+// count, the rewarded interstitial decides whether the server pays the entry coins.
+struct FreeMatch {
+    const char* name;
+    const char* setUp;
+    const char* finish;  // script lines once the advert is on screen (or failed)
+    bool paid;
+};
+
+void PrintTo(const FreeMatch& f, std::ostream* os) { *os << f.name; }
+
+class FreeMatchTest : public testing::TestWithParam<FreeMatch> {};
+
+TEST_P(FreeMatchTest, TheServerPaysTheEntryOnlyForAWatchedAdvert) {
+    const FreeMatch& f = GetParam();
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Player p;
+    ASSERT_TRUE(p.Start(server)) << p.client->Stderr();
+    EXPECT_EQ(p.client->Quit(), 0);
+    ASSERT_EQ(server.Admin({"coins", p.id, "-950"}), 0);
+    p.client = std::make_unique<HeadlessClient>(p.inst.dir,
+                                                "127.0.0.1:" + std::to_string(server.Port()));
+    auto logged = p.client->WaitUntil("coins", "50");
+    ASSERT_TRUE(logged && (*logged)["coins"] == 50) << p.client->Stderr();
+
+    auto dump = p.Run(std::string(f.setUp) +
+                      "\nwait 1\ntap BtnOnlinePlay\nwait 0.5\ntap btnHanvel\nwait 0.5\ntap 0\nwait 0.7");
+    if (HasDialog(dump, "DialogZoneNote")) dump = p.Run("tap BtnConfirm\nwait 0.7");
+    ASSERT_TRUE(HasDialog(dump, "DialogCoinsNotEnough")) << dump.dump();
+    EXPECT_EQ(dump["coinsNotEnough"]["freeMatchOffered"], true);
+    EXPECT_EQ(dump["labels"]["lblAdsStartAfter"], "The advert starts in 5 s");
+    dump = p.Run("wait 2");
+    EXPECT_EQ(dump["labels"]["lblAdsStartAfter"], "The advert starts in 3 s");
+    dump = p.Run("wait 3.2");
+    EXPECT_EQ(dump["coinsNotEnough"]["isWatchingAds"], true);
+    EXPECT_EQ(dump["coinsNotEnough"]["loading"], true);
+    EXPECT_EQ(dump["ads"]["lastRequest"], "rewarded_interstitial hanvel-rewarded-interstitial");
+    p.Run(std::string("wait 0.6\n") + f.finish);
+    if (f.paid) {
+        auto lobby = p.client->WaitUntil("page", "Lobby");
+        ASSERT_TRUE(lobby);
+        EXPECT_EQ((*lobby)["page"], "Lobby") << p.client->Stderr() << server.Log();
+        EXPECT_EQ((*lobby)["coins"], 150);
+        EXPECT_FALSE(HasDialog(*lobby, "DialogCoinsNotEnough"));
+        EXPECT_EQ(CountLedger(server, p.id, "afc_ads"), 1);
+    } else {
+        dump = p.Run("wait-real 1\nwait 0.5");
+        EXPECT_EQ(dump["page"], "Rooms");
+        EXPECT_FALSE(HasDialog(dump, "DialogCoinsNotEnough")) << dump.dump();
+        EXPECT_EQ(dump["coins"], 50);
+        EXPECT_TRUE(dump["ads"]["onScreen"].empty());
+        EXPECT_EQ(CountLedger(server, p.id, "afc_"), 0);
+    }
+    EXPECT_EQ(p.client->Quit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adverts, FreeMatchTest,
+    testing::Values(FreeMatch{"Watched", "", "wait 3.2\ntap btnAdClose", true},
+                    FreeMatch{"ClosedEarly", "", "wait 0.5\ntap btnAdClose", false},
+                    // The player is not made to pay for an advert that could not be shown.
+                    FreeMatch{"ShowFails", "ads fail-to-show on", "wait 0.5", true}),
+    [](const testing::TestParamInfo<FreeMatch>& info) { return std::string(info.param.name); });
+
 }  // namespace

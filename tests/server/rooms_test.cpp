@@ -173,6 +173,50 @@ TEST_F(RoomsTest, QuickJoinPairsTwoPlayersWhoseMovesAreRelayedToBoth) {
     EXPECT_EQ(*exited->body.GetInt(k::UserId), b.id);
 }
 
+// A quick join passes the full rooms by and takes the one with a free seat; a room a
+// member left is offered again.
+TEST_F(RoomsTest, QuickJoinPassesFullRoomsAndFindsOneAgainWhenAMemberLeaves) {
+    std::vector<std::unique_ptr<Player>> players;
+    auto player = [&] {
+        players.push_back(std::make_unique<Player>(
+            server.Port(), "secret-of-quick-player-" + std::to_string(players.size())));
+        return players.back().get();
+    };
+    auto quickJoin = [](Player* p) {
+        p->c.Send(MessageKind::QuickJoin, wire::Object()
+                                              .PutUtfString(k::Expression, "$isPrivate == false")
+                                              .PutUtfStringArray(k::Groups, {"NR1"}));
+        auto joined = p->c.WaitFor(MessageKind::RoomJoin);
+        return joined ? joined->body.GetIntOr(k::RoomId, -1) : -1;
+    };
+    std::vector<int32_t> full;
+    Player* leaver = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        Player* owner = player();
+        owner->c.Send(MessageKind::CreateRoom, RoomRequest("NR1_full" + std::to_string(i)));
+        auto joined = owner->c.WaitFor(MessageKind::RoomJoin);
+        ASSERT_TRUE(joined);
+        full.push_back(*joined->body.GetInt(k::RoomId));
+        leaver = player();
+        ASSERT_EQ(quickJoin(leaver), full.back());  // the only room with a seat
+    }
+    Player* owner = player();
+    owner->c.Send(MessageKind::CreateRoom, RoomRequest("NR1_free"));
+    auto freeRoom = owner->c.WaitFor(MessageKind::RoomJoin);
+    ASSERT_TRUE(freeRoom);
+    EXPECT_EQ(quickJoin(player()), *freeRoom->body.GetInt(k::RoomId));
+
+    // Every room is full now, until the last joiner leaves its room again.
+    Player* late = player();
+    late->c.Send(MessageKind::QuickJoin, wire::Object()
+                                             .PutUtfString(k::Expression, "$isPrivate == false")
+                                             .PutUtfStringArray(k::Groups, {"NR1"}));
+    ASSERT_TRUE(late->c.WaitFor(MessageKind::RoomJoinError));
+    leaver->c.Send(MessageKind::LeaveRoom, wire::Object().PutInt(k::RoomId, full.back()));
+    ASSERT_TRUE(leaver->c.WaitFor(MessageKind::RoomLeft));
+    EXPECT_EQ(quickJoin(late), full.back());
+}
+
 TEST_F(RoomsTest, RoomErrorsCarryTheirCodes) {
     Player a(server.Port(), "secret-of-player-a-1"), b(server.Port(), "secret-of-player-b-1");
     a.c.Send(MessageKind::CreateRoom, RoomRequest("FD_1", "fd42"));
@@ -293,7 +337,7 @@ TEST_F(RoomsTest, InvitationTimeIsClampedIntoItsRange) {
         std::optional<int16_t> asked;
         int16_t told;
     };
-    const Case cases[] = {{std::nullopt, 60}, {1, 5}, {-30, 5}, {5, 5},
+    const Case cases[] = {{std::nullopt, 60}, {1, 5},     {-30, 5},    {5, 5},
                           {300, 300},         {301, 300}, {32767, 300}};
     for (const Case& c : cases) {
         wire::Object request = wire::Object().PutUtfStringArray(k::UserNames, {b.name});
@@ -302,16 +346,15 @@ TEST_F(RoomsTest, InvitationTimeIsClampedIntoItsRange) {
         auto inv = b.c.WaitFor(MessageKind::Invitation);
         ASSERT_TRUE(inv) << c.asked.value_or(0);
         EXPECT_EQ(inv->body.GetShort(k::Seconds), c.told) << "asked " << c.asked.value_or(0);
-        b.c.Send(MessageKind::InvitationReply, wire::Object()
-                                                   .PutInt(k::InvitationId,
-                                                           *inv->body.GetInt(k::InvitationId))
-                                                   .PutShort(k::Reply, 1));
+        b.c.Send(MessageKind::InvitationReply,
+                 wire::Object()
+                     .PutInt(k::InvitationId, *inv->body.GetInt(k::InvitationId))
+                     .PutShort(k::Reply, 1));
         ASSERT_TRUE(a.c.WaitFor(MessageKind::InvitationReplyReceived));
     }
     // Asked for 1 s, the invitation lives its 5 s before it expires.
-    a.c.Send(MessageKind::InviteUsers, wire::Object()
-                                           .PutUtfStringArray(k::UserNames, {b.name})
-                                           .PutShort(k::Seconds, 1));
+    a.c.Send(MessageKind::InviteUsers,
+             wire::Object().PutUtfStringArray(k::UserNames, {b.name}).PutShort(k::Seconds, 1));
     ASSERT_TRUE(b.c.WaitFor(MessageKind::Invitation));
     auto start = std::chrono::steady_clock::now();
     auto expired = a.c.WaitFor(MessageKind::InvitationReplyReceived, 9000);
