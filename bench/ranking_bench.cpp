@@ -4,13 +4,19 @@
 //   BM_RankingRefresh/0  every entry has the default picture
 //   BM_RankingRefresh/1  every entry has a photo of its own, read earlier in the run
 //   BM_RankingFirstShowing  one refresh of a fresh run whose 50 photos are in the photo
-//                        cache only (200 x 200 PNG files read and decoded)
+//                        cache only: the time until every row shows its photo (200 x 200
+//                        PNG files read and decoded on the cache's worker), and as the
+//                        counter longestMainThreadUs the longest the main thread was held
+//                        at once (the refresh itself, or one frame showing photos)
 // The HTTP round trip is not in it (the web API's side is hanvel-web-bench).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "platform/application.h"
 #include "platform/localization.h"
@@ -22,6 +28,8 @@
 #include "shell/prefs_util.h"
 
 namespace {
+
+using platform::Application;
 
 std::string Board(int first, bool withPhotos) {
     nlohmann::json list = nlohmann::json::array();
@@ -72,13 +80,27 @@ void Refresh(benchmark::State& state, bool withPhotos) {
             cache.SavePhotoToFile(Picture(i), std::to_string(10000000 + i) + "_1", false);
 
     auto* page = app.World().Add<profile::GUIRanking>("GUIRanking");
+    app.Advance(Application::kHeadlessFrame);  // the page starts (and shows the coins board)
     page->tabId = 0;
     int turn = 0;
+    double longestUs = 0;  // the longest stretch the main thread spent at once
+    auto timed = [&longestUs](auto&& work) {
+        auto started = std::chrono::steady_clock::now();
+        work();
+        longestUs = std::max(longestUs, std::chrono::duration<double, std::micro>(
+                                            std::chrono::steady_clock::now() - started)
+                                            .count());
+    };
     for (auto _ : state) {
         page->players.clear();
         page->rankId = 0;
-        benchmark::DoNotOptimize(page->OnRankListAnswer(boards[turn ^= 1]));
+        timed([&] { benchmark::DoNotOptimize(page->OnRankListAnswer(boards[turn ^= 1])); });
+        while (cache.PendingReads() > 0) {  // the posted reads are shown in the next frames
+            timed([&] { app.Advance(Application::kHeadlessFrame); });
+            std::this_thread::yield();
+        }
     }
+    state.counters["longestMainThreadUs"] = longestUs;
     state.counters["rows"] = static_cast<double>(page->players.size());
 
     shell::SetPhotoLoader({});

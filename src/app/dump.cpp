@@ -6,6 +6,7 @@
 
 #include "economy/ads_dump.h"
 #include "online/dialog_chat.h"
+#include "online/dialog_ended_online.h"
 #include "online/dialog_fd_invited_to_play.h"
 #include "online/gui_friend_list.h"
 #include "online/gui_lobby.h"
@@ -114,7 +115,31 @@ nlohmann::ordered_json DumpOnline(const online::OnlineMatchController& c) {
             {"ended", c.hasEnded},
             {"winnerIndex", c.endWinnerIndex},
             {"endType", c.hasEnded ? online::EndGameTypeName(c.endType) : ""},
+            {"gameType", static_cast<int>(util.gameType)},
             {"controls", DumpMatchControls(c)}};
+}
+
+// The result page of an ended online match: what it shows and its play-again state.
+nlohmann::ordered_json DumpResult(const online::DialogEndedOnline& r) {
+    const online::ResultFigures& f = r.figures;
+    return {{"endType", online::EndGameTypeName(r.endType)},
+            {"winnerIndex", r.winnerIndex},
+            {"hasWon", r.hasWon},
+            {"message", r.message},
+            {"myChange", f.myChange},
+            {"opponentChange", f.opponentChange},
+            {"charge", f.charge},
+            {"stake", f.stake},
+            {"bankrupt", f.myBankrupt},
+            {"opponentBankrupt", f.opponentBankrupt},
+            {"myCoins", f.myBalance},
+            {"opponentCoins", r.opponentCoins},
+            {"fromServer", f.fromServer},
+            {"canPlayAgain", r.canPlayAgain},
+            {"iClickedPlayAgain", r.iClickedPlayAgain},
+            {"opponentClickedPlayAgain", r.opponentClickedPlayAgain},
+            {"hasOpponentLeft", r.hasOpponentLeft},
+            {"hasLeftRoom", r.hasLeftRoom}};
 }
 
 // The rows the ranking page shows, best first.
@@ -238,8 +263,11 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
             {"message", box->lblMessage->ActiveSelf() ? box->lblMessage->ShownText() : ""}};
     if (application.Scenes().ActiveScene() == shell::GameUtil::SCENE_GAME)
         if (auto* online = online::FindOnlineMatchController(application.World());
-            online && online->isOnline)
+            online && online->isOnline) {
             dump["online"] = DumpOnline(*online);
+            if (online->hasEnded && online->dialogEndedOnline)
+                dump["result"] = DumpResult(*online->dialogEndedOnline);
+        }
     nlohmann::ordered_json ads =
         economy::DumpAds(application.World(), shell::ScriptHooks::Get().adsProvider);
     for (auto& [key, value] : ads.items()) dump[key] = value;

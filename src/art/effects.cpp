@@ -289,6 +289,11 @@ void AddEffectRecipes(Recipes& out) {
         {"chop_be_first", 130, 130, [](FontSet& f) { return Seal(f, "先", Hex(0xC8281A)); }});
     out.push_back(
         {"chop_be_first_no", 130, 130, [](FontSet& f) { return Seal(f, "後", Hex(0x4E5A66)); }});
+    // The result page's stamps: the player asks to play again; the opponent has left.
+    out.push_back(
+        {"stamp_play_again", 130, 130, [](FontSet& f) { return Seal(f, "再", Hex(0xC8281A)); }});
+    out.push_back(
+        {"stamp_exited", 130, 130, [](FontSet& f) { return Seal(f, "離", Hex(0x4E5A66)); }});
     out.push_back({"game_start", 480, 150, [](FontSet& f) { return StartBanner(f); }});
     out.push_back({"dragon", 400, 400, [](FontSet& f) { return Dragon(f); }});
     out.push_back({"bg_menu", 720, 1280, [](FontSet&) { return MenuBackground(); }});

@@ -1,5 +1,7 @@
 #include "match/computer_opponent.h"
 
+#include <spdlog/spdlog.h>
+
 #include "match/game_controller.h"
 #include "platform/application.h"
 
@@ -51,6 +53,7 @@ void ComputerOpponent::OnTurn() {
     const engine::PlayerView view = engine::PlayerView::Of(controller_.match, settings_.side);
     const engine::ThinkOptions options = Options();
     const platform::LifeToken owner = controller_.Life().Token();
+    spdlog::info("computer: thinking (level {})", settings_.level);
     worker_ = std::thread([this, app, view, options, owner, turn] {
         engine::ThinkResult result = engine_.Think(view, options, &stop_);
         if (stop_) return;
@@ -71,6 +74,8 @@ void ComputerOpponent::OnPauseOver(int turn) {
 
 void ComputerOpponent::OnResult(int turn, engine::ThinkResult result) {
     if (turn != turn_ || !IsComputerTurn()) return;
+    spdlog::info("computer: move found, depth {}, {} nodes, {:.2f} s", result.depth, result.nodes,
+                 result.seconds);
     last_ = result;
     searchCount_ = ++searches_;
     pending_ = result;

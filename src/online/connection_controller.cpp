@@ -441,6 +441,16 @@ void ConnectionController::AddListeners() {
     listeners.push_back(
         c.AddEventListener(NetEventType::InvitationReplyError,
                            [this](const NetEvent& e) { OnInvitationReplyError(e); }));
+    listeners.push_back(c.AddEventListener(NetEventType::PrivateMessage,
+                                           [this](const NetEvent& e) { OnPrivateMessage(e); }));
+}
+
+void ConnectionController::OnPrivateMessage(const NetEvent& e) {
+    const platform::NetClient* c = serverConnection ? &serverConnection->Client() : nullptr;
+    if (!c || !c->MySelf() || e.sender.id == c->MySelf()->id) return;
+    if (e.message != wire::ServerConstants::PLAYAGAIN_ROOM) return;
+    if (GameUtil::GetInstance().CurrentGamePage() != GamePage::Lobby) return;
+    if (lobbyPlayAgainRoomInfo) lobbyPlayAgainRoomInfo(e.sender.id, e.data);
 }
 
 void ConnectionController::AddLoginListeners() {

@@ -134,6 +134,9 @@ public:
     void SetReplyHandler(const std::string& cmd, ReplyHandler handler);
     ReplyHandler lobbyExtensionResponse;
     std::function<void()> lobbyPrepareToJoinRoom;  // the lobby's PrepareToJoinRoom
+    // The lobby's OnPlayAgainRoomInfoReceived: the sender's server user id and the
+    // "/pg_rm" parameters.
+    std::function<void(int senderId, const wire::Object& data)> lobbyPlayAgainRoomInfo;
 
     // The login request as it would go out now (tests and logs; "pwd" included).
     wire::Object BuildLoginParams();
@@ -165,6 +168,8 @@ private:
     void OnInvitationReply(const platform::NetEvent& e);
     void OnInvitationReplyError(const platform::NetEvent& e);
     void ReplyToInvitation(const platform::NetInvitation& invitation, int reply);
+    // A private message: "/pg_rm" from another user while the lobby is shown goes to it.
+    void OnPrivateMessage(const platform::NetEvent& e);
     void LoginFollowUp();
     // AccountChannel
     bool IsReadyForAccountRequests() override;

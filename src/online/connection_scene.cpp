@@ -113,6 +113,9 @@ void AddConnectionNodes(platform::Node& root) {
         lobby->OnExtensionResponse(cmd, params);
     };
     controller->lobbyPrepareToJoinRoom = [lobby] { lobby->PrepareToJoinRoom(); };
+    controller->lobbyPlayAgainRoomInfo = [lobby](int senderId, const wire::Object& data) {
+        lobby->OnPlayAgainRoomInfoReceived(senderId, data);
+    };
     if (menu) menu->guiLobby = platform::NodeRef(lobby);
 
     // The friend list (from the zone list) and a friend's invitation, shown over any page.

@@ -353,19 +353,22 @@ void GUILobby::CreateRoom() {
 
 void GUILobby::JoinInvitedRoom() {
     GameUtil& util = GameUtil::GetInstance();
-    if (!util.invitation || !Connected() || !util.isLoggedIn) {
+    if (!Connected() || !util.isLoggedIn) return;
+    // The invitation is used once; its room is kept for the no-match dialog's retry.
+    if (util.invitation) {
+        invitedRoomID = util.invitation->params.GetIntOr(SC::ROOM_ID, -1);
+        invitedRoomPassword = util.invitation->params.GetUtfStringOr(SC::PASSWORD, "");
+        spdlog::info("lobby: joining the room {} of {}'s invitation", invitedRoomID,
+                     util.invitation->inviter.name);
+        util.invitation.reset();
+    }
+    if (invitedRoomID < 0) {
         spdlog::info("lobby: no friend invitation to join");
         return;
     }
-    const int roomId = util.invitation->params.GetIntOr(SC::ROOM_ID, -1);
-    if (roomId < 0) return;
-    const std::string password = util.invitation->params.GetUtfStringOr(SC::PASSWORD, "");
     const platform::NetClient* c = Client();
     const int leave = c && c->LastJoinedRoom() ? c->LastJoinedRoom()->id : -1;
-    spdlog::info("lobby: joining the room {} of {}'s invitation", roomId,
-                 util.invitation->inviter.name);
-    Client()->JoinRoom(roomId, password, leave);
-    util.invitation.reset();
+    Client()->JoinRoom(invitedRoomID, invitedRoomPassword, leave);
 }
 
 void GUILobby::InviteFriend() {
@@ -446,6 +449,7 @@ void GUILobby::OnRoomJoinError(const NetEvent& e) {
 }
 
 void GUILobby::LeaveUnavailableFriendRoom() {
+    invitedRoomID = -1;
     CancelJoinGame(true);
     GameUtil& util = GameUtil::GetInstance();
     if (platform::Node* friends = guiFriendList.Get())
@@ -457,8 +461,16 @@ void GUILobby::LeaveUnavailableFriendRoom() {
     }
 }
 
-void GUILobby::OnPlayAgainRoomInfoReceived(const wire::Object& data) {
+void GUILobby::OnPlayAgainRoomInfoReceived(int senderId, const wire::Object& data) {
     if (!Connected()) return;
+    // A room named by anyone but the awaited opponent would pull this player into a
+    // stranger's room.
+    if (opponentToReplay < 0 || senderId != opponentToReplay ||
+        GameUtil::GetInstance().gameType != GameType::ReplayInvitee) {
+        spdlog::warn("lobby: \"/pg_rm\" from user {} ignored (waiting for {})", senderId,
+                     opponentToReplay);
+        return;
+    }
     const int roomId = data.GetIntOr(SC::ROOM_ID, -1);
     if (roomId < 0) return;
     GameUtil::GetInstance().gameType = GameType::ReplayInvitee;
@@ -588,6 +600,7 @@ void GUILobby::BtnBackClicked() {
     if (!isBackButtonActive) return;
     AfterClick(*this, [this] {
         CancelJoinGame(true);
+        invitedRoomID = -1;
         GameUtil& util = GameUtil::GetInstance();
         platform::Node* friends = guiFriendList.Get();
         if (IsFriendGame(util.gameType) && friends)

@@ -71,7 +71,7 @@ public:
     static constexpr int kReMatchEvery = 30;
     static constexpr double kReMatchDelay = 1;
     static constexpr double kPlayAgainMessageDelay = 1.5;
-    static constexpr int kInvitationSeconds = 60;  // the friend's time to answer
+    static constexpr int kInvitationSeconds = 60;               // the friend's time to answer
     static constexpr std::string_view kFriendRoomGroup = "FD";  // rooms of friend matches
     static constexpr float kStatusXFriendInvitor = -121;
     static constexpr float kStatusX = -101;
@@ -105,6 +105,8 @@ public:
     shell::LoadingDots dots;
     std::string roomPassword;
     int playAgainRoomID = -1;
+    int invitedRoomID = -1;  // the room of the invitation accepted last (-1: none)
+    std::string invitedRoomPassword;
     std::string playAgainRoomPassword;
     bool isBackButtonActive = false;
     std::string lastRoomName;
@@ -117,7 +119,8 @@ public:
     void PrepareToJoinRoom();
     void OnExtensionResponse(const std::string& cmd, const wire::Object& params);
     void OnPausedEvent(float secondsPaused) override;
-    void OnPlayAgainRoomInfoReceived(const wire::Object& data);
+    // The rematch room from "/pg_rm"; only the opponent this lobby waits for may send it.
+    void OnPlayAgainRoomInfoReceived(int senderId, const wire::Object& data);
     void FriendPlayInvitationRejected(const std::string& inviteeName);
     void MessageDialogClosed(shell::DialogMessageType type) override;
     void CancelJoinGame(bool resetTimer);

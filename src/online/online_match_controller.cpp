@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "match/dialog_ended_local.h"
 #include "match/match_presentation.h"
 #include "online/connection_controller.h"
+#include "online/dialog_ended_online.h"
 #include "online/message_board.h"
 #include "online/net_server_connection.h"
 #include "online/online_match_dialogs.h"
@@ -211,6 +211,12 @@ void OnlineMatchController::Dispatch(const std::string& cmd, const wire::Object&
         HandleForceEndGame(params);
     else if (cmd == SC::COUNT_Z)
         hasReceivedPingFeedback = true;
+    else if (cmd == SC::MATCH_RESULT)
+        HandleMatchResult(params);
+    else if (cmd == SC::PLAYAGAIN_WANT)
+        HandleWantToPlayAgain(params);
+    else if (cmd == SC::PLAYAGAIN_EXIT)
+        HandleExitPlayAgain(params);
     else if (cmd == SC::DRAW_REQUEST)
         HandleDrawRequest(params);
     else if (cmd == SC::DRAW_REPLY)
@@ -949,38 +955,73 @@ void OnlineMatchController::LeaveRoom() {
 }
 
 void OnlineMatchController::EndOnlineGame(int winnerIndex, EndGameType type) {
-    if (hasEnded) return;
+    shell::AdsHooks::Call(shell::AdsHooks::Get().hideBannerAds, "hide the match banner");
+    StopCountDown();
+    if (gameController->playerInfo && gameController->playerInfo->panTimer)
+        gameController->playerInfo->panTimer->SetActive(false);
+    if (Showing(dialogWaitingOpponent)) dialogWaitingOpponent->HideDialog(true);
+    displayingWaitingOpponentDialog = false;
+    if (hasEnded) return;  // a match ends once
     hasEnded = true;
     CloseMatchControls();
-    endWinnerIndex = winnerIndex;
-    endType = type;
-    spdlog::info("match: ended, winner {} ({})", winnerIndex, EndGameTypeName(type));
-    StopCountDown();
+    const bool draw = type == EndGameType::Draw || winnerIndex < 0;
+    endWinnerIndex = draw ? -1 : winnerIndex;
+    endType = draw ? EndGameType::Draw : type;
+    spdlog::info("match: ended, winner {} ({})", winnerIndex, EndGameTypeName(endType));
     countingDownAcknowledge = false;
     gameController->isPlaying = false;
     gameController->isEnd = true;
     GameUtil::GetInstance().targetMainMenuScenePage = shell::GamePage::Rooms;
-    for (shell::DialogBase* d : std::initializer_list<shell::DialogBase*>{
-             dialogNetworkDelay, dialogConnectionRetry, dialogWaitingOpponent})
+    for (shell::DialogBase* d :
+         std::initializer_list<shell::DialogBase*>{dialogNetworkDelay, dialogConnectionRetry})
         if (Showing(d)) d->HideDialog(true);
-    match::DialogEndedLocal* result = gameController->dialogEndedLocal;
-    if (!result) return;
-    const bool draw = type == EndGameType::Draw || winnerIndex < 0;
     const bool won = !draw && winnerIndex == myIndex;
-    if (draw) {
-        result->Draw();
-        shell::AudioUtil::GetInstance().PlayLose();
-    } else if (won) {
-        result->Win();
+    if (won)
         shell::AudioUtil::GetInstance().PlayWin();
-    } else {
-        result->Lose();
+    else
         shell::AudioUtil::GetInstance().PlayLose();
-    }
-    if (result->lblTitle)
-        result->lblTitle->SetText(shell::ui::Text(draw  ? "you_draw"
-                                                  : won ? "you_win"
-                                                        : "you_lose"));
+    if (!dialogEndedOnline) return;
+    dialogEndedOnline->onlineMatchController = this;
+    // A draw is reported with the own index as the winner's.
+    dialogEndedOnline->SetGameResult({gameController->players[0], gameController->players[1]},
+                                     myIndex, draw ? myIndex : winnerIndex, won, endType);
+    dialogEndedOnline->ShowDialog(/*immediately=*/false, /*isEndGameDialog=*/true);
+    if (serverResult) dialogEndedOnline->ApplyServerResult(*serverResult);
+}
+
+void OnlineMatchController::HandleMatchResult(const wire::Object& message) {
+    serverResult = message;
+    if (hasEnded && dialogEndedOnline) dialogEndedOnline->ApplyServerResult(message);
+}
+
+// ---- Play again --------------------------------------------------------------------------
+
+void OnlineMatchController::TellOpponentIWantToPlayAgain(bool afterOpponent) {
+    wire::Object m;
+    m.PutInt(SC::PLAYER_INDEX, myIndex);
+    if (platform::NetClient* c = Client(); c && c->MySelf())
+        m.PutInt(SC::PLAYER_ID, c->MySelf()->id);
+    m.PutBool(SC::PLAYAGAIN_AFTER, afterOpponent);
+    SendToServer(Game(SC::PLAYAGAIN_WANT), m, false, false);
+}
+
+void OnlineMatchController::TellOpponentIHaveLeftRoom() {
+    wire::Object m;
+    m.PutInt(SC::PLAYER_INDEX, myIndex);
+    SendToServer(Game(SC::PLAYAGAIN_EXIT), m, false, false);
+}
+
+void OnlineMatchController::HandleWantToPlayAgain(const wire::Object& message) {
+    if (message.GetIntOr(SC::PLAYER_INDEX, myIndex) == myIndex) return;  // our own, relayed
+    if (!dialogEndedOnline || !dialogEndedOnline->IsDisplaying()) return;
+    dialogEndedOnline->OnWantToPlayAgainMsgReceived(message.GetIntOr(SC::PLAYER_ID, -1),
+                                                    message.GetBoolOr(SC::PLAYAGAIN_AFTER, false));
+}
+
+void OnlineMatchController::HandleExitPlayAgain(const wire::Object& message) {
+    if (message.GetIntOr(SC::PLAYER_INDEX, myIndex) == myIndex) return;
+    if (!dialogEndedOnline || !dialogEndedOnline->IsDisplaying()) return;
+    dialogEndedOnline->OnExitPlayAgainReceived();
 }
 
 }  // namespace online

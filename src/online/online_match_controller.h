@@ -43,6 +43,7 @@ namespace online {
 class DialogBeFirst;
 class DialogChat;
 class DialogConnectionRetry;
+class DialogEndedOnline;
 class MessageBoard;
 class DialogNetworkDelay;
 class DialogWaitingOpponent;
@@ -90,6 +91,7 @@ public:
     DialogConnectionRetry* dialogConnectionRetry = nullptr;
     DialogNetworkDelay* dialogNetworkDelay = nullptr;
     DialogWaitingOpponent* dialogWaitingOpponent = nullptr;
+    DialogEndedOnline* dialogEndedOnline = nullptr;
     shell::DialogMessage* dialogMessage = nullptr;
     platform::Node* panBet = nullptr;
     platform::Label* lblBetBase = nullptr;
@@ -190,10 +192,11 @@ public:
     // Draw, resign and chat exist online only.
     void ShowMenuButtons(bool online);
 
-    // ---- Ending (the result dialog of a later feature replaces the local one) ---------
+    // ---- Ending ---------------------------------------------------------------------------
     bool hasEnded = false;
     int endWinnerIndex = -1;
     EndGameType endType = EndGameType::Normal;
+    std::optional<wire::Object> serverResult;  // "rsl", kept should it come before the end
 
     // ---- Start ----------------------------------------------------------------------------
     void HandleInitGame(const wire::Object& data);
@@ -233,6 +236,16 @@ public:
     void UnDimChesses();
     void ShowBetRatio(const wire::Object& message);
     void EndOnlineGame(int winnerIndex, EndGameType type);
+    // The server's settlement ("rsl"): the result page shows its figures.
+    void HandleMatchResult(const wire::Object& message);
+
+    // ---- Play again -----------------------------------------------------------------------
+    // "game.pgw" with the own index and server user id; afterOpponent: the opponent's
+    // "pgw" had come before this press ("pga", so that exactly one of the two invites).
+    void TellOpponentIWantToPlayAgain(bool afterOpponent);
+    void TellOpponentIHaveLeftRoom();  // "game.pgx"
+    void HandleWantToPlayAgain(const wire::Object& message);
+    void HandleExitPlayAgain(const wire::Object& message);
     void LeaveRoom() override;
     void LeaveRoomWithoutRemoveListeners();
     void RemoveServerListeners();

@@ -3,6 +3,7 @@
 #include "economy/ads_util.h"
 #include "match/game_option_bar.h"
 #include "match/game_scene.h"
+#include "online/dialog_ended_online.h"
 #include "online/dialog_chat.h"
 #include "online/message_board.h"
 #include "online/online_match_controller.h"
@@ -187,6 +188,18 @@ void AddOnlineMatchNodes(platform::Node& root) {
     controller->dialogWaitingOpponent =
         AddDialog<DialogWaitingOpponent>(root, "DialogWaitingOpponent");
     controller->dialogMessage = AddDialog<shell::DialogMessage>(root, "DialogMessage");
+
+    // The result page dims the whole match below it (its own background, as an end-of-match
+    // dialog takes none from the dialog base).
+    auto* result = root.Add<DialogEndedOnline>("DialogEndedOnline");
+    result->depth = kDialogDepth + 10;
+    auto* dim = result->Add<platform::ColorRect>("panel", platform::Color{0, 0, 0, 0.6f});
+    dim->size = {platform::kCanvasWidth, platform::kCanvasHeight};
+    dim->depth = -1;
+    result->onlineMatchController = controller;
+    result->SetActive(false);
+    controller->dialogEndedOnline = result;
+
     BuildMessageBoard(*controller, *gc);
     BuildDialogChat(*controller, root, *gc);
     BuildMenuButtons(*controller, *gc);

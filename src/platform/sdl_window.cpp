@@ -5,9 +5,11 @@
 #include <X11/Xlib.h>
 #include <spdlog/spdlog.h>
 
-#include <chrono>
-#include <cstring>
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/application.h"
 #include "platform/frame_diff.h"
@@ -22,6 +24,32 @@ namespace {
 constexpr int kMinimizedWaitMs = 100;
 constexpr std::uint32_t kVideoSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 using SteadyClock = std::chrono::steady_clock;
+
+// The frame-time report, for benchmarks: with HANVEL_FRAME_TIMES naming a file, one line
+// per frame of the window's loop: wall-clock ms (as the log's times), the frame's own work
+// in µs (events, the step, drawing and presenting) and the µs since the previous frame began.
+std::FILE* FrameTimesFile() {
+    static std::FILE* file = [] {
+        const char* path = std::getenv("HANVEL_FRAME_TIMES");
+        std::FILE* f = path && *path ? std::fopen(path, "w") : nullptr;
+        if (path && *path && !f) spdlog::warn("Cannot write the frame times to {}", path);
+        return f;
+    }();
+    return file;
+}
+
+void ReportFrame(SteadyClock::time_point began, SteadyClock::time_point done,
+                 SteadyClock::time_point previous) {
+    std::FILE* f = FrameTimesFile();
+    if (!f) return;
+    using namespace std::chrono;
+    const long long wallMs =
+        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    std::fprintf(f, "%lld %lld %lld\n", wallMs,
+                 static_cast<long long>(duration_cast<microseconds>(done - began).count()),
+                 static_cast<long long>(duration_cast<microseconds>(began - previous).count()));
+    std::fflush(f);
+}
 
 // Whether OpenGL in this window would run on a graphics card. An X server without DRI
 // (Xvfb, most remote and virtual displays) leaves Mesa to draw GL on the CPU (llvmpipe),
@@ -382,6 +410,7 @@ bool SdlWindow::RunFor(Application& app, double seconds, const std::function<voi
         SDL_PushEvent(&e);
     });
     bool open = true;
+    static SteadyClock::time_point previous = start;
     while (!app.QuitRequested() && (seconds < 0 || SteadyClock::now() < end)) {
         SteadyClock::time_point began = SteadyClock::now();
         if (!Frame(app, afterStep)) {
@@ -389,6 +418,8 @@ bool SdlWindow::RunFor(Application& app, double seconds, const std::function<voi
             open = false;
             break;
         }
+        ReportFrame(began, SteadyClock::now(), previous);
+        previous = began;
         if (minimized) {
             SDL_WaitEventTimeout(nullptr, kMinimizedWaitMs);  // wakes early for any event
             continue;

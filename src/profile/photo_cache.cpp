@@ -54,11 +54,28 @@ bool DecodePhoto(const std::string& bytes, const PictureLimits& limits, platform
                                out, why);
 }
 
+PhotoCache::~PhotoCache() {
+    StopWorker();
+}
+
+void PhotoCache::StopWorker() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        jobs.clear();
+    }
+    wake.notify_all();
+    if (worker.joinable()) worker.join();
+    stopping = false;
+}
+
 void PhotoCache::Bind(platform::Application* application, HttpClient* client,
                       std::filesystem::path dataDir, std::string apiServerUrl) {
+    StopWorker();
     life = std::make_unique<platform::Lifetime>();  // answers of an earlier binding are dropped
     wanted.clear();
     downloading.clear();
+    reading.clear();
     app = application;
     http = client;
     dir = app ? dataDir / "photo" : std::filesystem::path();
@@ -85,6 +102,10 @@ bool PhotoCache::IsPhotoExist(std::string_view photoId) const {
 
 void PhotoCache::Load(platform::Sprite& image, const std::string& photoId) {
     if (!app) return;
+    if (photoId.empty()) {
+        wanted.erase(&image);  // it shows a default picture now
+        return;
+    }
     if (!IsValidPhotoId(photoId)) {
         spdlog::warn("photo: refused the photo id \"{}\"", photoId.substr(0, 80));
         return;
@@ -96,8 +117,79 @@ void PhotoCache::Load(platform::Sprite& image, const std::string& photoId) {
         image.SetSprite(name);
         return;
     }
-    if (IsPhotoExist(photoId) && LoadPhotoFromFile(&image, photoId)) return;
+    if (IsPhotoExist(photoId)) {
+        wanted[&image] = {platform::NodeRef(&image), photoId};
+        ReadInBackground(photoId);
+        return;
+    }
     LoadPhotoFromInternet(&image, photoId);
+}
+
+void PhotoCache::ReadInBackground(const std::string& photoId) {
+    if (reading[photoId]++ > 0) return;  // one read serves every image waiting
+    {
+        std::lock_guard lock(mutex);
+        jobs.push_back({photoId, PathOf(photoId), life->Token()});
+    }
+    if (!worker.joinable()) worker = std::thread([this] { Work(); });
+    wake.notify_one();
+}
+
+void PhotoCache::Work() {
+    for (;;) {
+        ReadJob job;
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+            if (stopping) return;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        }
+        std::string bytes, why;
+        auto picture = std::make_shared<platform::Image>();
+        platform::ReadResult read =
+            platform::ReadWholeFile(job.path, bytes, &why, kPhotoLimits.maxBytes);
+        bool ok = read == platform::ReadResult::Ok &&
+                  DecodePhoto(bytes, kPhotoLimits, picture.get(), &why);
+        if (read == platform::ReadResult::Missing) why = "missing";
+        if (!ok) picture.reset();
+        app->Posts().Post(job.owner, [this, id = std::move(job.photoId), picture, why] {
+            OnRead(id, picture, why);
+        });
+    }
+}
+
+void PhotoCache::OnRead(const std::string& photoId, platform::ImageRef picture,
+                        const std::string& why) {
+    reading.erase(photoId);
+    if (picture) {
+        ShowToWaiting(photoId, picture);
+        return;
+    }
+    // A cached photo that does not read is of no use: removed, it is fetched again for the
+    // images still waiting.
+    spdlog::warn("photo: the cached photo {} is broken ({}); removed", photoId, why);
+    std::error_code ec;
+    std::filesystem::remove(PathOf(photoId), ec);
+    std::vector<platform::Sprite*> waiting;
+    for (auto& [key, w] : wanted)
+        if (w.photoId == photoId)
+            if (auto* image = dynamic_cast<platform::Sprite*>(w.image.Get()))
+                waiting.push_back(image);
+    for (platform::Sprite* image : waiting) LoadPhotoFromInternet(image, photoId);
+}
+
+void PhotoCache::ShowToWaiting(const std::string& photoId, const platform::ImageRef& picture) {
+    for (auto it = wanted.begin(); it != wanted.end();) {
+        if (it->second.photoId != photoId) {
+            ++it;
+            continue;
+        }
+        if (picture)
+            if (auto* image = dynamic_cast<platform::Sprite*>(it->second.image.Get()))
+                ShowPicture(*image, photoId, picture);
+        it = wanted.erase(it);
+    }
 }
 
 bool PhotoCache::LoadPhotoFromFile(platform::Sprite* image, const std::string& photoId) {
@@ -137,16 +229,7 @@ void PhotoCache::OnDownloaded(const std::string& photoId, bool ok, const std::st
         SavePhotoToFile(*picture, photoId, false);
     else
         spdlog::info("photo: {} not shown: {}", photoId, why);
-    for (auto it = wanted.begin(); it != wanted.end();) {
-        if (it->second.photoId != photoId) {
-            ++it;
-            continue;
-        }
-        if (decoded)
-            if (auto* image = dynamic_cast<platform::Sprite*>(it->second.image.Get()))
-                ShowPicture(*image, photoId, picture);
-        it = wanted.erase(it);
-    }
+    ShowToWaiting(photoId, decoded ? picture : nullptr);
 }
 
 std::optional<std::vector<std::uint8_t>> PhotoCache::SavePhotoToFile(const platform::Image& picture,

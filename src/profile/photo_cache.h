@@ -9,14 +9,19 @@
 // answer is read only up to kPhotoLimits.maxBytes and decoded only when its header claims at most
 // kPhotoLimits.maxSide pixels a side; a file or answer that does not decode leaves the image on
 // the default picture (a broken cache file is removed, so the next showing downloads it
-// again). Main thread only.
+// again). Main thread only; cache files that Load shows are read and decoded on a worker
+// thread of the cache, so a board of photos never holds up a frame.
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -64,9 +69,15 @@ public:
     std::filesystem::path PathOf(std::string_view photoId) const;
     bool IsPhotoExist(std::string_view photoId) const;
 
+    PhotoCache() = default;
+    ~PhotoCache();
+    PhotoCache(const PhotoCache&) = delete;
+    PhotoCache& operator=(const PhotoCache&) = delete;
+
     // The loader of shell/photo_view.h: a photo read earlier in this run, else the cached
-    // file, else a download. The image shows the photo once it is there, unless it was
-    // asked for another photo meanwhile.
+    // file (read on the worker), else a download. The image shows the photo once it is
+    // there, unless it was asked for another photo meanwhile (an empty id: it waits for
+    // none now).
     void Load(platform::Sprite& image, const std::string& photoId);
     // The cached file into the image; false (image unchanged) when it is missing or broken.
     bool LoadPhotoFromFile(platform::Sprite* image, const std::string& photoId);
@@ -81,11 +92,17 @@ public:
     void ShowPicture(platform::Sprite& image, const std::string& photoId,
                      platform::ImageRef picture);
 
-    // Downloads asked for and not answered yet.
+    // Downloads asked for and not answered yet; cache files being read.
     std::size_t PendingDownloads() const { return downloading.size(); }
+    std::size_t PendingReads() const { return reading.size(); }
 
 private:
     void OnDownloaded(const std::string& photoId, bool ok, const std::string& body);
+    void ReadInBackground(const std::string& photoId);
+    void OnRead(const std::string& photoId, platform::ImageRef picture, const std::string& why);
+    void ShowToWaiting(const std::string& photoId, const platform::ImageRef& picture);
+    void StopWorker();
+    void Work();
 
     platform::Application* app = nullptr;
     HttpClient* http = nullptr;
@@ -98,6 +115,19 @@ private:
     };
     std::unordered_map<const void*, Wanted> wanted;
     std::unordered_map<std::string, int> downloading;  // photo id -> asks
+    std::unordered_map<std::string, int> reading;      // photo id -> asks
+
+    // The worker that reads and decodes cache files: (photo id, path) in, results posted.
+    struct ReadJob {
+        std::string photoId;
+        std::filesystem::path path;
+        platform::LifeToken owner;
+    };
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<ReadJob> jobs;
+    bool stopping = false;
+    std::thread worker;
     std::unique_ptr<platform::Lifetime> life = std::make_unique<platform::Lifetime>();
 };
 

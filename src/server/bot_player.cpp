@@ -158,7 +158,10 @@ void BotPlayer::OnMatch(const std::string& cmd, const wire::Object& params) {
     const int from = params.GetIntOr(C::PLAYER_INDEX, -1);
     if (cmd == C::DRAW_REQUEST && stage_ == Stage::Playing && from != index_ &&
         !params.GetBoolOr(C::FORCE_DRAW, false)) {
-        Ext(Game(C::DRAW_REPLY), wire::Object().PutBool(C::DRAW_REPLY_RESULT, false));
+        // A draw is welcome only when its last search saw the match going against it.
+        const bool accept = lastScore_ <= kAcceptDrawBelow;
+        Ext(Game(C::DRAW_REPLY),
+            wire::Object().PutBool(C::DRAW_REPLY_RESULT, accept).PutInt(C::PLAYER_INDEX, index_));
         return;
     }
     if (cmd == C::DRAW_REPLY && params.GetBoolOr(C::DRAW_REPLY_RESULT, false)) return MatchOver();
@@ -253,7 +256,10 @@ void BotPlayer::OnMove(const wire::Object& params) {
     }
     lastMi_ = mi;
     if (si != index_) Ext(Game(C::ACKNOWLEDGMENT), wire::Object().PutInt(C::MESSAGE_ID, mi));
-    if (out.result != rules::MoveResult::Continue) return MatchOver();
+    if (out.result != rules::MoveResult::Continue) {
+        if (si == index_) ClaimLimit(out.result);
+        return MatchOver();
+    }
     state_.SwitchPlayer();
     if (rules::Index(state_.currentPlayer) == index_) Think();
 }
@@ -279,6 +285,7 @@ void BotPlayer::OnThought(int turn, engine::ThinkResult result) {
     spdlog::debug("room {}: {} searched depth {}, {} nodes, score {}, {:.2f} s", roomId_, name_,
                   result.depth, result.nodes, result.score, result.seconds);
     // A quick search does not answer before the player has seen its own move land.
+    lastScore_ = result.score;
     const int64_t least = static_cast<int64_t>(pool_.Config().bot.moveSeconds * 1000);
     const int64_t wait = least - (Session::NowMs() - turnStartMs_);
     After(wait, [this, turn, result = std::move(result)] {
@@ -313,6 +320,22 @@ void BotPlayer::SendMove(const engine::ThinkResult& result) {
     if (victim && victim->type == rules::ChessType::King) mc.PutInt(C::WINNER_INDEX, index_);
     mc.PutInt(C::SENDER_INDEX, index_).PutInt(C::MESSAGE_ID, lastMi_ + 1);
     Ext(Game(C::MOVE_CHESS), mc);
+}
+
+// The server ended the match on the bot's own move by a limit; as a client does, the
+// mover says so, and the player's client shows the claim.
+void BotPlayer::ClaimLimit(rules::MoveResult result) {
+    if (result == rules::MoveResult::Draw) {
+        Ext(Game(C::DRAW_REQUEST),
+            wire::Object().PutInt(C::PLAYER_INDEX, index_).PutBool(C::FORCE_DRAW, true));
+    } else if (result == rules::MoveResult::LostByChase ||
+               result == rules::MoveResult::LostByKingChase) {
+        Ext(Game(C::FORCE_RESIGN),
+            wire::Object()
+                .PutInt(C::WINNER_INDEX, 1 - index_)
+                .PutUtfString(C::TYPE, result == rules::MoveResult::LostByKingChase ? "ck" : "cc")
+                .PutInt(C::SENDER_INDEX, index_));
+    }
 }
 
 // ---- Leaving ------------------------------------------------------------------------------

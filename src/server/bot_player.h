@@ -33,6 +33,8 @@ class BotPlayer : public std::enable_shared_from_this<BotPlayer> {
 public:
     // After the end of its match the bot stays for the result, then goes.
     static constexpr int64_t kStayAfterEndMs = 60000;
+    // It accepts a draw offer when its last search scored its side this far behind (cp).
+    static constexpr int kAcceptDrawBelow = -200;
 
     BotPlayer(BotPool& pool, std::string name, int32_t roomId, asio::any_io_executor executor);
 
@@ -57,6 +59,7 @@ private:
     void Think();
     void OnThought(int turn, engine::ThinkResult result);
     void SendMove(const engine::ThinkResult& result);
+    void ClaimLimit(rules::MoveResult result);
     void MatchOver();
     void Leave();
     void Quit();
@@ -85,6 +88,7 @@ private:
     int32_t lastMi_ = 0;
     int turn_ = 0;  // counts the bot's turns, so a late result is ignored
     int64_t turnStartMs_ = 0;
+    int lastScore_ = 0;  // of its last search, for its own side
     std::mt19937_64 random_;
 
     std::unique_ptr<engine::Engine> engine_;  // used by one search at a time, on the pool

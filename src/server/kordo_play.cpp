@@ -153,7 +153,11 @@ void KordoRoom::OtherGameCommand(RoomContext& room, int sender, std::string_view
     }
     if (code == C::PLAYAGAIN_WANT || code == C::PLAYAGAIN_EXIT) {
         if (playing) return Refuse(room, user, cmd, "the match is still running");
-        return relay(C::PLAYER_INDEX);
+        wire::Object out = params;
+        // The other player sends its rematch room to this id: it is the sender's own.
+        out.PutInt(C::PLAYER_INDEX, sender);
+        if (code == C::PLAYAGAIN_WANT) out.PutInt(C::PLAYER_ID, user->id);
+        return room.SendToAll(code, out);
     }
     if (code == C::RESIGN || code == C::FORCE_RESIGN) {
         auto wi = params.GetInt(C::WINNER_INDEX);

@@ -31,6 +31,7 @@ void ShowPlayerPhoto(platform::Sprite& image, const std::string& photoId,
     if (photoId.empty()) return;
     if (photoId == GameSession::DEFAULT_PHOTO) {
         image.SetSprite(defaultSprite);
+        if (PhotoLoader& loader = Loader()) loader(image, "");  // it waits for no photo now
         return;
     }
     std::string shown = PhotoSpriteName(photoId);

@@ -17,6 +17,8 @@ class Sprite;
 
 namespace shell {
 
+// Shows photoId in the image once it is there; an empty id: the image waits for no photo
+// any more (it shows a default picture now).
 using PhotoLoader = std::function<void(platform::Sprite& image, const std::string& photoId)>;
 
 std::string PhotoSpriteName(std::string_view photoId);  // "photo:" + id

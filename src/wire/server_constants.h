@@ -74,6 +74,10 @@ struct ServerConstants {
     static constexpr std::string_view PLAYAGAIN_WANT = "pgw";
     static constexpr std::string_view PLAYAGAIN_EXIT = "pgx";
     static constexpr std::string_view PLAYAGAIN_ROOM = "/pg_rm";
+    // Ours: in "game.pgw", the sender had the other's "pgw" before it pressed.
+    static constexpr std::string_view PLAYAGAIN_AFTER = "pga";
+    // Ours: the server's settlement of a finished match, sent to both players.
+    static constexpr std::string_view MATCH_RESULT = "rsl";
     static constexpr std::string_view ROOM_ID = "ri";
     static constexpr std::string_view PASSWORD = "pw";
     static constexpr std::string_view ACT_TREASURE_BOX = "tb.";

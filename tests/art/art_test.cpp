@@ -91,6 +91,8 @@ std::vector<Named> NamedSprites() {
                           "char_draw",
                           "chop_be_first",
                           "chop_be_first_no",
+                          "stamp_play_again",
+                          "stamp_exited",
                           "badge_1",
                           "badge_2",
                           "badge_3",

@@ -260,6 +260,51 @@ TEST_F(FriendInvitationTest, AnInvitationIntoAZonesRoomIsLeftAtOnce) {
     EXPECT_TRUE(raw.WaitFor(MessageKind::UserExitRoom));
 }
 
+// The invitee whose match does not start in its 100 s may try again: a new connection, and
+// the same friend's room joined again.
+TEST_F(FriendInvitationTest, TheInviteesRetryJoinsTheFriendsRoomAgain) {
+    namespace k = wire::key;
+    using wire::MessageKind;
+    OnlinePlayer b(Address(server));
+    const std::string friendId = b.WaitUntil("loggedIn", "true", 15).value("myId", "");
+    // An inviter that never announces itself in its room: no match can start there.
+    testing_support::RawClient raw(server.Port());
+    auto login = raw.Login("guest", "secret-of-the-raw-inviter-2");
+    ASSERT_TRUE(login && login->kind == MessageKind::LoginOk);
+    raw.Send(MessageKind::CreateRoom,
+             wire::Object()
+                 .PutUtfString(k::Name, "FD_silent")
+                 .PutUtfString(k::Group, "FD")
+                 .PutUtfString(k::Password, "fd78")
+                 .PutShort(k::MaxUsers, 2)
+                 .PutUtfString(k::ExtensionId, std::string(wire::kRoomExtensionId))
+                 .PutUtfString(k::ExtensionClass, std::string(wire::kRoomExtensionClass)));
+    auto joined = raw.WaitFor(MessageKind::RoomJoin);
+    ASSERT_TRUE(joined);
+    raw.Send(MessageKind::InviteUsers,
+             wire::Object()
+                 .PutUtfStringArray(k::UserNames, {friendId})
+                 .PutShort(k::Seconds, 60)
+                 .PutObject(k::Params, wire::Object()
+                                           .PutInt("ri", *joined->body.GetInt(k::RoomId))
+                                           .PutUtfString("pw", "fd78")
+                                           .PutUtfString("pnn", "Quiet")));
+    b.Poll([](const auto& x) { return HasDialog(x, "DialogFdInvitedToPlay"); }, 10);
+    b.Send("tap BtnAccept");
+    nlohmann::json e =
+        b.Poll([](const auto& x) { return x.contains("lobby") && x["lobby"]["room"] != ""; }, 10);
+    ASSERT_EQ(e["lobby"]["room"], "FD_silent") << e;
+    ASSERT_TRUE(raw.WaitFor(MessageKind::UserEnterRoom));
+    b.Send("wait 101");
+    e = b.Dump();
+    ASSERT_TRUE(HasDialog(e, "DialogNoMatch")) << e;
+    EXPECT_EQ(Flat(Label(e, "lblMessage")), EnglishText("fd_invitee_fail"));
+    b.Send("tap btnYes");
+    e = b.Poll([](const auto& x) { return x.contains("lobby") && x["lobby"]["room"] != ""; }, 15);
+    EXPECT_EQ(e["lobby"]["room"], "FD_silent") << e << b.client.Stderr();
+    EXPECT_TRUE(raw.WaitFor(MessageKind::UserEnterRoom));
+}
+
 TEST_F(FriendInvitationTest, APlayerWaitingInTheLobbyRefusesAutomatically) {
     OnlinePlayer a(Address(server)), b(Address(server));
     const std::string friendId = b.WaitUntil("loggedIn", "true", 15).value("myId", "");

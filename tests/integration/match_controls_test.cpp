@@ -221,6 +221,14 @@ protected:
             if (got != want) duo->Step(0.1);
         }
         EXPECT_EQ(got, want);
+        ExpectNothingRefused();
+    }
+
+    // The server took every request the clients sent (claims, answers, the ratio).
+    void ExpectNothingRefused() {
+        const std::string log = server.Log();
+        EXPECT_NE(log.find("listening"), std::string::npos) << "the server's log is read";
+        EXPECT_EQ(log.find("refused"), std::string::npos) << log;
     }
 
     // Waits until the first mover may act and its menu buttons opened.
@@ -364,6 +372,7 @@ TEST_F(MatchControlsTest, RefusedOffersTheAutomaticRefusalAndTheThreeOfferLimit)
     Play(Shuffle(16, 2));
     EXPECT_FALSE(duo->da["online"]["ended"].get<bool>());
     EXPECT_EQ(ServerRecord(server), "");
+    ExpectNothingRefused();
 }
 
 // Forty moves without a capture: the client whose move reaches the limit sends it and
@@ -543,6 +552,7 @@ TEST_P(MatchControlsLanguages, ThePagesShowTheLanguagesOwnTexts) {
     duo->Step(0.6);
     Shot(*first, "draw-rejected-" + tag);
     EXPECT_EQ(Controls(DFirst())["boardText"], TextIn("draw_rejected", lang));
+    ExpectNothingRefused();  // the first mover's "game.sb" included
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MatchControlsLanguages,

@@ -88,6 +88,10 @@ TEST_P(OnlineBot, ALonePlayerPlaysAWholeMatchAgainstTheComputerAndNothingIsSettl
             20);
         if (d["online"]["ended"] == true) break;
         ASSERT_EQ(d["online"]["currentPlayerIndex"], me0) << "no turn came back: " << d;
+        // The computer's piece finishes sliding before the player looks and taps.
+        me.Send("wait-real 0.4");
+        d = me.Dump();
+        if (d["online"]["ended"] == true) break;
         rules::MatchState state = PositionOf(d, c.chineseChess);
         state.currentPlayer = me0 == 0 ? rules::Side::Red : rules::Side::Black;
         std::optional<rules::Move> move = ChooseMove(state, rng);

@@ -128,8 +128,8 @@ void PlayToKingCapture(OnlinePlayer& first, OnlinePlayer& second, bool chineseCh
             EXPECT_EQ(b["online"]["winnerIndex"], winner);
             EXPECT_EQ(a["online"]["endType"], "Normal");
             EXPECT_EQ(b["online"]["endType"], "Normal");
-            EXPECT_TRUE(HasDialog(a, "DialogEndedLocal"));
-            EXPECT_TRUE(HasDialog(b, "DialogEndedLocal"));
+            EXPECT_TRUE(HasDialog(a, "DialogEndedOnline"));
+            EXPECT_TRUE(HasDialog(b, "DialogEndedOnline"));
             return;
         }
         state.SwitchPlayer();

@@ -104,7 +104,7 @@ TEST_F(OnlineNetworkTest, APlayerWhoDoesNotMoveLosesByTheServersTimeOut) {
     for (const nlohmann::json* d : {&duo.da, &duo.db}) {
         EXPECT_EQ((*d)["online"]["winnerIndex"], 0) << "the first mover wins";
         EXPECT_EQ((*d)["online"]["endType"], "TimesUp");
-        EXPECT_TRUE(HasDialog(*d, "DialogEndedLocal"));
+        EXPECT_TRUE(HasDialog(*d, "DialogEndedOnline"));
     }
     const std::string idle = second.client.Stderr();
     EXPECT_NE(idle.find("my time is up; telling the server"), std::string::npos) << idle;

@@ -238,6 +238,14 @@ TEST_F(MatchControls, TheChatPanelSlidesInAndOutAndAChoiceShowsOnTheOwnSide) {
     ASSERT_EQ(chat.sentenceButtons.size(), 12u);
     EXPECT_EQ(chat.sentenceButtons[2]->name, "sentence_3");
     EXPECT_EQ(chat.sentenceButtons[2]->TextLabel().ShownText(), "Good move!");
+    // A pressed emotion rises above its neighbours and settles back when released; a
+    // pressed sentence turns grey.
+    DialogChatEmotions& e = *chat.emotionButtons[5];
+    e.OnPointerDown(platform::Vec2{0, 0});
+    EXPECT_EQ(e.depth, DialogChatEmotions::kPressedDepth);
+    e.OnPointerUp(platform::Vec2{0, 0}, false);
+    EXPECT_EQ(e.depth, DialogChatEmotions::kRestDepth);
+    EXPECT_FLOAT_EQ(chat.sentenceButtons[0]->pressedTint.r, 0.5f);
     omc->BtnChatClicked();
     EXPECT_TRUE(chat.imgBackground->ActiveSelf());
     app.Advance(0.45);
@@ -262,6 +270,125 @@ TEST_F(MatchControls, TheChatPanelSlidesInAndOutAndAChoiceShowsOnTheOwnSide) {
     EXPECT_EQ(gc->playerInfo->emoPlayer[1]->spriteName, "bomb");
     EXPECT_EQ(omc->lastChatShown[0], "sentence_3");
 }
+
+// The relayed answers to draw offers, as each client sees them: who answered, accepted or
+// not, forced by the rule or not.
+struct DrawAnswerCase {
+    const char* name;
+    int from;  // 1 is this client
+    bool accepted, forced;
+    bool ends;           // the match ends at once, as a draw
+    bool rejectedBoard;  // the offerer is told of the refusal
+    bool ruleMessage;    // the move-count rule's message, to be confirmed
+};
+
+class DrawAnswers : public MatchControls, public ::testing::WithParamInterface<DrawAnswerCase> {};
+
+TEST_P(DrawAnswers, EndOnlyWhatTheServerAccepted) {
+    const DrawAnswerCase& c = GetParam();
+    omc->isWaitingDrawReply = c.from == 0;
+    wire::Object dy;
+    dy.PutInt(SC::PLAYER_INDEX, c.from).PutBool(SC::DRAW_REPLY_RESULT, c.accepted);
+    if (c.forced) dy.PutBool(SC::FORCE_DRAW, true);
+    omc->HandleDrawReply(dy);
+    app.Advance(0.6);
+    EXPECT_EQ(omc->hasEnded, c.ends);
+    if (c.ends) {
+        EXPECT_EQ(omc->endType, EndGameType::Draw);
+    }
+    EXPECT_EQ(omc->messageBoard->IsShowing() &&
+                  omc->messageBoard->messageType == BoardMessageType::DrawRejected,
+              c.rejectedBoard);
+    const bool ruleShown =
+        omc->dialogMessage->ActiveSelf() &&
+        omc->dialogMessage->messageType == shell::DialogMessageType::NoFlipEatCountExceed;
+    EXPECT_EQ(ruleShown, c.ruleMessage);
+    if (c.from == 0) {
+        EXPECT_FALSE(omc->isWaitingDrawReply);
+    }
+    if (ruleShown) {
+        EXPECT_FALSE(omc->canAction) << "no move after the rule's draw";
+        omc->dialogMessage->BtnYesClicked();
+        app.Advance(0.2);
+        EXPECT_TRUE(omc->hasEnded) << "the confirmation ends it";
+        EXPECT_EQ(omc->endType, EndGameType::Draw);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relayed, DrawAnswers,
+    ::testing::Values(DrawAnswerCase{"opponent_refuses", 0, false, false, false, true, false},
+                      DrawAnswerCase{"opponent_accepts", 0, true, false, true, false, false},
+                      DrawAnswerCase{"own_acceptance_relayed", 1, true, false, true, false, false},
+                      DrawAnswerCase{"own_refusal_relayed", 1, false, false, false, false, false},
+                      DrawAnswerCase{"rule_drew_the_opponents_move", 0, true, true, false, false,
+                                     true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Resigning and breaking a chasing limit end the match on this client at once, even with
+// nothing sent (this client has no connection); the claims of the opponent end it the
+// other way round, and only in the receiver's favour.
+struct EndingCase {
+    const char* name;
+    void (*act)(OnlineMatchController&);
+    int winner;  // -1: the match goes on
+    EndGameType type;
+};
+
+class Endings : public MatchControls, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(Endings, EndTheMatchForTheRightPlayer) {
+    const EndingCase& c = GetParam();
+    c.act(*omc);
+    EXPECT_EQ(omc->hasEnded, c.winner >= 0);
+    if (c.winner >= 0) {
+        EXPECT_EQ(omc->endWinnerIndex, c.winner);
+        EXPECT_EQ(omc->endType, c.type);
+        EXPECT_FALSE(omc->IsResignButtonEnabled());
+    }
+    EXPECT_FALSE(omc->isCountingDown) << "the clock stops in every case";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claims, Endings,
+    ::testing::Values(
+        EndingCase{"own_resignation", [](OnlineMatchController& c) { c.ResignNow(); }, 0,
+                   EndGameType::Resign},
+        EndingCase{"own_chase_of_the_king",
+                   [](OnlineMatchController& c) { c.SendKeptChasingMessage(true); }, 0,
+                   EndGameType::ChasingKing8},
+        EndingCase{"own_chase_of_a_piece",
+                   [](OnlineMatchController& c) { c.SendKeptChasingMessage(false); }, 0,
+                   EndGameType::ChasingSame8},
+        EndingCase{"opponent_resigned",
+                   [](OnlineMatchController& c) {
+                       c.HandleResign(wire::Object().PutInt(SC::WINNER_INDEX, 1));
+                   },
+                   1, EndGameType::Resign},
+        EndingCase{"resignation_naming_the_opponent",
+                   [](OnlineMatchController& c) {
+                       c.HandleResign(wire::Object().PutInt(SC::WINNER_INDEX, 0));
+                   },
+                   -1, EndGameType::Normal},
+        EndingCase{"opponent_chased_the_king",
+                   [](OnlineMatchController& c) {
+                       c.HandleForceResign(
+                           wire::Object().PutInt(SC::WINNER_INDEX, 1).PutUtfString(SC::TYPE, "ck"));
+                   },
+                   1, EndGameType::ChasingKing8},
+        EndingCase{"claim_without_a_type_is_a_piece",
+                   [](OnlineMatchController& c) {
+                       c.HandleForceResign(wire::Object().PutInt(SC::WINNER_INDEX, 1));
+                   },
+                   1, EndGameType::ChasingSame8},
+        EndingCase{"opponents_move_broke_the_limit",
+                   [](OnlineMatchController& c) {
+                       c.applyingOpponentMove = true;
+                       c.SendKeptChasingMessage(false);
+                       c.applyingOpponentMove = false;
+                   },
+                   1, EndGameType::ChasingSame8}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace online

@@ -182,22 +182,62 @@ TEST_F(PhotoCacheTest, ThePhotoRuleAsksTheLoaderOnlyForARealPhotoNotShownYet) {
         const char* shownBefore;
         const char* photoId;
         const char* shownAfter;
-        bool asks;
+        std::vector<std::string> asked;  // "" tells the loader the image waits for none
     };
     const Step steps[] = {
-        {"avatar_black", "", "avatar_black", false},          // no id: nothing
-        {"avatar_black", "avatar_red", "avatar_red", false},  // the default id: the default
-        {"photo:5_2", "5_2", "photo:5_2", false},             // shown already
-        {"avatar_red", "5_2", "avatar_red", true},            // loads, default meanwhile
-        {"photo:9_1", "5_2", "avatar_red", true},             // another's photo goes at once
+        {"avatar_black", "", "avatar_black", {}},            // no id: nothing
+        {"avatar_black", "avatar_red", "avatar_red", {""}},  // the default id: the default
+        {"photo:5_2", "5_2", "photo:5_2", {}},               // shown already
+        {"avatar_red", "5_2", "avatar_red", {"5_2"}},        // loads, default meanwhile
+        {"photo:9_1", "5_2", "avatar_red", {"5_2"}},         // another's photo goes at once
     };
     for (const Step& s : steps) {
         asked.clear();
         image.SetSprite(s.shownBefore);
         shell::ShowPlayerPhoto(image, s.photoId, "avatar_red");
         EXPECT_EQ(image.spriteName, s.shownAfter) << s.shownBefore << " then " << s.photoId;
-        EXPECT_EQ(!asked.empty(), s.asks) << s.shownBefore << " then " << s.photoId;
+        EXPECT_EQ(asked, s.asked) << s.shownBefore << " then " << s.photoId;
     }
+}
+
+// Runs frames until done() or a few seconds of real time passed.
+template <class F>
+void RunUntil(platform::Application& app, F done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        app.Advance(0.02);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+TEST_F(PhotoCacheTest, ACachedPhotoIsReadOffTheMainThreadAndShownToEveryImageStillWaiting) {
+    ASSERT_TRUE(cache.SavePhotoToFile(Picture(200, 200), "8_1", false));
+    platform::Sprite row{"avatar_red"}, reused{"avatar_red"};
+    cache.Load(image, "8_1");
+    cache.Load(row, "8_1");
+    cache.Load(reused, "8_1");
+    cache.Load(reused, "");  // the row now shows a player with the default picture
+    EXPECT_EQ(image.spriteName, "avatar_red") << "not read yet on the main thread";
+    EXPECT_EQ(cache.PendingReads(), 1u) << "one read for every image waiting";
+    RunUntil(app, [&] { return cache.PendingReads() == 0; });
+    EXPECT_EQ(image.spriteName, "photo:8_1");
+    EXPECT_EQ(row.spriteName, "photo:8_1");
+    EXPECT_EQ(reused.spriteName, "avatar_red") << "no longer waiting for it";
+    // Read once: shown again at once, without reading.
+    platform::Sprite later{"avatar_red"};
+    cache.Load(later, "8_1");
+    EXPECT_EQ(later.spriteName, "photo:8_1");
+    EXPECT_EQ(cache.PendingReads(), 0u);
+}
+
+TEST_F(PhotoCacheTest, ABrokenCacheFileFoundByTheLoaderIsRemovedAndTheDefaultStays) {
+    std::filesystem::create_directories(CacheFile("6_1").parent_path());
+    std::ofstream(CacheFile("6_1"), std::ios::binary) << PngClaiming(60000, 60000);
+    cache.Load(image, "6_1");
+    RunUntil(app, [&] { return cache.PendingReads() == 0; });
+    EXPECT_EQ(image.spriteName, "avatar_red");
+    EXPECT_FALSE(std::filesystem::exists(CacheFile("6_1")));
+    EXPECT_FALSE(app.Sprites().Has("photo:6_1"));
 }
 
 // A loopback web server of one answer: the first connection gets `answer` once its

@@ -51,8 +51,9 @@ nlohmann::json BotSettings(const std::string& bot = R"({"enabled": true})") {
     return j;
 }
 
-// A lone player: creates a room in the group and announces itself.
-void WaitAlone(Seat& s, const std::string& group, const std::string& password = "") {
+// A lone player: creates a room in the group and announces itself; a higher claimed "fpt"
+// than the computer's 0 gives the computer the first move.
+void WaitAlone(Seat& s, const std::string& group, const std::string& password = "", int fpt = 0) {
     wire::Object room;
     room.PutUtfString(wire::key::Name, group + "_" + s.name)
         .PutUtfString(wire::key::Group, group)
@@ -63,7 +64,7 @@ void WaitAlone(Seat& s, const std::string& group, const std::string& password = 
     auto joined = s.c.WaitFor(wire::MessageKind::RoomJoin);
     ASSERT_TRUE(joined);
     s.room = *joined->body.GetInt(wire::key::RoomId);
-    s.Ext("init.i", wire::Object().PutUtfString("pnn", "me").PutInt("gt", 0).PutInt("fpt", 0));
+    s.Ext("init.i", wire::Object().PutUtfString("pnn", "me").PutInt("gt", 0).PutInt("fpt", fpt));
 }
 
 struct Ended {
@@ -122,6 +123,13 @@ Ended PlayAgainstBot(Seat& me, const wire::Object& ig, rules::Variant variant, b
         ADD_FAILURE() << "the match did not start";
         return {};
     }
+    if (myIndex == 0) {
+        // A draw offer at the start, nobody ahead: the computer declines it.
+        me.Ext("game.dr", wire::Object().PutInt("pi", 0));
+        auto dy = me.Response("dy", 5000);
+        EXPECT_TRUE(dy && dy->GetBool("dyr") == false && dy->GetInt("pi") == 1)
+            << (dy ? "" : "no answer to the draw offer");
+    }
     std::mt19937 rng(seed);
     for (int n = 0; n < 600; ++n) {
         const bool mine = rules::Index(match.state.currentPlayer) == myIndex;
@@ -170,6 +178,7 @@ struct BotCase {
     rules::Variant variant;
     bool bidding;
     unsigned seed;
+    int fpt = 0;  // the player's claimed first moves: 5 lets the computer move first
 };
 
 class BotMatch : public ::testing::TestWithParam<BotCase> {};
@@ -185,7 +194,7 @@ TEST_P(BotMatch, ALonePlayerGetsTheComputerWhichPlaysAWholeMatchThatIsNeverSettl
     const int64_t coins = QueryInt(db, "SELECT coins " + account);
     ASSERT_GT(coins, 0);
 
-    WaitAlone(me, c.group);
+    WaitAlone(me, c.group, "", c.fpt);
     // Nobody within the wait ...
     EXPECT_FALSE(me.Response("ig", 500));
     // ... then the computer.
@@ -198,11 +207,12 @@ TEST_P(BotMatch, ALonePlayerGetsTheComputerWhichPlaysAWholeMatchThatIsNeverSettl
     EXPECT_EQ((*levels)[static_cast<size_t>(botPosition)], 1);
     EXPECT_EQ((*levels)[static_cast<size_t>(1 - botPosition)], 0);
     EXPECT_EQ((*ig->GetUtfStringArray("pnn"))[static_cast<size_t>(botPosition)], "Computer");
+    EXPECT_EQ(botPosition, c.fpt > 0 ? 0 : 1);
 
     const Ended end = PlayAgainstBot(me, *ig, c.variant, c.bidding, c.seed);
     ASSERT_FALSE(end.how.empty()) << server.Log();
     EXPECT_GT(end.moves, 1);
-    ASSERT_TRUE(LogShows(server, "against the computer: nothing settled or recorded", 5000))
+    EXPECT_TRUE(LogShows(server, "against the computer: nothing settled or recorded", 5000))
         << server.Log();
     // Every request of the bot passed the server's checks.
     EXPECT_EQ(Count(server.Log(), "from computer-"), 0) << server.Log();
@@ -224,7 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
     Zones, BotMatch,
     ::testing::Values(BotCase{"hidden", "OC1", rules::Variant::Hanvel, false, 3},
                       BotCase{"hiddenWithBidding", "OB1", rules::Variant::Hanvel, true, 4},
-                      BotCase{"standard", "CN1", rules::Variant::ChineseChess, false, 5}),
+                      BotCase{"standard", "CN1", rules::Variant::ChineseChess, false, 5},
+                      BotCase{"hiddenComputerFirst", "OC1", rules::Variant::Hanvel, false, 6, 5},
+                      BotCase{"standardComputerFirst", "CN1", rules::Variant::ChineseChess, false,
+                              7, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where no computer comes: a zone that records results, standard chess unless asked for,
