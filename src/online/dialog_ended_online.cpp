@@ -59,23 +59,23 @@ DialogEndedOnline::DialogEndedOnline(std::string name) : DialogBase(std::move(na
             ui::AddLabel(*this, std::string("lbl") + side + "Result", "", 30, {x, -75}, {270, 80});
         lblResults[i]->valign = platform::TextVAlign::Middle;
     }
-    lblCharge = ui::AddLabel(*this, "lblCharge", "", 26, {0, -150}, {520, 40});
-    lblTotalCoins = ui::AddLabel(*this, "lblTotalCoins", "", 30, {0, -205}, {520, 44});
+    lblCharge = ui::AddLabel(*this, "lblCharge", "", 26, {0, -215}, {520, 40});
+    lblTotalCoins = ui::AddLabel(*this, "lblTotalCoins", "", 30, {0, -265}, {520, 44});
     for (platform::Label* l :
          {lblBase, lblRatio, lblNames[0], lblNames[1], lblCharge, lblTotalCoins})
         l->color = ui::kDialogInk;
-    imgMyPlayAgain =
-        ui::AddSprite(*this, "imgMyPlayAgain", "stamp_play_again", {kMyStampX, -45}, {120, 120});
+    imgMyPlayAgain = ui::AddSprite(*this, "imgMyPlayAgain", "stamp_play_again",
+                                   {kMyStampX, kStampY}, {kStampSize, kStampSize});
     imgOpponentPlayAgain = ui::AddSprite(*this, "imgOpponentPlayAgain", "stamp_play_again",
-                                         {kOpponentStampX, -45}, {120, 120});
+                                         {kOpponentStampX, kStampY}, {kStampSize, kStampSize});
     imgOpponentExited = ui::AddSprite(*this, "imgOpponentExited", "stamp_exited",
-                                      {kOpponentStampX, -45}, {120, 120});
+                                      {kOpponentStampX, kStampY}, {kStampSize, kStampSize});
     for (platform::Sprite* s : {imgMyPlayAgain, imgOpponentPlayAgain, imgOpponentExited}) {
         s->depth = 5;
         s->SetActive(false);
     }
     panRewardedVideo = Add("panRewardedVideo");
-    panRewardedVideo->position = {200, -205, 0};
+    panRewardedVideo->position = {200, -265, 0};
     panRewardedVideo->SetActive(false);
     btnClose =
         ui::AddButton(*this, "btnClose", "btn_wood_m", {-150, -360}, {240, 88}, ui::Text("close"));
@@ -166,8 +166,11 @@ void DialogEndedOnline::ShowFigures() {
     const std::int64_t changes[2] = {figures.myChange, figures.opponentChange};
     const bool bankrupt[2] = {figures.myBankrupt, figures.opponentBankrupt};
     for (int i = 0; i < 2; ++i) {
-        lblResults[i]->SetText(ui::Wrap(
-            Signed(changes[i]) + (bankrupt[i] ? ui::Text("result_bankrupted") : ""), 30, 260));
+        // A bankrupt result takes a second line of its own rather than breaking inside it.
+        std::string bankruptText = bankrupt[i] ? ui::Text("result_bankrupted") : "";
+        if (!bankruptText.empty() && bankruptText.front() == ' ') bankruptText.erase(0, 1);
+        lblResults[i]->SetText(Signed(changes[i]) + (bankruptText.empty() ? "" : "\n") +
+                               bankruptText);
         lblResults[i]->color = changes[i] > 0   ? kGainColour
                                : changes[i] < 0 ? kLossColour
                                                 : ui::kDialogInk;

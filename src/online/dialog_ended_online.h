@@ -63,6 +63,8 @@ public:
     static constexpr double kPlayAgainDelay = 1;
     static constexpr float kOpponentStampX = 178;
     static constexpr float kMyStampX = -178;
+    static constexpr float kStampY = -150;  // under the two results
+    static constexpr float kStampSize = 80;
     static constexpr std::int64_t kBankruptBelow = 100;
 
     explicit DialogEndedOnline(std::string name = "DialogEndedOnline");

@@ -350,4 +350,274 @@ TEST_F(MatchResultTest, APlayerKilledMidMatchLosesAndTheSurvivorSeesTheServersFi
     EXPECT_EQ(db.Records(firstId), "0|0|1");
 }
 
+// ---- Play again ---------------------------------------------------------------------------
+
+// Both press play again, one after the other or at the same moment: exactly one of them
+// invites (the first to press, or the first mover of the match when both pressed before
+// either heard of the other), the invitee joins the rematch room through "/pg_rm", and a
+// new match of the same zone starts.
+struct PlayAgainCase {
+    const char* name;
+    bool together;
+};
+
+class PlayAgainTest : public MatchResultTest,
+                      public ::testing::WithParamInterface<PlayAgainCase> {};
+
+TEST_P(PlayAgainTest, BothPressAndTheRematchStartsWithOneInviter) {
+    const PlayAgainCase& c = GetParam();
+    OnlinePlayer p1(Address()), p2(Address());
+    Duo duo{p1, p2, {}, {}};
+    LogIn(duo, 1000, 1000);
+    Meet(duo, true, "0");
+    WaitPlaying(duo);
+    ASSERT_GE(PlayToKingCapture(duo, true, 31), 0);
+    WaitServerFigures(duo);
+    ASSERT_EQ(ResultOf(duo.da)["canPlayAgain"], true) << duo.da;
+    ASSERT_EQ(ResultOf(duo.db)["canPlayAgain"], true) << duo.db;
+    p1.Send("tap btnPlayAgain");
+    if (c.together) {
+        p2.Send("tap btnPlayAgain");
+    } else {
+        ASSERT_TRUE(duo.Until(
+            [](const auto&, const auto& b) {
+                return ResultOf(b).value("opponentClickedPlayAgain", false);
+            },
+            5))
+            << duo.db;
+        EXPECT_EQ(ResultOf(duo.da)["iClickedPlayAgain"], true);
+        EXPECT_EQ(ResultOf(duo.da)["canPlayAgain"], false) << "pressed once";
+        EXPECT_EQ(duo.db["scene"], "Game") << "the other has not answered yet";
+        p2.Send("tap btnPlayAgain");
+    }
+    auto rematch = [](const nlohmann::json& d) {
+        return d["scene"] == "Game" && d.contains("online") &&
+               (d["online"]["gameType"] == 4 || d["online"]["gameType"] == 5) &&
+               d["isPlaying"] == true;
+    };
+    ASSERT_TRUE(duo.BothUntil(rematch, 40, 0.1)) << duo.da << "\n"
+                                                 << duo.db << "\n"
+                                                 << p1.client.Stderr() << p2.client.Stderr();
+    const int typeA = duo.da["online"]["gameType"], typeB = duo.db["online"]["gameType"];
+    EXPECT_EQ(typeA + typeB, 9) << "one inviter (4), one invitee (5)";
+    if (!c.together) {
+        EXPECT_EQ(typeA, 4) << "the first to press invites";
+    }
+    for (const nlohmann::json* d : {&duo.da, &duo.db}) {
+        EXPECT_EQ((*d)["online"]["zone"], "CN1");
+        EXPECT_EQ((*d)["online"]["ended"], false);
+        EXPECT_FALSE(d->contains("result"));
+    }
+    // The server paired the same two players twice.
+    const std::string log = server.Log();
+    int pairings = 0;
+    for (std::size_t at = log.find("paired in zone CN1"); at != std::string::npos;
+         at = log.find("paired in zone CN1", at + 1))
+        ++pairings;
+    EXPECT_EQ(pairings, 2) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PlayAgainTest,
+                         ::testing::Values(PlayAgainCase{"one_after_the_other", false},
+                                           PlayAgainCase{"both_at_once", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One presses play again, the other closes its page: the presser's page shows the other
+// has left, a message box tells it, and both end on the zone list.
+TEST_F(MatchResultTest, OnePressesAndTheOtherLeavesThePresserIsToldAndGoesToTheZoneList) {
+    OnlinePlayer p1(Address()), p2(Address());
+    Duo duo{p1, p2, {}, {}};
+    LogIn(duo, 1000, 1000);
+    Meet(duo, true, "0");
+    WaitPlaying(duo);
+    ASSERT_GE(PlayToKingCapture(duo, true, 32), 0);
+    WaitServerFigures(duo);
+    p1.Send("tap btnPlayAgain");
+    ASSERT_TRUE(duo.Until(
+        [](const auto&, const auto& b) {
+            return ResultOf(b).value("opponentClickedPlayAgain", false);
+        },
+        5))
+        << duo.db;
+    KeepShot(p2, "result_opponent_wants_again_English");
+    p2.Send("tap btnClose");
+    ASSERT_TRUE(duo.Until(
+        [](const auto& a, const auto& b) {
+            return HasDialog(a, "NativeMessageBox") && b["page"] == "Rooms";
+        },
+        10))
+        << duo.da << "\n"
+        << duo.db;
+    EXPECT_EQ(duo.db["scene"], "MainMenu");
+    EXPECT_EQ(ResultOf(duo.da)["hasOpponentLeft"], true);
+    EXPECT_EQ(ResultOf(duo.da)["canPlayAgain"], false);
+    std::string told = Label(duo.da, "Message");
+    std::replace(told.begin(), told.end(), '\n', ' ');
+    EXPECT_EQ(told, EnglishText("pg_opponent_exit"));
+    KeepShot(p1, "result_opponent_left_English");
+    p1.Send("tap Button1");
+    nlohmann::json d = p1.Poll([](const auto& x) { return x["page"] == "Rooms"; }, 10);
+    EXPECT_EQ(d["scene"], "MainMenu") << d;
+    EXPECT_EQ(d["page"], "Rooms") << d;
+}
+
+// ---- Each player's language ---------------------------------------------------------------
+
+// The table's text of a key in a language.
+std::string TextIn(const std::string& key, const std::string& language) {
+    static const char* const kColumns[] = {"TraditionalChinese", "SimplifiedChinese", "vi",
+                                           "English"};
+    int column = 4;
+    for (int i = 0; i < 4; ++i)
+        if (language == kColumns[i]) column = i + 1;
+    std::ifstream in(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + "\t", 0) != 0) continue;
+        std::size_t at = 0;
+        for (int i = 0; i < column; ++i) at = line.find('\t', at) + 1;
+        return line.substr(at, line.find('\t', at) - at);
+    }
+    return "<no key " + key + ">";
+}
+
+// A shown text with its wrapping taken out (Chinese breaks anywhere, the others at spaces).
+std::string Unwrapped(std::string text, const std::string& language) {
+    const bool chinese = language.find("Chinese") != std::string::npos;
+    std::string out;
+    for (char ch : text)
+        if (ch != '\n')
+            out += ch;
+        else if (!chinese)
+            out += ' ';
+    return out;
+}
+
+struct LanguagePair {
+    const char* name;
+    const char* a;
+    const char* b;
+};
+
+class ResultLanguageTest : public MatchResultTest,
+                           public ::testing::WithParamInterface<LanguagePair> {};
+
+// A match in the ratio zone at ratio 2 (one claim) between two players of 1500 coins: the
+// winner's page and the bankrupt loser's page each in its player's language.
+TEST_P(ResultLanguageTest, AWinAndABankruptLossReadInEachPlayersLanguage) {
+    const LanguagePair& c = GetParam();
+    OnlinePlayer p1(Address(), "", c.a), p2(Address(), "", c.b);
+    Duo duo{p1, p2, {}, {}};
+    LogIn(duo, 1500, 1500);
+    Meet(duo, false, "1");
+    auto deciding = [](const nlohmann::json& d) {
+        return testing_support::HasLabel(d, "BtnWantFirst/Label");
+    };
+    for (const char* tap : {"tap BtnWantFirst", "tap BtnDontWantFirst"}) {
+        ASSERT_TRUE(
+            duo.Until([&](const auto& x, const auto& y) { return deciding(x) != deciding(y); }, 12))
+            << duo.da << "\n"
+            << duo.db;
+        (deciding(duo.da) ? p1 : p2).Send(tap);
+        duo.Step(0.5);
+    }
+    WaitPlaying(duo);
+    const int winner = PlayToKingCapture(duo, false, 41);
+    ASSERT_GE(winner, 0);
+    WaitServerFigures(duo);
+    for (int i = 0; i < 2; ++i) {
+        const nlohmann::json& d = i == 0 ? duo.da : duo.db;
+        const std::string language = i == 0 ? c.a : c.b;
+        const bool won = d["online"]["myIndex"] == winner;
+        SCOPED_TRACE(language + (won ? " winner" : " loser"));
+        const nlohmann::json& r = ResultOf(d);
+        EXPECT_EQ(r["message"], TextIn(won ? "you_win" : "you_lose", language));
+        EXPECT_EQ(r["myChange"], won ? 1350 : -1500);
+        EXPECT_EQ(r["charge"], 150);
+        EXPECT_EQ(Label(d, "lblCharge"), TextIn("bet_charge", language) + "150");
+        EXPECT_EQ(Unwrapped(Label(d, won ? "lblOpponentResult" : "lblMyResult"), language),
+                  "-1,500" + TextIn("result_bankrupted", language));
+        EXPECT_EQ(Label(d, "btnClose/Label"), TextIn("close", language));
+        EXPECT_EQ(Label(d, "btnPlayAgain/Label"), TextIn("play_again", language));
+        KeepShot(i == 0 ? p1 : p2,
+                 std::string("result_") + (won ? "win_" : "bankrupt_") + language);
+    }
+    ExpectAgreement(duo.da, duo.db);
+}
+
+// An accepted draw in the standard zone (base 10): both pay the base, the charge is what
+// both paid, each page in its player's language.
+TEST_P(ResultLanguageTest, AnAcceptedDrawCostsEachTheBaseInEachPlayersLanguage) {
+    const LanguagePair& c = GetParam();
+    OnlinePlayer p1(Address(), "", c.a), p2(Address(), "", c.b);
+    Duo duo{p1, p2, {}, {}};
+    LogIn(duo, 1000, 1000);
+    Meet(duo, true, "0");
+    WaitPlaying(duo);
+    const bool aFirst = duo.da["online"]["isFirstPlayer"] == true;
+    OnlinePlayer& first = aFirst ? p1 : p2;
+    OnlinePlayer& second = aFirst ? p2 : p1;
+    // The chariots on the left edge step out and back, eight moves each: draw opens.
+    for (int n = 0; n < 16; ++n) {
+        const bool red = n % 2 == 0, out = (n / 2) % 2 == 0;
+        // Each taps in its own view: the second mover's chariot at (0, 9) of the first
+        // mover's view stands at its own (8, 0).
+        OnlinePlayer& mover = red ? first : second;
+        const std::string x = red ? "0" : "8";
+        mover.Send("tap-grid " + x + (out ? " 0" : " 1"));
+        mover.Send("wait 0.05");
+        mover.Send("tap-grid " + x + (out ? " 1" : " 0"));
+        ASSERT_TRUE(
+            duo.BothUntil([n](const auto& d) { return d["online"]["lastMessageId"] == n + 1; }, 10))
+            << "move " << n + 1 << "\n"
+            << duo.da << "\n"
+            << duo.db;
+        duo.Step(0.35);
+    }
+    ASSERT_TRUE(duo.Until(
+        [&](const auto& x, const auto& y) {
+            const nlohmann::json& d = aFirst ? x : y;
+            return d["online"]["controls"]["drawEnabled"] == true;
+        },
+        5));
+    first.Send("tap btnArrow");
+    first.Send("wait 0.5");
+    first.Send("tap BtnDraw");
+    ASSERT_TRUE(duo.Until(
+        [&](const auto& x, const auto& y) {
+            const nlohmann::json& d = aFirst ? y : x;
+            return d["online"]["controls"]["board"] == "DrawRequest";
+        },
+        5));
+    duo.Step(0.6);
+    second.Send("tap btnYes");
+    WaitServerFigures(duo);
+    for (int i = 0; i < 2; ++i) {
+        const nlohmann::json& d = i == 0 ? duo.da : duo.db;
+        const std::string language = i == 0 ? c.a : c.b;
+        SCOPED_TRACE(language);
+        const nlohmann::json& r = ResultOf(d);
+        EXPECT_EQ(r["endType"], "Draw");
+        EXPECT_EQ(r["winnerIndex"], -1);
+        EXPECT_EQ(r["hasWon"], false);
+        EXPECT_EQ(r["message"], TextIn("you_draw", language));
+        EXPECT_EQ(r["myChange"], -10);
+        EXPECT_EQ(r["opponentChange"], -10);
+        EXPECT_EQ(r["charge"], 20);
+        EXPECT_EQ(Label(d, "lblMyResult"), "-10");
+        EXPECT_EQ(Label(d, "lblOpponentResult"), "-10");
+        KeepShot(i == 0 ? p1 : p2, std::string("result_draw_") + language);
+    }
+    ExpectAgreement(duo.da, duo.db);
+    Db db(server.DbPath());
+    EXPECT_EQ(db.Records(idA), "0|1|0");
+    EXPECT_EQ(db.Records(idB), "0|1|0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ResultLanguageTest,
+    ::testing::Values(LanguagePair{"traditional_and_vietnamese", "TraditionalChinese", "vi"},
+                      LanguagePair{"simplified_and_english", "SimplifiedChinese", "English"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
