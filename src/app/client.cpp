@@ -222,6 +222,10 @@ int RunClient(const ClientOptions& options, const std::filesystem::path& assetsD
     gameUtil.computerSide =
         options.computerSide == "red" ? 0 : (options.computerSide == "both" ? 2 : 1);
     gameUtil.computerOnMainThread = options.headless;
+    gameUtil.dailyRewardReminderOff = options.noDailyReminder;
+    // Links and the support mail go through the application, which keeps each one (the
+    // dump's "openedUrls") and hands it to the window's opener when there is a window.
+    gameUtil.openUrl = [&application](const std::string& url) { application.OpenUrl(url); };
 
     profile::NameGenerator::GetInstance().assetsDir = assetsDir;
     shell::AudioUtil::BindDevice(&application.Audio());

@@ -17,15 +17,16 @@ struct ClientOptions {
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::uint64_t> seed;
     std::string variant = "hidden";  // "standard" or "hidden"
-    std::string opponent;  // "human" or "computer"; empty: the choice the player saved
+    std::string opponent;            // "human" or "computer"; empty: the choice the player saved
     int level = 4;                   // the computer's level, 1-8
     std::string computerSide = "black";
-    std::string script;              // file, or "-" for standard input
+    std::string script;  // file, or "-" for standard input
     std::optional<std::filesystem::path> assetsDir;
     std::optional<std::string> server;  // HOST:PORT of the game server; overrides the settings file
     bool offline = false;               // no game server: the main menu does not connect
+    bool noDailyReminder = false;       // the main menu does not open the daily reward by itself
     std::optional<std::string> web;     // HOST:PORT of the web API; default the server's host, 9980
-    int windowWidth = 540;  // the window's size at start; it can be resized
+    int windowWidth = 540;              // the window's size at start; it can be resized
     int windowHeight = 960;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };

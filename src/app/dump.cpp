@@ -1,10 +1,13 @@
 #include "app/dump.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "economy/ads_dump.h"
+#include "economy/daily_reward_util.h"
+#include "economy/dialog_daily_reward.h"
 #include "online/dialog_chat.h"
 #include "online/dialog_ended_online.h"
 #include "online/dialog_fd_invited_to_play.h"
@@ -81,6 +84,42 @@ nlohmann::ordered_json DumpZones(const shell::GUIRooms& rooms) {
                          {"covered", item->goBackgroundCover->ActiveSelf()}});
     }
     return zones;
+}
+
+// The calendar as the player sees it: each day's state, the gifts, the sign buttons.
+nlohmann::ordered_json DumpDailyReward(const economy::DialogDailyReward& d) {
+    nlohmann::ordered_json days = nlohmann::ordered_json::array();
+    for (int day = 1; day <= d.totalDaysOfCurrentMonth && !d.rewardDataStr.empty(); ++day) {
+        const economy::DailyRewardCalendarDayController* cell = d.calendar->CellOf(day);
+        if (cell->IsSignedOnScreen())
+            days.push_back("signed");
+        else if (cell->imgReSign->ActiveSelf())
+            days.push_back("missed");
+        else
+            days.push_back(day == d.currentDayOfMonth ? "today" : "later");
+    }
+    nlohmann::ordered_json gifts = nlohmann::ordered_json::array();
+    for (int level = 0; level < economy::kGiftLevels; ++level)
+        gifts.push_back(
+            {{"level", level},
+             {"coins", economy::GiftCoins(d.rewardsThisMonth, level)},
+             {"taken",
+              d.consecutiveSignItems[static_cast<std::size_t>(level)].imgTick->ActiveSelf()}});
+    static constexpr const char* kSignStates[] = {"ready", "waiting", "signed"};
+    const auto& me = shell::GameUtil::GetInstance().me;
+    return {{"date", economy::DailyRewardUtil::GetInstance().drDateStr},
+            {"today", d.currentDayOfMonth},
+            {"days", std::move(days)},
+            {"consecutive", d.consecutiveDays},
+            {"giftTaken", d.consecutiveSignGiftTaken},
+            {"gifts", std::move(gifts)},
+            {"giftMarker", {{"day", d.giftMarker.day}, {"level", d.giftMarker.level}}},
+            {"todayGift", d.todayConsecutiveSignDayID},
+            {"signButtons", kSignStates[std::clamp(d.signButtonsState, 0, 2)]},
+            {"videoButton", d.btnSignWithRewardedVideo->ActiveSelf()},
+            {"cards", me ? me->signInCardCount : 0},
+            {"loading", d.isLoadingDailyRewardData},
+            {"waiting", d.isWaitingSignResult}};
 }
 
 // The in-match controls: draw and resign, the board over the match, the chat.
@@ -202,6 +241,7 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
         for (const profile::HttpClient::Record& r : client->Requests())
             http.push_back(r.method + " " + r.path);
     dump["http"] = std::move(http);
+    dump["openedUrls"] = application.OpenedUrls();
     nlohmann::ordered_json photos = nlohmann::ordered_json::object();
     for (const platform::Sprite* sprite : walk.photos)
         photos[sprite->Parent() ? sprite->Parent()->name + "/" + sprite->name : sprite->name] =
@@ -261,6 +301,10 @@ nlohmann::ordered_json BuildDump(platform::Application& application) {
             {"secondsLeft", box->treasureBoxTimeLeftTotalSeconds},
             {"waiting", box->isWaitingServerResponse},
             {"message", box->lblMessage->ActiveSelf() ? box->lblMessage->ShownText() : ""}};
+    if (auto* daily = dynamic_cast<economy::DialogDailyReward*>(
+            application.World().Find("DialogDailyReward", false));
+        daily && daily->ActiveInHierarchy())
+        dump["dailyReward"] = DumpDailyReward(*daily);
     if (application.Scenes().ActiveScene() == shell::GameUtil::SCENE_GAME)
         if (auto* online = online::FindOnlineMatchController(application.World());
             online && online->isOnline) {

@@ -45,12 +45,14 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"red", "black", "both"}));
     cli.add_option("--script", options.script, "the script file, or - for standard input");
     cli.add_option("--assets", options.assetsDir, "the assets folder (default ../assets)");
-    auto* server =
-        cli.add_option("--server", options.server,
-                       "the game server, HOST:PORT (default: the settings file, else localhost:9933)");
+    auto* server = cli.add_option(
+        "--server", options.server,
+        "the game server, HOST:PORT (default: the settings file, else localhost:9933)");
     cli.add_flag("--offline", options.offline,
                  "no game server: the main menu does not connect (local play only)")
         ->excludes(server);
+    cli.add_flag("--no-daily-reminder", options.noDailyReminder,
+                 "the main menu does not open the daily reward by itself (scripted runs)");
     cli.add_option("--web", options.web,
                    "the web API, HOST:PORT (default: the game server's host, port 9980)");
     std::string windowSize;

@@ -36,6 +36,7 @@ private:
 
 int RunInWindow(platform::Application& application, platform::SdlWindow& window,
                 std::istream* script) {
+    application.SetUrlOpener(&platform::SdlWindow::OpenUrl);
     if (!window.Frame(application)) return 0;  // the first frame before anything else
     if (!script) {
         window.Run(application);

@@ -22,6 +22,7 @@ const detail::Recipes& AllRecipes() {
         detail::AddIconRecipes(r);
         detail::AddEffectRecipes(r);
         detail::AddEmotionRecipes(r);
+        detail::AddDailyRewardRecipes(r);
         return r;
     }();
     return recipes;

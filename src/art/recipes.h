@@ -34,6 +34,7 @@ void AddWidgetRecipes(Recipes& out);
 void AddIconRecipes(Recipes& out);
 void AddEffectRecipes(Recipes& out);
 void AddEmotionRecipes(Recipes& out);
+void AddDailyRewardRecipes(Recipes& out);
 
 // ---- Palette ----
 namespace palette {

@@ -32,7 +32,9 @@ public:
     platform::NodeRef dialogDailyReward;                        // the daily-reward shortcut
     platform::NodeRef guiMainMenu, guiRooms, guiGameSelection;  // coin labels to refresh
     platform::NodeRef coinEffect;                               // CoinEffectController
-    std::function<void()> showDailyReward;  // when the scene has no daily-reward dialog
+    // How the daily reward opens when dialogDailyReward is unset (the scene sets it so that
+    // closing the daily reward comes back here).
+    std::function<void()> showDailyReward;
     std::string facebookPageUrl = "https://www.facebook.com/hanvelgame";  // a setting
 
     // ---- State -------------------------------------------------------------------------

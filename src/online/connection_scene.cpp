@@ -1,5 +1,9 @@
 #include "online/connection_scene.h"
 
+#include "economy/ads_util.h"
+#include "economy/coin_effect_controller.h"
+#include "economy/dialog_daily_reward.h"
+#include "economy/dialog_free_coins.h"
 #include "online/connection_controller.h"
 #include "online/dialog_fd_invited_to_play.h"
 #include "online/dialog_no_internet.h"
@@ -7,6 +11,7 @@
 #include "online/free_coins_scene.h"
 #include "online/gui_friend_list.h"
 #include "online/gui_lobby.h"
+#include "online/net_server_connection.h"
 #include "online/treasure_box_controller.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_message.h"
@@ -18,6 +23,7 @@
 #include "shell/main_menu_scene.h"
 #include "shell/toast_message_controller.h"
 #include "shell/ui_build.h"
+#include "wire/server_constants.h"
 
 namespace online {
 
@@ -56,6 +62,12 @@ void AddConnectionNodes(platform::Node& root) {
     controller->dialogServerError->guiMainMenu = platform::NodeRef(menu);
     controller->dialogNoInternet = AddDialog<DialogNoInternet>(root, "DialogNoInternet");
     controller->dialogNoInternet->guiMainMenu = platform::NodeRef(menu);
+    if (menu)
+        menu->requestPlayerCount = [controller] {
+            if (controller->IsConnectedToServer() && controller->serverConnection)
+                controller->serverConnection->Client().SendExtensionRequest(
+                    std::string(wire::ServerConstants::COUNT_Z), wire::Object());
+        };
     if (menu)
         menu->showNoInternetMessage = [controller] {
             controller->ShowNoInternetConnectionMessage();
@@ -118,6 +130,29 @@ void AddConnectionNodes(platform::Node& root) {
     };
     if (menu) menu->guiLobby = platform::NodeRef(lobby);
 
+    // The daily reward: the month's calendar, signed through the connection's account
+    // requests; the main menu shows it as its reminder and from its button.
+    if (menu) {
+        auto* daily = AddDialog<economy::DialogDailyReward>(root, "DialogDailyReward");
+        daily->accountRequests = &controller->accountRequests;
+        daily->guiMainMenu = menu;
+        daily->dialogMessage = FindChild<shell::DialogMessage2>(root, "DialogMessage2");
+        daily->dialogFreeCoins = menu->dialogFreeCoins;
+        auto& effect = economy::CoinEffectController::Create(root);
+        effect.depth = shell::kToastDepth - 1;
+        daily->coinEffectController = &effect;
+        menu->dialogDailyReward = platform::NodeRef(daily);
+        controller->SetReplyHandler("gdr", [daily](const std::string&, const wire::Object& params) {
+            daily->OnGetDailyAwardDataResponse(&params);
+        });
+        for (const char* cmd : {"drs", "drr"})
+            controller->SetReplyHandler(cmd, [daily, controller](const std::string& c,
+                                                                 const wire::Object& params) {
+                daily->OnGetDailyAwardRewardResponse(
+                    &params, c == "drr", controller->accountRequests.dailyRewardRewardedVideoBonus);
+            });
+    }
+
     // The friend list (from the zone list) and a friend's invitation, shown over any page.
     auto* friends = root.Add<GUIFriendList>("GUIFriendList");
     friends->depth = shell::kPageDepth;
@@ -157,6 +192,25 @@ void AddConnectionNodes(platform::Node& root) {
 
     // Free coins, the rewarded-video offer and the bankrupt notice.
     AddFreeCoinsNodes(root, *controller);
+
+    // The daily reward's video sign and its way back to the free coins dialog, which
+    // opens it as a shortcut.
+    if (auto* daily = FindChild<economy::DialogDailyReward>(root, "DialogDailyReward")) {
+        daily->showRewardedVideo = [daily] {
+            economy::AdsUtil& ads = economy::AdsUtil::GetInstance();
+            ads.SetRefrencesForRewardVideo(nullptr, nullptr, daily, nullptr);
+            ads.autoPlayRewardBasedVideo = true;
+            ads.ShowRewardBasedVideo(economy::RewardVideoType::DailyReward);
+        };
+        if (auto* freeCoins = FindChild<economy::DialogFreeCoins>(root, "DialogFreeCoins")) {
+            daily->dialogFreeCoins = platform::NodeRef(freeCoins);
+            freeCoins->dialogDailyReward = platform::NodeRef();
+            freeCoins->showDailyReward = [daily] {
+                daily->needShowDialogFreeCoinsAfterClose = true;
+                daily->ShowDialog();
+            };
+        }
+    }
 }
 
 }  // namespace online

@@ -401,8 +401,9 @@ void SdlWindow::Run(Application& app, const std::function<void()>& afterStep) {
 
 bool SdlWindow::RunFor(Application& app, double seconds, const std::function<void()>& afterStep) {
     SteadyClock::time_point start = SteadyClock::now();
-    SteadyClock::time_point end = start + std::chrono::duration_cast<SteadyClock::duration>(
-                                        std::chrono::duration<double>(seconds < 0 ? 0 : seconds));
+    SteadyClock::time_point end =
+        start + std::chrono::duration_cast<SteadyClock::duration>(
+                    std::chrono::duration<double>(seconds < 0 ? 0 : seconds));
     // Work posted from other threads wakes the loop as input does.
     app.Posts().SetWaker([] {
         SDL_Event e{};
@@ -426,8 +427,8 @@ bool SdlWindow::RunFor(Application& app, double seconds, const std::function<voi
         }
         int fps = app.targetFrameRate > 0 ? app.targetFrameRate : 60;
         double delay = std::max(impl->delay, 1.0 / fps);
-        SteadyClock::time_point next =
-            began + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(delay));
+        SteadyClock::time_point next = began + std::chrono::duration_cast<SteadyClock::duration>(
+                                                   std::chrono::duration<double>(delay));
         if (seconds >= 0 && next > end) next = end;
         WaitUntil(next);
     }
@@ -438,7 +439,8 @@ bool SdlWindow::RunFor(Application& app, double seconds, const std::function<voi
 // Sleeps until `when` or until an event arrives, whichever comes first; never spins.
 void SdlWindow::WaitUntil(std::chrono::steady_clock::time_point when) {
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::microseconds>(when - SteadyClock::now());
+        auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(when - SteadyClock::now());
         if (left.count() <= 0) return;
         int ms = static_cast<int>((left.count() + 999) / 1000);
         if (SDL_WaitEventTimeout(nullptr, ms)) return;  // an event is waiting
@@ -483,6 +485,12 @@ Image SdlWindow::ReadOutput() {
 
 bool SdlWindow::Screenshot(Application& app, const std::string& path, std::string* error) {
     return WritePngFile(path, Capture(app), error);
+}
+
+bool SdlWindow::OpenUrl(const std::string& url) {
+    if (SDL_OpenURL(url.c_str()) == 0) return true;
+    spdlog::warn("window: the desktop could not open the link: {}", SDL_GetError());
+    return false;
 }
 
 }  // namespace platform

@@ -76,6 +76,11 @@ public:
     // Draws the app's whole tree and presents it.
     void Present(Application& app);
 
+    // ---- Links --------------------------------------------------------------------------
+    // Opens a link or a "mailto:" address with the desktop's handler (SDL_OpenURL, which
+    // hands the address over as one argument, never through a shell); false on failure.
+    static bool OpenUrl(const std::string& url);
+
     // ---- Pixels -------------------------------------------------------------------------
     // Draws the tree and reads the canvas part of the window back, scaled to 720 x 1280 when
     // the window shows it at another size; the frame is then presented.

@@ -34,6 +34,7 @@ public:
 
 protected:
     void OnEntrance() override;
+    void OnBackKey() override { BtnOkClicked(); }  // its one way out
 
 private:
     void Refresh();

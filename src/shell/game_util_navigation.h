@@ -46,6 +46,9 @@ public:
     GamePage targetMainMenuScenePage = GamePage::MainMenu;
     bool firstOnlineConnect = true;
     bool hasDisplayedDailyAwardReminder = false;
+    // The main menu never opens the daily reward by itself (--no-daily-reminder, for
+    // scripted runs of other pages); its button still opens it.
+    bool dailyRewardReminderOff = false;
     // The treasure box's last take, kept here so that it outlives the main-menu scene.
     LocalDateTime treasureBoxLastGetTime = LocalDateTime::Earliest();
 

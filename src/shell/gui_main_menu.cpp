@@ -11,6 +11,7 @@
 #include "shell/dialog_loading.h"
 #include "shell/dialog_message2.h"
 #include "shell/game_util.h"
+#include "shell/gui_htp.h"
 #include "shell/pan_news.h"
 #include "shell/photo_view.h"
 #include "shell/prefs_util.h"
@@ -22,13 +23,50 @@ namespace shell {
 GUIMainMenu::GUIMainMenu(std::string name) : Node(std::move(name)) {
     size = {platform::kCanvasWidth, platform::kCanvasHeight};
     imgBackground = ui::AddSprite(*this, "imgBackground", "bg_menu", {0, 0}, size);
-    ImgDragon = ui::AddSprite(*this, "ImgDragon", "dragon", {0, 330}, {420, 420});
-    lblPlayerName = ui::AddLabel(*this, "lblPlayerName", "", 32, {-120, 570}, {360, 50});
-    lblPlayerCoins = ui::AddLabel(*this, "lblPlayerCoins", "", 30, {-120, 520}, {360, 44});
-    lblPlayerCount = ui::AddLabel(*this, "lblPlayerCount", "", 24, {220, 570}, {260, 40});
+    ImgDragon = ui::AddSprite(*this, "ImgDragon", "dragon", {0, 265}, {340, 340});
+
+    // The player's summary: photo, name, balance, players online.
+    ui::AddSprite(*this, "imgSummary", "panel_dark", {0, 500}, {680, 120});
     imgPlayerPhoto = ui::AddButton(*this, "imgPlayerPhoto", std::string(GameUtil::DEFAULT_PHOTO),
-                                   {-300, 530}, {84, 84});
+                                   {-282, 500}, {96, 96});
     imgPlayerPhoto->AddClickWithSound([this] { BtnPhotoClicked(); });
+    lblPlayerName = ui::AddLabel(*this, "lblPlayerName", "", 30, {-80, 525}, {300, 44});
+    lblPlayerName->align = platform::TextAlign::Left;
+    ui::AddSprite(*this, "imgCoin", "coin", {-212, 474}, {34, 34});
+    lblPlayerCoins = ui::AddLabel(*this, "lblPlayerCoins", "", 26, {-60, 474}, {270, 40});
+    lblPlayerCoins->align = platform::TextAlign::Left;
+    lblPlayerCoins->color = {1, 0.86f, 0.45f, 1};  // gold, as the coins are
+    lblPlayerCount = ui::AddLabel(*this, "lblPlayerCount", "", 22, {200, 525}, {250, 36});
+    lblPlayerCount->align = platform::TextAlign::Right;
+
+    // The daily reward and how to play, small round buttons beside the dragon.
+    struct Corner {
+        const char* name;
+        const char* sprite;
+        const char* textKey;
+        float y;
+        void (GUIMainMenu::*handler)();
+    };
+    const Corner corners[] = {
+        {.name = "BtnDailyReward",
+         .sprite = "btn_daily_reward",
+         .textKey = "daily_reward",
+         .y = 345,
+         .handler = &GUIMainMenu::BtnDailyRewardClicked},
+        {.name = "BtnHowToPlay",
+         .sprite = "btn_icon_help",
+         .textKey = "how_to_play",
+         .y = 195,
+         .handler = &GUIMainMenu::BtnHowToPlayClicked},
+    };
+    for (const Corner& c : corners) {
+        platform::Button* b = ui::AddButton(*this, c.name, c.sprite, {-282, c.y}, {96, 96});
+        auto handler = c.handler;
+        b->AddClickWithSound([this, handler] { (this->*handler)(); });
+        platform::Label* text = ui::AddLabel(*this, std::string(c.name) + "Text",
+                                             ui::Text(c.textKey), 20, {-282, c.y - 64}, {150, 30});
+        text->color = {1, 0.93f, 0.75f, 1};
+    }
 
     struct Entry {
         const char* name;
@@ -44,54 +82,54 @@ GUIMainMenu::GUIMainMenu(std::string name) : Node(std::move(name)) {
          .sprite = "btn_red_l",
          .textKey = "online_play",
          .at = {0, 40},
-         .size = {400, 104},
+         .size = {420, 104},
          .handler = &GUIMainMenu::BtnOnlinePlayClicked},
         {.name = "BtnLocalPlay",
-         .sprite = "btn_gold_l",
+         .sprite = "btn_gold_m",
          .textKey = "local_play",
-         .at = {0, -90},
-         .size = {400, 104},
+         .at = {-140, -90},
+         .size = {260, 88},
          .handler = &GUIMainMenu::BtnLocalPlayClicked},
         {.name = "BtnComputer",
-         .sprite = "btn_blue_s",
+         .sprite = "btn_blue_m",
          .textKey = "vs_computer",
-         .at = {280, -90},
-         .size = {140, 72},
+         .at = {140, -90},
+         .size = {260, 88},
          .handler = &GUIMainMenu::BtnComputerClicked},
         {.name = "BtnRanking",
          .sprite = "btn_wood_m",
          .textKey = "ranking",
-         .at = {-140, -220},
+         .at = {-140, -205},
          .size = {260, 88},
          .handler = &GUIMainMenu::BtnRankingClicked},
         {.name = "BtnSettings",
          .sprite = "btn_wood_m",
          .textKey = "settings",
-         .at = {140, -220},
+         .at = {140, -205},
          .size = {260, 88},
          .handler = &GUIMainMenu::BtnSettingsClicked},
         {.name = "BtnFreeCoins",
          .sprite = "btn_green_m",
          .textKey = "free_coins",
-         .at = {-140, -330},
+         .at = {-140, -315},
          .size = {260, 88},
          .handler = &GUIMainMenu::BtnFreeCoinsClicked},
         {.name = "BtnRewardedVideo",
          .sprite = "btn_green_m",
          .textKey = "rewarded_video",
-         .at = {140, -330},
+         .at = {140, -315},
          .size = {260, 88},
          .handler = &GUIMainMenu::BtnRewardedVideoClicked},
         {.name = "BtnNews",
          .sprite = "btn_blue_s",
          .textKey = "news",
-         .at = {-140, -460},
+         .at = {-140, -430},
          .size = {260, 72},
          .handler = &GUIMainMenu::BtnNewsClicked},
         {.name = "BtnSubmitAdvice",
          .sprite = "btn_blue_s",
          .textKey = "submit_advise",
-         .at = {140, -460},
+         .at = {140, -430},
          .size = {260, 72},
          .handler = &GUIMainMenu::BtnSubmitAdviceClicked},
     };
@@ -116,6 +154,7 @@ void GUIMainMenu::Start() {
     LoadMyInfoLocally();
     DialogComputer::LoadSavedChoice();
     hasStarted = true;
+    if (!gameUtil->firstOnlineConnect) RefreshMyPhoto();
     lblPlayerCount->SetText(gameUtil->playerCountStr);
     RedirectPage();
     if (!isToRedirect) {
@@ -233,6 +272,8 @@ void GUIMainMenu::AfterLoggedIn(const std::shared_ptr<Player>& player) {
     lblPlayerName->SetText("");
     LoadCoinsFromSave();
     RefreshMyPhoto();
+    // The shipped build never polls the count; one answer per login fills the summary.
+    if (requestPlayerCount) requestPlayerCount();
     if (RedirectPage()) return;
     if (NeedsToChooseName(*player)) {
         if (auto* dialog = dynamic_cast<DialogBase*>(dialogUpdateName.Get()))
@@ -254,6 +295,11 @@ void GUIMainMenu::ShowDailyRewardReminder() {
     auto* newVersion = dynamic_cast<DialogBase*>(dialogNewVersionFound.Get());
     if (newVersion && newVersion->IsDisplaying()) return;
     if (!util.HasDailyReward() || util.hasDisplayedDailyAwardReminder) return;
+    if (util.dailyRewardReminderOff) {
+        spdlog::info(
+            "main menu: after login: the daily-reward reminder is due; it is switched off");
+        return;
+    }
     util.hasDisplayedDailyAwardReminder = true;
     platform::Node* lobby = guiLobby.Get();
     if (lobby && lobby->ActiveInHierarchy()) return;
@@ -263,6 +309,24 @@ void GUIMainMenu::ShowDailyRewardReminder() {
         spdlog::info(
             "main menu: after login: the daily-reward reminder is due; its dialog is not in "
             "this scene");
+}
+
+void GUIMainMenu::MuteBGMusic() {
+    platform::Application* app = App();
+    if (!app || !ActiveInHierarchy()) return;
+    app->Tasks().NextFrame(Life(), [this] {
+        if (bgAudio && !AudioUtil::GetInstance().IsMusicOff()) bgAudio->Stop();
+    });
+}
+
+void GUIMainMenu::UnPauseBackgorundMusic() {
+    isSubmitting = false;
+    platform::Application* app = App();
+    if (!app || !ActiveInHierarchy()) return;
+    app->Tasks().After(Life(), 2, [this] {
+        if (bgAudio && !AudioUtil::GetInstance().IsMusicOff() && !bgAudio->IsPlaying())
+            AudioUtil::GetInstance().PlayBGMusic(bgAudio.get());
+    });
 }
 
 void GUIMainMenu::ShowComingSoon() {
@@ -367,6 +431,20 @@ void GUIMainMenu::BtnSubmitAdviceClicked() {
             util.SendEmail();
             util.TrackEvent("main_menu_btn", "type", std::string("sub_advise"));
         });
+}
+
+// The daily reward opens from its button at any time, not only as the reminder.
+void GUIMainMenu::BtnDailyRewardClicked() {
+    GameUtil::GetInstance().TrackEvent("main_menu_btn", "type", std::string("daily_reward"));
+    OpenDialog(dialogDailyReward.Get());
+}
+
+void GUIMainMenu::BtnHowToPlayClicked() {
+    GameUtil::GetInstance().TrackEvent("main_menu_btn", "type", std::string("how_to_play"));
+    if (auto* htp = dynamic_cast<GUIHTP*>(guiHTP.Get()))
+        htp->Show();
+    else
+        ShowComingSoon();
 }
 
 // ---- Account linking -------------------------------------------------------------------

@@ -5,9 +5,10 @@
 // the scene yet shows a toast with the localized "coming_soon" text instead. The back key
 // opens the exit dialog.
 //
-// Buttons (named as scripts tap them): BtnOnlinePlay, BtnLocalPlay, BtnSettings,
-// BtnRanking, BtnFreeCoins, BtnRewardedVideo, BtnNews, BtnSubmitAdvice, imgPlayerPhoto. Each plays
-// the click sound at once and acts 0.1 s later.
+// Buttons (named as scripts tap them): BtnOnlinePlay, BtnLocalPlay, BtnComputer,
+// BtnSettings, BtnRanking, BtnFreeCoins, BtnRewardedVideo, BtnNews, BtnSubmitAdvice,
+// BtnDailyReward, BtnHowToPlay, imgPlayerPhoto. Each plays the click sound at once and acts
+// 0.1 s later.
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,7 @@ public:
     platform::NodeRef guiGameSelection, guiRooms, guiSettings, guiRanking, guiLobby;
     platform::NodeRef dialogFreeCoins, dialogWatchRewardedVideo, panNews;
     platform::NodeRef dialogUpdateName, dialogDailyReward, dialogNewVersionFound, treasureBox;
+    platform::NodeRef guiHTP;  // the how-to-play panel
     DialogExit* dialogExit = nullptr;
     DialogComputer* dialogComputer = nullptr;  // how local play plays: two players or the computer
     DialogLoading* dialogLoading = nullptr;
@@ -50,6 +52,9 @@ public:
     // The connection controller's no-internet message (a page of this layer cannot reach
     // the connection itself); set by the scene.
     std::function<void()> showNoInternetMessage;
+    // Asks the server how many players are online (its answer reaches RefreshPlayerCount);
+    // set by the scene that holds the connection.
+    std::function<void()> requestPlayerCount;
     // Account linking (set by the scene when the run has a social login), and the
     // connection's fresh reconnect that logs in again with the saved identity.
     std::function<void(GUIMainMenu*)> loginWithFacebook, logoutSocialAccount;
@@ -87,6 +92,10 @@ public:
     // A player who has played more than twice under the id as name must choose one.
     static bool NeedsToChooseName(const Player& player);
     void ShowDailyRewardReminder();
+    // Around a rewarded video: the page's music stops one frame later, and starts again
+    // 2 s after the video (both only while the page is shown and music is on).
+    void MuteBGMusic();
+    void UnPauseBackgorundMusic();
     void ShowComingSoon();
 
     // Account linking: the busy indicator and the social login; its result (1 linked: log
@@ -106,6 +115,8 @@ public:
     void BtnRewardedVideoClicked();
     void BtnNewsClicked();
     void BtnSubmitAdviceClicked();
+    void BtnDailyRewardClicked();
+    void BtnHowToPlayClicked();
     void BtnPhotoClicked();
 
     void Start() override;

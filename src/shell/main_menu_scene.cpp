@@ -7,6 +7,7 @@
 #include "shell/dialog_new_version_found.h"
 #include "shell/dont_destroy.h"
 #include "shell/gui_game_selection.h"
+#include "shell/gui_htp.h"
 #include "shell/gui_main_menu.h"
 #include "shell/gui_rooms.h"
 #include "shell/main_controller.h"
@@ -43,6 +44,15 @@ void BuildMainMenuScene(platform::Node& root) {
     news->btnNews = platform::NodeRef(menu->btnNews);
     news->SetActive(false);
     menu->panNews = platform::NodeRef(news);
+
+    // How to play, over the page and below the dialogs.
+    platform::Button* htpBackground =
+        ui::AddDialogBackground(root, "GUIHTPBackground", kDialogBackgroundDepth - 20);
+    auto* htp = root.Add<GUIHTP>("GUIHTP");
+    htp->depth = kDialogBackgroundDepth - 19;
+    htp->DialogBackground = platform::NodeRef(htpBackground);
+    htp->SetActive(false);
+    menu->guiHTP = platform::NodeRef(htp);
 
     auto* toast = root.Add<ToastMessageController>("ToastMessageController");
     toast->depth = kToastDepth;

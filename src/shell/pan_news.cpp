@@ -8,6 +8,27 @@
 
 namespace shell {
 
+namespace {
+
+// Each line of the text wrapped to the label's width. Link markup is kept whole: a
+// paragraph holding a link is left as written.
+std::string WrapParagraphs(const std::string& text, const platform::Label& label) {
+    std::string out;
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t at = text.find('\n', from);
+        std::string line = text.substr(from, at == std::string::npos ? at : at - from);
+        if (!out.empty() || from > 0) out += '\n';
+        out += line.find("[url=") == std::string::npos
+                   ? ui::Wrap(line, label.fontSize, label.size.x)
+                   : line;
+        if (at == std::string::npos) return out;
+        from = at + 1;
+    }
+}
+
+}  // namespace
+
 NewsInfo& NewsInfo::Get() {
     static NewsInfo news;
     return news;
@@ -20,6 +41,8 @@ PanNews::PanNews(std::string name) : Node(std::move(name)) {
     ui::AddSprite(*this, "imgFrame", "panel_large", {320, 490}, size);
     lblTitle = ui::AddLabel(*this, "lblTitle", "", 34, {320, 920}, {580, 60});
     lblContent = ui::AddLabel(*this, "lblContent", "", 26, {320, 500}, {580, 700});
+    lblTitle->color = ui::kDialogInk;  // dark ink: the cream panel makes light text unreadable
+    lblContent->color = ui::kDialogInk;
     lblContent->align = platform::TextAlign::Left;
     lblContent->OnLinkClicked(
         [](const std::string& target) { GameUtil::GetInstance().OpenURL(target); });
@@ -43,7 +66,7 @@ void PanNews::Animate() {
     NewsInfo& news = NewsInfo::Get();
     if (news.HasNews()) {
         lblTitle->SetText(news.newsTitle);
-        lblContent->SetText(news.newsContent);
+        lblContent->SetText(WrapParagraphs(news.newsContent, *lblContent));
         PrefsUtil::SaveValue(PrefsUtil::LastNewsId, news.newsId, false);
     } else {
         lblTitle->SetText(ui::Text("no_news"));

@@ -22,8 +22,11 @@ class HeadlessClient {
 public:
     // dataDir holds the installation (save file, its key, settings.json).
     // wrapper: a command the client runs under (for example a private network namespace).
+    // dailyReminder: the main menu opens the daily reward by itself after the login, as for
+    // a player; off by default, so tests of other pages start on the bare main menu.
     HeadlessClient(const std::string& dataDir, const std::string& server,
-                   std::vector<std::string> extra = {}, std::vector<std::string> wrapper = {})
+                   std::vector<std::string> extra = {}, std::vector<std::string> wrapper = {},
+                   bool dailyReminder = false)
         : errPath_(dataDir + "/client-stderr.txt") {
         signal(SIGPIPE, SIG_IGN);  // a client that has exited must not take the test with it
         int in[2], out[2];
@@ -37,6 +40,7 @@ public:
                                          "--script",
                                          "-"};
         if (!server.empty()) argv.insert(argv.end(), {"--server", server});
+        if (!dailyReminder) argv.push_back("--no-daily-reminder");
         argv.insert(argv.end(), extra.begin(), extra.end());
         argv.insert(argv.begin(), wrapper.begin(), wrapper.end());
         pid_ = fork();

@@ -562,16 +562,16 @@ TEST(GameMainMenuTest, TheLoginRunsTheMainMenusAfterLoginStep) {
     // the daily reward, never taken, is due.
     ASSERT_EQ(inst.Set("nn", "text", "Stale", false), 0);
     ASSERT_EQ(inst.Set("unm", "bool", "true", false), 0);
-    HeadlessClient client(inst.dir, Address(server));
+    HeadlessClient client(inst.dir, Address(server), {}, {}, /*dailyReminder=*/true);
     auto dump = client.WaitUntil("loggedIn", "true");
     ASSERT_TRUE(dump && (*dump)["loggedIn"] == true) << client.Stderr();
     client.Send("wait 1");
     dump = client.Dump();
     ASSERT_TRUE(dump);
     EXPECT_NE(Label(*dump, "lblPlayerName"), "Stale");
-    EXPECT_NE(client.Stderr().find("main menu: after login: the daily-reward reminder"),
-              std::string::npos)
-        << client.Stderr();
+    bool reminded = false;
+    for (const auto& d : (*dump)["dialogs"]) reminded = reminded || d == "DialogDailyReward";
+    EXPECT_TRUE(reminded) << dump->dump();
     EXPECT_EQ(client.Quit(), 0);
 }
 

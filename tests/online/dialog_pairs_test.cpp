@@ -120,6 +120,8 @@ protected:
         ConnectionSettings::Current().host = "127.0.0.1";
         ConnectionSettings::Current().port = server->Port();
         GameUtil::GetInstance().BindApplication(&app);
+        // These pairs are about the dialogs of the connection; the daily reward stays shut.
+        GameUtil::GetInstance().dailyRewardReminderOff = true;
         app.Scenes().Register("Empty", [](platform::Node&) {});
         app.Scenes().Register("MainMenu", [](platform::Node& root) {
             shell::BuildMainMenuScene(root);
