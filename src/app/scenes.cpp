@@ -42,6 +42,7 @@ void RegisterScenes(platform::Application& application, bool withConnection) {
     scenes.Register(std::string(shell::GameUtil::SCENE_GAME), [](platform::Node& root) {
         match::BuildGameScene(root);
         online::AddOnlineMatchNodes(root);
+        profile::AddMatchSceneProfileNodes(root);
     });
     auto& hooks = shell::ScriptHooks::Get();
     platform::Application* app = &application;

@@ -1,8 +1,10 @@
 #include "profile/profile_scene.h"
 
 #include "online/connection_controller.h"
+#include "online/dialog_ended_online.h"
 #include "profile/api_util.h"
 #include "profile/connect_account_controller.h"
+#include "profile/dialog_rate_now.h"
 #include "profile/dialog_update_name.h"
 #include "profile/gui_privacy.h"
 #include "profile/gui_ranking.h"
@@ -116,6 +118,15 @@ void AddProfileNodes(platform::Node& root) {
     settings->logoutFacebook = [menu] { menu->LogoutSocialAccount("F"); };
     shell::GameUtil::GetInstance().socialLoginUserId = [] {
         return StandInSocialLogin::GetInstance().AccessTokenUserId();
+    };
+}
+
+void AddMatchSceneProfileNodes(platform::Node& root) {
+    auto* rate = shell::AddDialog<DialogRateNow>(root, "DialogRateNow");
+    platform::NodeRef rateRef(rate);
+    online::ResultPageHooks::Get().showRateNow = [rateRef](online::DialogEndedOnline&) {
+        auto* dialog = dynamic_cast<DialogRateNow*>(rateRef.Get());
+        return dialog && dialog->ShowIfNotRated();
     };
 }
 

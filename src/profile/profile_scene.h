@@ -13,4 +13,7 @@ namespace profile {
 
 void AddProfileNodes(platform::Node& sceneRoot);
 
+// The match scene's part: the rate prompt the online result hands over to after a win.
+void AddMatchSceneProfileNodes(platform::Node& sceneRoot);
+
 }  // namespace profile
