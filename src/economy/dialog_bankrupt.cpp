@@ -68,7 +68,7 @@ bool BankruptNoticeDue() {
            shell::CoinBook::GetCoinsFromSave() < RewardedVideoUtil::kBankruptBelow;
 }
 
-DialogBankrupt* ShowBankruptAfterMatch(platform::Node& sceneRoot) {
+DialogBankrupt* ShowBankruptAfterMatch(platform::Node& sceneRoot, int depth) {
     shell::GameUtil& util = shell::GameUtil::GetInstance();
     if (util.playedOnlineGameTimes <= NoticedMatches()) return nullptr;
     NoticedMatches() = util.playedOnlineGameTimes;
@@ -81,6 +81,8 @@ DialogBankrupt* ShowBankruptAfterMatch(platform::Node& sceneRoot) {
         dialog->imgBackground = platform::NodeRef(bg);
         dialog->SetActive(false);
     }
+    dialog->depth = depth;
+    if (platform::Node* bg = dialog->imgBackground.Get()) bg->depth = depth - 1;
     dialog->ShowDialog();
     return dialog;
 }

@@ -11,6 +11,7 @@
 #include "platform/button.h"
 #include "platform/label.h"
 #include "shell/dialog_base.h"
+#include "shell/main_menu_scene.h"
 
 namespace economy {
 
@@ -33,7 +34,8 @@ protected:
 // The notice after an online match, for whichever scene is loaded: builds the dialog into
 // the scene when it has none and shows it. Once per match: a second call for the same
 // match does nothing. Returns the dialog shown, or nullptr.
-DialogBankrupt* ShowBankruptAfterMatch(platform::Node& sceneRoot);
+// depth: the dialog's (its background just below it), above a page that stays shown.
+DialogBankrupt* ShowBankruptAfterMatch(platform::Node& sceneRoot, int depth = shell::kDialogDepth);
 // Whether the player comes back from an online match not yet told and below 300 coins.
 bool BankruptNoticeDue();
 

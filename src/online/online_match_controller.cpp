@@ -10,6 +10,7 @@
 #include "online/message_board.h"
 #include "online/net_server_connection.h"
 #include "online/online_match_dialogs.h"
+#include "online/result_video_bonus.h"
 #include "platform/application.h"
 #include "shell/ads_hooks.h"
 #include "shell/android_common_plugins.h"
@@ -229,6 +230,26 @@ void OnlineMatchController::Dispatch(const std::string& cmd, const wire::Object&
         HandleSendEmotion(params);
     else if (cmd == SC::SEND_DEFINDED_SENTENCE)
         HandleSendDefinedSentence(params);
+    else if (cmd == SC::ADD_FREE_COINS)
+        HandleFreeCoinsReply(params);
+}
+
+// The answer to the result page's video bonus ("afc" "rve"); the server decides what it pays.
+void OnlineMatchController::HandleFreeCoinsReply(const wire::Object& params) {
+    ResultVideoBonus* bonus =
+        dialogEndedOnline ? ResultVideoBonus::Of(*dialogEndedOnline) : nullptr;
+    if (!bonus) return;
+    bonus->AfterAddedRewardedVideoCoins(params.GetBoolOr(SC::SUCCESS, false),
+                                        params.GetIntOr(SC::COINS, 0),
+                                        params.GetLong(wire::coin_key::Balance));
+}
+
+bool OnlineMatchController::SendZoneRequest(const std::string& command,
+                                            const wire::Object& message) {
+    platform::NetClient* client = Client();
+    if (!client || !client->IsConnected()) return false;
+    client->SendExtensionRequest(command, message, -1);
+    return true;
 }
 
 // ---- Start -------------------------------------------------------------------------------

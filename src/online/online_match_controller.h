@@ -215,9 +215,13 @@ public:
     void QuitGameBePlaying();
 
     // ---- Relay ----------------------------------------------------------------------------
+    // A zone request over the match's connection (the result page's video bonus); false
+    // when the connection is down.
+    bool SendZoneRequest(const std::string& command, const wire::Object& message);
     void SendToServer(const std::string& command, const wire::Object& message, bool refreshSendTime,
                       bool stopCountDown);
     void HandleMoveChess(const wire::Object& message);
+    void HandleFreeCoinsReply(const wire::Object& message);
     void AcknowledgeServer(int messageId);
     void CancelAcknowledgmentCountDown(int messageId);
     void RefreshPlayers(const wire::Object* message, int fallbackPlayerIndex = -1);

@@ -1,13 +1,16 @@
 #include "online/online_match_scene.h"
 
 #include "economy/ads_util.h"
+#include "economy/dialog_bankrupt.h"
 #include "match/game_option_bar.h"
 #include "match/game_scene.h"
-#include "online/dialog_ended_online.h"
 #include "online/dialog_chat.h"
+#include "online/dialog_ended_online.h"
 #include "online/message_board.h"
 #include "online/online_match_controller.h"
 #include "online/online_match_dialogs.h"
+#include "online/result_video_bonus.h"
+#include "shell/game_util.h"
 #include "platform/application.h"
 #include "shell/audio_util.h"
 #include "shell/dialog_message.h"
@@ -199,6 +202,15 @@ void AddOnlineMatchNodes(platform::Node& root) {
     result->onlineMatchController = controller;
     result->SetActive(false);
     controller->dialogEndedOnline = result;
+    // What the economy adds to the result page: the video bonus, the interstitial and the
+    // bankrupt notice (above the page, which stays below it).
+    ResultPageHooks& hooks = ResultPageHooks::Get();
+    hooks.prepareRewardedVideo = [](DialogEndedOnline& page) { ResultVideoBonus::Prepare(page); };
+    hooks.showInterstitial = [] { economy::AdsUtil::GetInstance().DisplayInterstitial(); };
+    hooks.showBankrupt = [](std::int64_t) {
+        platform::Application* app = shell::GameUtil::GetInstance().App();
+        return app && economy::ShowBankruptAfterMatch(app->World(), kDialogDepth + 30) != nullptr;
+    };
 
     BuildMessageBoard(*controller, *gc);
     BuildDialogChat(*controller, root, *gc);

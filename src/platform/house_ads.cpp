@@ -227,13 +227,16 @@ HouseAdsProvider::Ad* HouseAdsProvider::Find(AdId id) {
     return it == ads.end() ? nullptr : &it->second;
 }
 
-// Every event goes out in a later frame, and only while the advert still exists.
-void HouseAdsProvider::Deliver(AdId id, const char* event, std::function<void(Ad&)> call) {
+// Every event goes out in a later frame, and only while the advert still exists. The
+// listener runs from a copy, so that it may destroy its own advert.
+void HouseAdsProvider::Deliver(AdId id, const char* event,
+                               std::function<void(const AdListener&)> call) {
     app.Tasks().NextFrame(life, [this, id, event, call = std::move(call)] {
         Ad* ad = Find(id);
         if (!ad) return;
         record.lastEvent = std::string(AdFormatName(ad->format)) + " " + event;
-        call(*ad);
+        const AdListener listener = ad->listener;
+        call(listener);
     });
 }
 
@@ -248,12 +251,12 @@ AdId HouseAdsProvider::Load(AdFormat format, const std::string& unit, AdListener
         if (!ad) return;
         ad->loaded = fill;
         if (fill)
-            Deliver(id, "loaded", [](Ad& a) {
-                if (a.listener.loaded) a.listener.loaded();
+            Deliver(id, "loaded", [](const AdListener& a) {
+                if (a.loaded) a.loaded();
             });
         else
-            Deliver(id, "failed_to_load", [](Ad& a) {
-                if (a.listener.failedToLoad) a.listener.failedToLoad("no fill");
+            Deliver(id, "failed_to_load", [](const AdListener& a) {
+                if (a.failedToLoad) a.failedToLoad("no fill");
             });
     });
     return id;
@@ -273,8 +276,8 @@ bool HouseAdsProvider::Show(AdId id) {
     }
     if (IsFullScreen(ad->format) && settings.failToShow) {
         ad->loaded = false;  // a full-screen advert is good for one show
-        Deliver(id, "failed_to_show", [](Ad& a) {
-            if (a.listener.failedToShow) a.listener.failedToShow("the advert could not be shown");
+        Deliver(id, "failed_to_show", [](const AdListener& a) {
+            if (a.failedToShow) a.failedToShow("the advert could not be shown");
         });
         return true;
     }
@@ -287,8 +290,8 @@ bool HouseAdsProvider::Show(AdId id) {
     if (IsFullScreen(ad->format)) ad->loaded = false;
     record.lastShown = std::string(AdFormatName(ad->format)) + " " + ad->unit;
     ++record.shows;
-    Deliver(id, "shown", [](Ad& a) {
-        if (a.listener.shown) a.listener.shown();
+    Deliver(id, "shown", [](const AdListener& a) {
+        if (a.shown) a.shown();
     });
     return true;
 }
@@ -298,8 +301,8 @@ void HouseAdsProvider::Finished(AdId id) {
     if (!ad || !IsRewarded(ad->format) || ad->rewarded) return;
     ad->rewarded = true;
     ++record.rewards;
-    Deliver(id, "rewarded", [](Ad& a) {
-        if (a.listener.rewarded) a.listener.rewarded();
+    Deliver(id, "rewarded", [](const AdListener& a) {
+        if (a.rewarded) a.rewarded();
     });
 }
 
@@ -308,8 +311,8 @@ void HouseAdsProvider::Closed(AdId id) {
     if (!ad) return;
     if (Node* overlay = ad->overlay.Get()) overlay->Destroy();
     ad->overlay = NodeRef();
-    Deliver(id, "closed", [](Ad& a) {
-        if (a.listener.closed) a.listener.closed();
+    Deliver(id, "closed", [](const AdListener& a) {
+        if (a.closed) a.closed();
     });
 }
 

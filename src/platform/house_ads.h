@@ -110,7 +110,7 @@ private:
         bool rewarded = false;
         NodeRef overlay = {};
     };
-    void Deliver(AdId id, const char* event, std::function<void(Ad&)> call);
+    void Deliver(AdId id, const char* event, std::function<void(const AdListener&)> call);
     Ad* Find(AdId id);
     void Finished(AdId id);
     void Closed(AdId id);

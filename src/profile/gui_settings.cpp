@@ -5,6 +5,7 @@
 #include "platform/application.h"
 #include "platform/localization.h"
 #include "profile/api_util.h"
+#include "profile/choice_buttons.h"
 #include "profile/nickname_rules.h"
 #include "profile/personal_info_update.h"
 #include "shell/android_common_plugins.h"
@@ -261,8 +262,7 @@ void GUISettings::RefreshConnectAccountThings() {
 }
 
 void GUISettings::Mark(platform::Button* on, platform::Button* off, bool isOn) {
-    on->SetSprite(isOn ? imgActiveName : imgInActiveName);
-    off->SetSprite(isOn ? imgInActiveName : imgActiveName);
+    MarkChoice(on, off, isOn);
 }
 
 void GUISettings::MarkLanguage() {

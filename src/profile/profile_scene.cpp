@@ -10,6 +10,7 @@
 #include "profile/gui_ranking.h"
 #include "profile/gui_settings.h"
 #include "profile/stand_in_social_login.h"
+#include "profile/tmp_setting.h"
 #include "shell/android_common_plugins.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_menu_message.h"
@@ -83,6 +84,18 @@ void AddProfileNodes(platform::Node& root) {
         APIUtil::GetInstance().LoadPhotoFromFileWithRealPath(page ? page->imgPhoto : nullptr,
                                                              imagePath);
     };
+
+    // The quick settings overlay, from the summary bar's settings icon.
+    platform::Button* dim = shell::ui::AddDialogBackground(root, "TmpSettingBackground",
+                                                           shell::kDialogBackgroundDepth - 30);
+    auto* quick = root.Add<TmpSetting>("TmpSetting");
+    quick->depth = shell::kDialogDepth - 20;
+    quick->background = platform::NodeRef(dim);
+    quick->guiMainMenu = menu;
+    quick->dialogMessage = menu->dialogMessage;
+    quick->SetActive(false);
+    shell::ui::AddButton(*menu, "BtnTmpSetting", "btn_icon_settings", {300, 474}, {56, 56})
+        ->AddClickWithSound([quick] { quick->OnTmpSettingClicked(); });
 
     // Account linking, through the desktop's stand-in social login.
     StandInSocialLogin& social = StandInSocialLogin::GetInstance();

@@ -264,6 +264,27 @@ TEST_F(AdsTest, AnInterstitialClosesOnlyAfterItsCountdown) {
     EXPECT_FALSE(provider.Show(id));  // one show per load
 }
 
+// As the free match's advert does: its closing destroys it (the sanitizer build would see
+// a listener that ran on after its advert was gone).
+TEST_F(AdsTest, AnAdvertMayDestroyItselfFromItsOwnEvent) {
+    platform::AdId id = 0;
+    std::string heard;
+    id = provider.Load(platform::AdFormat::RewardedInterstitial, "unit",
+                       {.loaded = [&] { provider.Show(id); },
+                        .closed =
+                            [&, self = std::string("closed")] {
+                                provider.Destroy(id);
+                                heard = self;  // the closure's own state, after the destroy
+                            }});
+    app.Advance(1);
+    ASSERT_NE(Overlay(), nullptr);
+    Overlay()->CloseButton()->Click();
+    app.Advance(0.1);
+    EXPECT_EQ(heard, "closed");
+    EXPECT_EQ(Overlay(), nullptr);
+    EXPECT_FALSE(provider.IsLoaded(id));
+}
+
 TEST_F(AdsTest, ADestroyedAdvertReportsNothingMore) {
     int events = 0;
     platform::AdId id = provider.Load(platform::AdFormat::RewardedVideo, "unit",

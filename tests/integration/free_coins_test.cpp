@@ -142,6 +142,23 @@ TEST(FreeCoinsTest, TheOfferDialogGetsTheServersAmountForItsVideo) {
     EXPECT_EQ(p.client->Quit(), 0);
 }
 
+TEST(FreeCoinsTest, TheFacebookPageVisitPaysOncePerAccount) {
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Player p;
+    ASSERT_TRUE(p.Start(server)) << p.client->Stderr();
+    p.Run("tap BtnFreeCoins\nwait 1\ntap btnLikeFacebook\nwait 1.5");
+    auto paid = p.client->WaitUntil("coins", std::to_string(p.coins + 1000));
+    ASSERT_TRUE(paid);
+    EXPECT_EQ((*paid)["coins"], p.coins + 1000) << p.client->Stderr() << server.Log();
+    // The second visit is the server's to refuse: nothing more, and the dialog still works.
+    auto dump = p.Run("wait 4\ntap btnLikeFacebook\nwait 1.5\nwait-real 1\nwait 0.5");
+    EXPECT_EQ(dump["coins"], p.coins + 1000);
+    EXPECT_EQ(dump["freeCoins"]["isSubmitting"], false);
+    EXPECT_EQ(CountLedger(server, p.id, "afc_fbl"), 1);
+    EXPECT_EQ(p.client->Quit(), 0);
+}
+
 // A video that does not load, cannot be shown, or is closed before its end pays nothing;
 // the dialog works again at once, and the next video pays.
 struct Failure {

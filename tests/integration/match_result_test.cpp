@@ -282,13 +282,13 @@ TEST_F(MatchResultTest, TheWorkedRatioZoneExampleEndsWithTheServersFiguresOnBoth
     KeepShot(winnerP, "result_win_bankrupt_opponent_English");
     KeepShot(loserP, "result_bankrupt_English");
 
-    // The bankrupt loser closes: the bankruptcy notice, then the zone list.
+    // The bankrupt loser closes: the bankruptcy notice above the page, then the zone list.
     loserP.Send("tap btnClose");
     nlohmann::json d =
-        loserP.Poll([](const auto& x) { return HasDialog(x, "NativeMessageBox"); }, 5);
-    ASSERT_TRUE(HasDialog(d, "NativeMessageBox")) << d;
+        loserP.Poll([](const auto& x) { return HasDialog(x, "DialogBankrupt"); }, 5);
+    ASSERT_TRUE(HasDialog(d, "DialogBankrupt")) << d;
     EXPECT_EQ(d["scene"], "Game");
-    loserP.Send("tap Button1");
+    loserP.Send("wait 0.6\ntap btnConfirm");
     d = loserP.Poll([](const auto& x) { return x["page"] == "Rooms"; }, 10);
     EXPECT_EQ(d["scene"], "MainMenu") << d;
     EXPECT_EQ(d["page"], "Rooms") << d;

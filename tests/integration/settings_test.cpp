@@ -140,4 +140,26 @@ TEST_F(SettingsTest, ThePrivacyPageShowsTheServersPolicyAndGoesBackToTheSettings
     EXPECT_EQ(dump["page"], "Settings");
 }
 
+TEST_F(SettingsTest, TheQuickOverlayChecksItsOwnWayAndSendsAChangedNickname) {
+    auto client = OpenSettings();
+    client->Send("tap BtnCancel\nwait 1\ntap BtnTmpSetting\nwait 1");
+    auto set = [&](const std::string& nickname) {
+        client->Send("tap InputNickname");
+        for (int i = 0; i < 24; ++i) client->Send("key backspace\nwait 0.02");
+        client->Send("type " + nickname + "\ntap BtnClose\nwait 0.5\nwait-real 1\nwait 1");
+        auto dump = client->Dump();
+        return dump ? *dump : nlohmann::json();
+    };
+    nlohmann::json dump = set("x y");
+    EXPECT_EQ(Message(dump),
+              "Nicknames may only use letters, digits and underscores, with no spaces.");
+    EXPECT_TRUE(dump["labels"].contains("BtnHTP/Label")) << "the overlay stays open";
+    client->Send("tap button1\nwait 1");
+    dump = set("Quick7");
+    EXPECT_FALSE(dump["labels"].contains("BtnHTP/Label")) << "closed";
+    EXPECT_EQ(dump["labels"].value("lblPlayerName", ""), "Quick7") << dump.dump();
+    const std::string id = dump["myId"].get<std::string>();
+    EXPECT_EQ(StoredNickname(server, id), "Quick7");
+}
+
 }  // namespace
