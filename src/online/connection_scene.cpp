@@ -29,33 +29,17 @@ namespace online {
 
 namespace {
 
-template <class D>
-D* AddDialog(platform::Node& root, const char* name) {
-    platform::Button* bg = shell::ui::AddDialogBackground(root, std::string(name) + "Background",
-                                                          shell::kDialogBackgroundDepth);
-    D* dialog = root.Add<D>(name, name);
-    dialog->depth = shell::kDialogDepth;
-    dialog->imgBackground = platform::NodeRef(bg);
-    dialog->SetActive(false);
-    return dialog;
-}
-
-template <class T>
-T* FindChild(platform::Node& root, const char* name) {
-    for (auto& child : root.Children())
-        if (child->name == name)
-            if (auto* t = dynamic_cast<T*>(child.get())) return t;
-    return nullptr;
-}
+using shell::AddDialog;
 
 }  // namespace
 
 void AddConnectionNodes(platform::Node& root) {
     auto* controller = root.Add<ConnectionController>("ConnectionController");
-    auto* menu = FindChild<shell::GUIMainMenu>(root, "GUIMainMenu");
+    auto* menu = shell::FindSceneChild<shell::GUIMainMenu>(root, "GUIMainMenu");
     controller->guiMainMenu = menu;
-    controller->dialogLoading = FindChild<shell::DialogLoading>(root, "DialogLoading");
-    controller->toast = FindChild<shell::ToastMessageController>(root, "ToastMessageController");
+    controller->dialogLoading = shell::FindSceneChild<shell::DialogLoading>(root, "DialogLoading");
+    controller->toast =
+        shell::FindSceneChild<shell::ToastMessageController>(root, "ToastMessageController");
 
     controller->dialogServerError = AddDialog<DialogServerError>(root, "DialogServerError");
     controller->dialogServerError->connectionController = controller;
@@ -75,7 +59,7 @@ void AddConnectionNodes(platform::Node& root) {
     // Until the zone-list page is part of the scene, the online-play button asks for a
     // logged-in connection and then says the zones are coming soon.
     if (menu && !menu->guiRooms.Get())
-        if (auto* online = FindChild<platform::Button>(*menu, "BtnOnlinePlay")) {
+        if (auto* online = shell::FindSceneChild<platform::Button>(*menu, "BtnOnlinePlay")) {
             online->RemoveClickListeners();
             online->AddClickWithSound([controller] {
                 shell::GameUtil& util = shell::GameUtil::GetInstance();
@@ -93,7 +77,7 @@ void AddConnectionNodes(platform::Node& root) {
         label->valign = platform::TextVAlign::Middle;
     lost->lblMessage->color = {0.36f, 0.2f, 0.08f, 1};  // dark ink on the light frame
     controller->dialogSavedIdentityLost = lost;
-    if (auto* rooms = FindChild<shell::GUIRooms>(root, "GUIRooms")) {
+    if (auto* rooms = shell::FindSceneChild<shell::GUIRooms>(root, "GUIRooms")) {
         controller->guiRooms = platform::NodeRef(rooms);
         rooms->playOnline = [controller](shell::GameType type) { controller->PlayOnline(type); };
         rooms->requestLogin = [controller] {
@@ -101,7 +85,7 @@ void AddConnectionNodes(platform::Node& root) {
                 controller->RetryConnection(false, false, false);
         };
     }
-    controller->dialogMessage = FindChild<shell::DialogMessage>(root, "DialogMessage");
+    controller->dialogMessage = shell::FindSceneChild<shell::DialogMessage>(root, "DialogMessage");
     if (!controller->dialogMessage)
         controller->dialogMessage = AddDialog<shell::DialogMessage>(root, "DialogMessage");
 
@@ -136,7 +120,7 @@ void AddConnectionNodes(platform::Node& root) {
         auto* daily = AddDialog<economy::DialogDailyReward>(root, "DialogDailyReward");
         daily->accountRequests = &controller->accountRequests;
         daily->guiMainMenu = menu;
-        daily->dialogMessage = FindChild<shell::DialogMessage2>(root, "DialogMessage2");
+        daily->dialogMessage = shell::FindSceneChild<shell::DialogMessage2>(root, "DialogMessage2");
         daily->dialogFreeCoins = menu->dialogFreeCoins;
         auto& effect = economy::CoinEffectController::Create(root);
         effect.depth = shell::kToastDepth - 1;
@@ -163,7 +147,7 @@ void AddConnectionNodes(platform::Node& root) {
     friends->dialogMessage = controller->dialogMessage;
     lobby->guiFriendList = platform::NodeRef(friends);
     controller->guiFriendList = friends;
-    if (auto* rooms = FindChild<shell::GUIRooms>(root, "GUIRooms"))
+    if (auto* rooms = shell::FindSceneChild<shell::GUIRooms>(root, "GUIRooms"))
         rooms->guiFriendList = platform::NodeRef(friends);
     auto* invited = AddDialog<DialogFdInvitedToPlay>(root, "DialogFdInvitedToPlay");
     invited->connectionController = controller;
@@ -177,7 +161,7 @@ void AddConnectionNodes(platform::Node& root) {
         box->SetActive(false);
         box->connection = controller;
         box->guiMainMenu = menu;
-        box->dialogMessage = FindChild<shell::DialogMessage2>(root, "DialogMessage2");
+        box->dialogMessage = shell::FindSceneChild<shell::DialogMessage2>(root, "DialogMessage2");
         box->dialogTreasureBox = AddDialog<shell::DialogTreasureBox>(root, "DialogTreasureBox");
         box->dialogTreasureBox->sourceTimer = box->lblTimer;
         menu->treasureBox = platform::NodeRef(box);
@@ -195,14 +179,16 @@ void AddConnectionNodes(platform::Node& root) {
 
     // The daily reward's video sign and its way back to the free coins dialog, which
     // opens it as a shortcut.
-    if (auto* daily = FindChild<economy::DialogDailyReward>(root, "DialogDailyReward")) {
+    if (auto* daily =
+            shell::FindSceneChild<economy::DialogDailyReward>(root, "DialogDailyReward")) {
         daily->showRewardedVideo = [daily] {
             economy::AdsUtil& ads = economy::AdsUtil::GetInstance();
             ads.SetRefrencesForRewardVideo(nullptr, nullptr, daily, nullptr);
             ads.autoPlayRewardBasedVideo = true;
             ads.ShowRewardBasedVideo(economy::RewardVideoType::DailyReward);
         };
-        if (auto* freeCoins = FindChild<economy::DialogFreeCoins>(root, "DialogFreeCoins")) {
+        if (auto* freeCoins =
+                shell::FindSceneChild<economy::DialogFreeCoins>(root, "DialogFreeCoins")) {
             daily->dialogFreeCoins = platform::NodeRef(freeCoins);
             freeCoins->dialogDailyReward = platform::NodeRef();
             freeCoins->showDailyReward = [daily] {

@@ -20,33 +20,16 @@ namespace online {
 
 namespace {
 
-template <class D>
-D* AddDialog(platform::Node& root, const char* name) {
-    platform::Button* bg = shell::ui::AddDialogBackground(root, std::string(name) + "Background",
-                                                          shell::kDialogBackgroundDepth);
-    D* dialog = root.Add<D>(name, name);
-    dialog->depth = shell::kDialogDepth;
-    dialog->imgBackground = platform::NodeRef(bg);
-    dialog->SetActive(false);
-    return dialog;
-}
-
-template <class T>
-T* FindChild(platform::Node& root, const char* name) {
-    for (auto& child : root.Children())
-        if (child->name == name)
-            if (auto* t = dynamic_cast<T*>(child.get())) return t;
-    return nullptr;
-}
+using shell::AddDialog;
 
 using SC = wire::ServerConstants;
 
 }  // namespace
 
 void AddFreeCoinsNodes(platform::Node& root, ConnectionController& controller) {
-    auto* menu = FindChild<shell::GUIMainMenu>(root, "GUIMainMenu");
-    auto* rooms = FindChild<shell::GUIRooms>(root, "GUIRooms");
-    auto* selection = FindChild<shell::GUIGameSelection>(root, "GUIGameSelection");
+    auto* menu = shell::FindSceneChild<shell::GUIMainMenu>(root, "GUIMainMenu");
+    auto* rooms = shell::FindSceneChild<shell::GUIRooms>(root, "GUIRooms");
+    auto* selection = shell::FindSceneChild<shell::GUIGameSelection>(root, "GUIGameSelection");
     auto* effect =
         dynamic_cast<economy::CoinEffectController*>(root.Find("CoinEffectController", true));
     if (!effect) {
