@@ -270,11 +270,16 @@ const Tables& GetTables() {
     return tables;
 }
 
-// King safety, standard game: the attackers across the river weighed against the guards
-// (advisors and elephants) the king has left. One pass over the pieces' squares.
-struct KingSafety {
-    Score danger[2] = {0, 0};  // what each side's king suffers, in centipawns
+// The terms read at a leaf of the standard game, in one pass over the pieces' squares: king
+// safety (the attackers across the river weighed against the guards, advisors and elephants,
+// the king has left) and horses hemmed in by pieces on their legs.
+struct LeafTerms {
+    Score danger[2] = {0, 0};    // what each side's king suffers, in centipawns
+    Score activity[2] = {0, 0};  // each side's horses' free legs
 };
+
+// By the number of a horse's legs that are free (a blocked leg closes two jumps).
+constexpr Score kHorseLegs[5] = {-40, -18, -4, 4, 8};
 
 int AttackWeight(ChessType kind, int x, int crossedRank) {
     switch (kind) {
@@ -290,7 +295,8 @@ int AttackWeight(ChessType kind, int x, int crossedRank) {
     }
 }
 
-KingSafety ReadKingSafety(const SearchBoard& board) {
+LeafTerms ReadLeafTerms(const SearchBoard& board) {
+    LeafTerms out;
     int weight[2] = {0, 0}, attackers[2] = {0, 0};  // by the side attacked
     int advisors[2] = {0, 0}, elephants[2] = {0, 0};
     int cannonFiles[2] = {0, 0};  // by the side attacked: a bit per file of an attacking cannon
@@ -308,6 +314,11 @@ KingSafety ReadKingSafety(const SearchBoard& board) {
             ++elephants[side];
             continue;
         }
+        if (kind == ChessType::Horse) {
+            int free = 0;
+            for (int d : rules::kOrthogonal) free += board.At(s + d) == rules::kEmpty;
+            out.activity[side] += kHorseLegs[free];
+        }
         const int x = rules::FileOf(s);
         const int rank = side == 0 ? rules::RankOf(s) : 9 - rules::RankOf(s);
         if (rank < 5) continue;  // still on its own side of the river
@@ -317,7 +328,6 @@ KingSafety ReadKingSafety(const SearchBoard& board) {
         ++attackers[1 - side];
         if (kind == ChessType::Cannon) cannonFiles[1 - side] |= 1 << x;
     }
-    KingSafety out;
     for (int side = 0; side < 2; ++side) {
         const Square king = board.KingSquare(static_cast<Side>(side));
         if (king == rules::kNoSquare) continue;
@@ -431,8 +441,9 @@ Score EvaluatePosition(const SearchBoard& board, Score redSum, Score blackSum) {
     Score s =
         FinalScore(red ? redSum : blackSum, red ? blackSum : redSum, board.Limits().noEatCount);
     if (board.GetVariant() == Variant::ChineseChess) {
-        const KingSafety safety = ReadKingSafety(board);
-        s += red ? safety.danger[1] - safety.danger[0] : safety.danger[0] - safety.danger[1];
+        const LeafTerms t = ReadLeafTerms(board);
+        const Score redTerms = t.activity[0] - t.danger[0] - (t.activity[1] - t.danger[1]);
+        s += red ? redTerms : -redTerms;
     }
     return s;
 }

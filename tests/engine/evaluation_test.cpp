@@ -105,6 +105,8 @@ const Pair kPairs[] = {
      "3k5/9/9/9/2p3p2/9/2P3P2/4N4/9/4K4 w - - 0 1", "3k5/9/9/9/2p3p2/9/2P3P2/4C4/9/4K4 w - - 0 1"},
     {"a soldier across the river is worth more than one at home",
      "4k4/9/9/4P4/9/9/9/9/9/4K4 w - - 0 1", "4k4/9/9/9/9/9/4P4/9/9/4K4 w - - 0 1"},
+    {"a horse in the corner with its legs free, the same pieces one step aside",
+     "3k5/9/9/9/9/9/9/9/1C7/N1R1K4 w - - 0 1", "3k5/9/9/9/9/9/9/9/C8/NR2K4 w - - 0 1"},
     {"a chariot out of its corner", "4k4/9/9/9/9/9/9/9/9/3RK4 w - - 0 1",
      "4k4/9/9/9/9/9/9/9/9/R3K4 w - - 0 1"},
 };
