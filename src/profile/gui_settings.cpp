@@ -273,7 +273,7 @@ void GUISettings::MarkLanguage() {
                                : language == platform::kLanguageEnglish         ? btnEnglish
                                                                                 : btnTChinese;
     for (platform::Button* b : {btnTChinese, btnSChinese, btnVietnamese, btnEnglish})
-        b->SetSprite(b == marked ? imgActiveName : imgInActiveName);
+        ui::SetFace(*b, b == marked ? imgActiveName : imgInActiveName);
 }
 
 // ---- Options ----------------------------------------------------------------------------
