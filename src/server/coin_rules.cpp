@@ -76,7 +76,9 @@ std::string TreasureTimeText(int64_t unixSeconds) {
     std::tm tm{};
     localtime_r(&t, &tm);
     char buf[80];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+    // Two digits for the hour too: the client reads fewer than 19 characters as "never taken",
+    // and its "H" accepts a leading zero.
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
 }
@@ -234,6 +236,7 @@ FreeCoinDecision DecideFreeCoins(std::string_view type, int64_t requested,
         return grant(std::min(requested, settings.adsMaxCoins));
     }
     if (type == "rve") {
+        if (!state.resultBonusDue) return refuse("no won match waits for its video bonus");
         if (state.takenToday >= limits.resultVideosPerDay)
             return refuse("the day's result-page videos are taken");
         return grant(settings.resultVideoCoins);

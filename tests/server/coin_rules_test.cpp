@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace {
 
 using namespace server;
@@ -149,8 +151,9 @@ TEST(CoinRules, FreeCoinsAreDecidedByTypeNotByTheAmountAsked) {
         {"ads", 1000000, {40, 0, false}, true, 100},
         {"ads", 50, {101, 0, false}, false, 0},
         {"ads", -5, {0, 0, false}, false, 0},
-        {"rve", 1000000, {0, 4, false}, true, 90},
-        {"rve", 90, {0, 5, false}, false, 0},
+        {"rve", 1000000, {0, 4, false, true}, true, 90},
+        {"rve", 90, {0, 5, false, true}, false, 0},
+        {"rve", 90, {0, 0, false, false}, false, 0},
         {"daw", 1000, {0, 0, false}, false, 0},
         {"rwf2", 30, {0, 0, false}, false, 0},
         {"", 30, {0, 0, false}, false, 0},
@@ -181,6 +184,18 @@ TEST(CoinRules, TheTreasureBoxFillsAfterFourHoursAndExpiresAfterTwentyEight) {
                  {28 * 3600 + 1, BoxState::Expired}};
     for (const Case& c : cases) EXPECT_EQ(TreasureBoxState(last, last + c.elapsed, settings), c.state) << c.elapsed;
     EXPECT_EQ(TreasureBoxState(-1, last, settings), BoxState::Expired);
+    // A take in the morning is written with all 19 characters and reads back.
+    std::tm morning{};
+    morning.tm_year = 2026 - 1900;
+    morning.tm_mon = 11;
+    morning.tm_mday = 25;
+    morning.tm_hour = 8;
+    morning.tm_min = 5;
+    morning.tm_sec = 9;
+    morning.tm_isdst = -1;
+    const int64_t at = static_cast<int64_t>(std::mktime(&morning));
+    EXPECT_EQ(TreasureTimeText(at), "2026-12-25 08:05:09");
+    EXPECT_EQ(ParseTreasureTime(TreasureTimeText(at)), at);
     int64_t t = ParseTreasureTime(TreasureTimeText(last));
     EXPECT_EQ(t, last);
     EXPECT_EQ(ParseTreasureTime(""), -1);
