@@ -184,22 +184,27 @@ TEST(CoinRules, TheTreasureBoxFillsAfterFourHoursAndExpiresAfterTwentyEight) {
                  {28 * 3600 + 1, BoxState::Expired}};
     for (const Case& c : cases) EXPECT_EQ(TreasureBoxState(last, last + c.elapsed, settings), c.state) << c.elapsed;
     EXPECT_EQ(TreasureBoxState(-1, last, settings), BoxState::Expired);
-    // A take in the morning is written with all 19 characters and reads back.
-    std::tm morning{};
-    morning.tm_year = 2026 - 1900;
-    morning.tm_mon = 11;
-    morning.tm_mday = 25;
-    morning.tm_hour = 8;
-    morning.tm_min = 5;
-    morning.tm_sec = 9;
-    morning.tm_isdst = -1;
-    const int64_t at = static_cast<int64_t>(std::mktime(&morning));
-    EXPECT_EQ(TreasureTimeText(at), "2026-12-25 08:05:09");
-    EXPECT_EQ(ParseTreasureTime(TreasureTimeText(at)), at);
     int64_t t = ParseTreasureTime(TreasureTimeText(last));
     EXPECT_EQ(t, last);
     EXPECT_EQ(ParseTreasureTime(""), -1);
     EXPECT_EQ(ParseTreasureTime("yesterday"), -1);
+    // Every hour of the day makes the 19 characters a client reads (the hour in two digits).
+    std::tm morning{};
+    morning.tm_year = 2026 - 1900;
+    morning.tm_mon = 0;
+    morning.tm_mday = 3;
+    morning.tm_isdst = -1;
+    for (int hour : {0, 9, 10, 23}) {
+        morning.tm_hour = hour;
+        morning.tm_min = 5;
+        morning.tm_sec = 7;
+        const int64_t at = static_cast<int64_t>(std::mktime(&morning));
+        const std::string text = TreasureTimeText(at);
+        EXPECT_EQ(text.size(), 19u) << text;
+        EXPECT_EQ(ParseTreasureTime(text), at) << text;
+    }
+    EXPECT_EQ(ParseTreasureTime("2026-01-03 9:05:07"), ParseTreasureTime("2026-01-03 09:05:07"))
+        << "a time stored with a one-digit hour still reads";
 }
 
 TEST(CoinRules, DatesAndGiftContents) {
