@@ -1,6 +1,7 @@
 #include "engine/evaluation.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/search_board.h"
@@ -381,6 +382,25 @@ LeafTerms ReadLeafTerms(const SearchBoard& board) {
     return out;
 }
 
+// The leaf terms of recent positions, one small table per thread: the search meets the same
+// position again and again (transpositions, the quiescence search's stand-pat).
+struct TermCacheEntry {
+    std::uint64_t key = 0;
+    Score redTerms = 0;
+    bool valid = false;
+};
+constexpr std::size_t kTermCacheSize = 1 << 14;
+
+Score RedLeafTerms(const SearchBoard& board) {
+    thread_local std::array<TermCacheEntry, kTermCacheSize> cache{};
+    const std::uint64_t key = board.Key();
+    TermCacheEntry& e = cache[key & (kTermCacheSize - 1)];
+    if (e.valid && e.key == key) return e.redTerms;
+    const LeafTerms t = ReadLeafTerms(board);
+    e = {key, t.activity[0] - t.danger[0] - (t.activity[1] - t.danger[1]), true};
+    return e.redTerms;
+}
+
 }  // namespace
 
 Score MaterialValue(Variant variant, ChessType kind) {
@@ -470,8 +490,7 @@ Score EvaluatePosition(const SearchBoard& board, Score redSum, Score blackSum) {
     Score s =
         FinalScore(red ? redSum : blackSum, red ? blackSum : redSum, board.Limits().noEatCount);
     if (board.GetVariant() == Variant::ChineseChess) {
-        const LeafTerms t = ReadLeafTerms(board);
-        const Score redTerms = t.activity[0] - t.danger[0] - (t.activity[1] - t.danger[1]);
+        const Score redTerms = RedLeafTerms(board);
         s += red ? redTerms : -redTerms;
     }
     return s;
