@@ -197,14 +197,14 @@ class GreedyPlayer:
         pass
 
 
-def make_player(player, args, core, hidden, seed):
+def make_player(player, args, core, hidden, seed, bin_dir=None):
     name, _, opts = player.partition(":")
     options = [tuple(o.split("=", 1)) for o in opts.split(",") if o]
     if name in ("hanvel", "hanvel-startkind"):
         base = [("Variant", "hidden" if hidden else "standard")]
         if name == "hanvel-startkind":
             base.append(("FaceDownModel", "startkind"))
-        return UciPlayer([os.path.join(args.bin, "hanvel-engine")], core, base + options,
+        return UciPlayer([os.path.join(bin_dir or args.bin, "hanvel-engine")], core, base + options,
                          hidden=hidden)
     if name == "fairy-stockfish":
         return UciPlayer(["/usr/games/fairy-stockfish"], core,
@@ -226,7 +226,7 @@ def play_game(args, game, cores):
     players = {}
     try:
         pa = make_player(args.a, args, cores[0], hidden, game * 2 + 1)
-        pb = make_player(args.b, args, cores[1], hidden, game * 2 + 2)
+        pb = make_player(args.b, args, cores[1], hidden, game * 2 + 2, args.bin_b)
         players = {"w": pa if a_red else pb, "b": pb if a_red else pa}
         for p in players.values():
             p.new_game()
@@ -299,6 +299,8 @@ def parse_cores(text):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bin", default="build/bin")
+    ap.add_argument("--bin-b", default=None,
+                    help="folder of engine b's hanvel-engine (default --bin): A/B games of two builds")
     ap.add_argument("--a", default="hanvel")
     ap.add_argument("--b", default="fairy-stockfish")
     ap.add_argument("--variant", choices=["standard", "hidden"], default="standard")
