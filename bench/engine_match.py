@@ -13,6 +13,12 @@ game runs pinned to a core of its own (taskset), games run side by side with --c
   bench/engine_match.py --bin build/bin --a hanvel --b fairy-stockfish --games 100 \
       --movetime 500 --concurrency 3 --cores 2-7 --log /tmp/match.log
 
+Two builds of our engine play each other with --bin-b (engine b's binaries; the referee and
+engine a come from --bin):
+
+  bench/engine_match.py --bin build/bin --bin-b /tmp/old/bin --a hanvel --b hanvel --games 100 \
+      --movetime 100 --concurrency 2 --cores 10-13
+
 Engine names: hanvel, hanvel-startkind (hidden variant: the standard search with its hidden-
 piece knowledge removed), fairy-stockfish, sjaakii, greedy. Options "name=value" for hanvel
 go after a colon: hanvel:Level=4.
@@ -300,7 +306,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bin", default="build/bin")
     ap.add_argument("--bin-b", default=None,
-                    help="folder of engine b's hanvel-engine (default --bin): A/B games of two builds")
+                    help="another folder of binaries for engine b (A/B of two builds)")
     ap.add_argument("--a", default="hanvel")
     ap.add_argument("--b", default="fairy-stockfish")
     ap.add_argument("--variant", choices=["standard", "hidden"], default="standard")

@@ -96,6 +96,7 @@ DialogDailyReward::DialogDailyReward(std::string name) : DialogBase(std::move(na
     lblVideoBonus =
         ui::AddLabel(*btnSignWithRewardedVideo, "lblVideoBonus", "", 30, {30, 0}, {160, 60});
     lblVideoBonus->valign = platform::TextVAlign::Middle;
+    lblVideoBonus->color = ui::CaptionInk(btnSignWithRewardedVideo->spriteName);
     // The click sound plays inside, so a press while a sign is awaited stays silent.
     btnSignWithRewardedVideo->AddClickListener([this] { BtnSignWithRewardedVideo(); });
     btnSignWithRewardedVideo->SetActive(false);
