@@ -360,6 +360,11 @@ TEST_P(MatchAdsBankrupt, TheLoserBelowTheReliefLineIsShownTheBankruptNotice) {
         loser->Send("tap btnAdClose");
         d = loser->Poll([](const auto& x) { return x["scene"] == "MainMenu"; }, 10);
         EXPECT_EQ(d["scene"], "MainMenu") << d;
+        // Told once: the main menu does not tell it again.
+        loser->Send("wait 2");
+        d = loser->Dump();
+        EXPECT_FALSE(HasDialog(d, "DialogBankrupt")) << d;
+        EXPECT_EQ(d["page"], "Rooms") << d;
     } else {
         d = loser->Poll([](const auto& x) { return OnScreen(x, "interstitial"); }, 5);
         ASSERT_TRUE(OnScreen(d, "interstitial")) << d;
