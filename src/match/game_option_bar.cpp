@@ -3,6 +3,7 @@
 #include "match/game_controller.h"
 #include "match/match_services.h"
 #include "platform/application.h"
+#include "shell/ui_build.h"
 
 namespace match {
 
@@ -92,8 +93,10 @@ void GameOptionBarController::BtnVibrationOffClicked() {
 
 void GameOptionBarController::SetVibrationButtons(bool hasVibration) {
     isTargetVibrationOn = hasVibration;
-    if (btnVibrationOn) btnVibrationOn->SetSprite(hasVibration ? kSpriteActive : kSpriteInactive);
-    if (btnVibrationOff) btnVibrationOff->SetSprite(hasVibration ? kSpriteInactive : kSpriteActive);
+    if (btnVibrationOn)
+        shell::ui::SetFace(*btnVibrationOn, hasVibration ? kSpriteActive : kSpriteInactive);
+    if (btnVibrationOff)
+        shell::ui::SetFace(*btnVibrationOff, hasVibration ? kSpriteInactive : kSpriteActive);
     services::SetHasVibration(hasVibration);
 }
 

@@ -10,6 +10,7 @@
 #include "match/match_services.h"
 #include "platform/application.h"
 #include "platform/slider.h"
+#include "shell/ui_build.h"
 
 namespace match {
 
@@ -51,7 +52,10 @@ Label* AddLabel(Node& parent, const std::string& name, Vec3 pos, float fontSize,
 Button* AddButton(Node& parent, const std::string& name, const std::string& sprite, Vec3 pos,
                   Vec2 size, const std::string& text = {}) {
     Button* b = AddSprite<Button>(parent, name, sprite, pos, size);
-    if (!text.empty()) b->SetText(text);
+    if (!text.empty()) {
+        b->SetText(text);
+        b->TextLabel().color = shell::ui::CaptionInk(sprite);
+    }
     return b;
 }
 

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/application.h"
+#include "platform/localization.h"
 #include "platform/node.h"
 #include "shell/dialog_new_version_found.h"
 #include "shell/game_util.h"
@@ -42,10 +43,17 @@ std::string APIUtil::VersionQuery(const std::string& languageCode) const {
     return "dev=A&ver=" + std::to_string(currentVersionCode) + "&lan=" + languageCode;
 }
 
+std::string APIUtil::NewsLanguageCode() {
+    const std::string& language = platform::Localization::Shared().CurrentLanguage();
+    if (language == platform::kLanguageSimplifiedChinese) return "sc";
+    if (language == platform::kLanguageVietnamese) return "vi";
+    if (language == platform::kLanguageEnglish) return "en";
+    return "tc";
+}
+
 void APIUtil::CheckUpdate(platform::Node* dialog) {
     if (!http) return;
-    std::string language = shell::GameUtil::GetInstance().GetCurrentLanguageCode();
-    std::string url = settings.versionCheckUrl + "get_info.php?" + VersionQuery(language);
+    std::string url = settings.versionCheckUrl + "get_info.php?" + VersionQuery(NewsLanguageCode());
     platform::NodeRef dialogRef(dialog);
     http->Get(url, life.Token(),
               [this, dialogRef](const HttpResponse& r) { OnVersionAnswer(r, dialogRef.Get()); });

@@ -77,6 +77,9 @@ public:
                                                     const std::string& key);
     // The query of the version check for a language ("dev=A&ver=39&lan=sc").
     std::string VersionQuery(const std::string& languageCode) const;
+    // The language the news is asked in: the player's own ("tc", "sc", "vi", "en"); the web
+    // API answers in traditional Chinese where it has no text in that language.
+    static std::string NewsLanguageCode();
 
 private:
     APIUtil() = default;

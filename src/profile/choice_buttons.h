@@ -1,8 +1,9 @@
 #pragma once
 // The settings' paired option buttons: the chosen one shows "btn_2_active", the other
-// "btn_2_inactive".
+// "btn_2_inactive", each caption in the ink of its face.
 
 #include "platform/button.h"
+#include "shell/ui_build.h"
 
 namespace profile {
 
@@ -10,8 +11,8 @@ inline constexpr const char* kChoiceActiveSprite = "btn_2_active";
 inline constexpr const char* kChoiceInactiveSprite = "btn_2_inactive";
 
 inline void MarkChoice(platform::Button* on, platform::Button* off, bool isOn) {
-    on->SetSprite(isOn ? kChoiceActiveSprite : kChoiceInactiveSprite);
-    off->SetSprite(isOn ? kChoiceInactiveSprite : kChoiceActiveSprite);
+    shell::ui::SetFace(*on, isOn ? kChoiceActiveSprite : kChoiceInactiveSprite);
+    shell::ui::SetFace(*off, isOn ? kChoiceInactiveSprite : kChoiceActiveSprite);
 }
 
 }  // namespace profile

@@ -33,7 +33,8 @@ constexpr int64_t kMaxSeq = int64_t(1) << 53;
 constexpr int kMaxRankStart = 1000;
 
 std::string CheckLanguage(const std::string& lan) {
-    if (lan != "tc" && lan != "sc" && lan != "vi") return "a language is \"tc\", \"sc\" or \"vi\"";
+    if (lan != "tc" && lan != "sc" && lan != "vi" && lan != "en")
+        return "a language is \"tc\", \"sc\", \"vi\" or \"en\"";
     return {};
 }
 
@@ -87,9 +88,10 @@ void WebApi::GetInfo(const httplib::Request& req, httplib::Response& res) {
     if (!version) return Fail(res, 400, "\"ver\": a version code is a decimal 0 to 2147483647");
     if (!Check(res, "lan", CheckLanguage(lan))) return;
     const WebSettings& w = config_.web;
-    std::string newsLang = lan == "sc" ? "sc" : "tc";
+    // The news in the request's language, else in traditional Chinese.
     auto text = [&](const std::map<std::string, std::string>& m) {
-        auto it = m.find(newsLang);
+        auto it = m.find(lan);
+        if (it == m.end()) it = m.find("tc");
         return w.news.id.empty() || it == m.end() ? std::string() : it->second;
     };
     SendJson(res, {{"new", *version < w.latestVersionCode},

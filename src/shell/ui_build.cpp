@@ -20,8 +20,23 @@ platform::Button* AddButton(platform::Node& parent, std::string name, std::strin
     auto* button = parent.Add<platform::Button>(std::move(name), std::move(sprite));
     button->position = {position.x, position.y, 0};
     button->size = size;
-    if (!text.empty()) button->SetText(std::move(text));
+    if (!text.empty()) {
+        button->SetText(std::move(text));
+        button->TextLabel().color = CaptionInk(button->spriteName);
+    }
     return button;
+}
+
+platform::Color CaptionInk(std::string_view sprite) {
+    const bool light = sprite.starts_with("btn_gold_") || sprite.starts_with("btn_grey_") ||
+                       sprite == "btn_2_active";
+    return light ? kDialogInk : platform::Color::White();
+}
+
+void SetFace(platform::Button& button, std::string sprite) {
+    if (platform::Label* caption = dynamic_cast<platform::Label*>(button.FindChild("Label")))
+        caption->color = CaptionInk(sprite);
+    button.SetSprite(std::move(sprite));
 }
 
 platform::Sprite* AddSprite(platform::Node& parent, std::string name, std::string sprite,

@@ -12,9 +12,16 @@ namespace shell::ui {
 
 platform::Label* AddLabel(platform::Node& parent, std::string name, std::string text,
                           float fontSize, platform::Vec2 position, platform::Vec2 size);
-// A button with the sprite, and a text label child named "Label" when text is not empty.
+// A button with the sprite, and a text label child named "Label" when text is not empty,
+// in the ink of that face (CaptionInk).
 platform::Button* AddButton(platform::Node& parent, std::string name, std::string sprite,
                             platform::Vec2 position, platform::Vec2 size, std::string text = {});
+// The ink of a caption on a button face: dark on the light faces (the gold and grey buttons
+// "btn_gold_*", "btn_grey_*" and the lit choice "btn_2_active"), where white could not be
+// read; white on the others.
+platform::Color CaptionInk(std::string_view sprite);
+// Gives the button another face and its caption that face's ink (a choice being marked).
+void SetFace(platform::Button& button, std::string sprite);
 platform::Sprite* AddSprite(platform::Node& parent, std::string name, std::string sprite,
                             platform::Vec2 position, platform::Vec2 size);
 // The dimming background of a dialog: a full-canvas sprite that takes taps (so nothing

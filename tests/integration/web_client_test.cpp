@@ -22,8 +22,12 @@ nlohmann::json NewsSettings(const std::string& id) {
     return {{"web",
              {{"news",
                {{"id", id},
-                {"title", {{"tc", "Festival news"}, {"sc", "Festival news sc"}}},
-                {"text", {{"tc", "Double coins today"}, {"sc", "Double coins today sc"}}},
+                {"title",
+                 {{"tc", "Festival news"}, {"sc", "Festival news sc"}, {"en", "Festival news en"}}},
+                {"text",
+                 {{"tc", "Double coins today"},
+                  {"sc", "Double coins today sc"},
+                  {"en", "Double coins today en"}}},
                 {"auto", true}}}}}};
 }
 
@@ -94,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, VersionQueryTest,
     ::testing::Values(LanguageCase{"SimplifiedChinese", "dev=A&ver=39&lan=sc", "Festival news sc"},
                       LanguageCase{"TraditionalChinese", "dev=A&ver=39&lan=tc", "Festival news"},
-                      LanguageCase{"English", "dev=A&ver=39&lan=tc", "Festival news"}),
+                      LanguageCase{"English", "dev=A&ver=39&lan=en", "Festival news en"},
+                      // No news text in Vietnamese: the traditional Chinese one.
+                      LanguageCase{"vi", "dev=A&ver=39&lan=vi", "Festival news"}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) { return info.param.language; });
 
 TEST_F(WebClientTest, ANewsItemOpensByItselfOnceAndANewOneOpensAgain) {
@@ -148,8 +154,8 @@ class NewVersionTest : public WebClientTest, public ::testing::WithParamInterfac
 
 TEST_P(NewVersionTest, TheVersionAnswerDecidesTheNewVersionDialog) {
     const UpdateCase& c = GetParam();
-    TestServer web(nlohmann::json{
-        {"web", {{"latestVersionCode", c.latest}, {"minVersionCode", c.minimum}}}});
+    TestServer web(
+        nlohmann::json{{"web", {{"latestVersionCode", c.latest}, {"minVersionCode", c.minimum}}}});
     ASSERT_TRUE(web.Start());
     std::ofstream(dataDir + "/language") << "English\n";
     HeadlessClient client(dataDir, server + std::to_string(web.Port()), WebOption(web));
@@ -158,22 +164,25 @@ TEST_P(NewVersionTest, TheVersionAnswerDecidesTheNewVersionDialog) {
     auto dump = client.Dump();
     ASSERT_TRUE(dump);
     const nlohmann::json& dialogs = (*dump)["dialogs"];
-    bool shown = std::find(dialogs.begin(), dialogs.end(), "DialogNewVersionFound") != dialogs.end();
+    bool shown =
+        std::find(dialogs.begin(), dialogs.end(), "DialogNewVersionFound") != dialogs.end();
     EXPECT_EQ(shown, c.dialog) << dump->dump();
     if (!c.dialog) return;
     const nlohmann::json& labels = (*dump)["labels"];
     std::string message = labels.value("lblMessage", "");
     std::replace(message.begin(), message.end(), '\n', ' ');  // as the label wraps it
     EXPECT_EQ(message, c.message);
-    EXPECT_EQ(labels.contains("btnNo/Label") || labels.contains("DialogNewVersionFound/btnNo/Label"),
-              c.noButton)
+    EXPECT_EQ(
+        labels.contains("btnNo/Label") || labels.contains("DialogNewVersionFound/btnNo/Label"),
+        c.noButton)
         << labels.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, NewVersionTest,
     ::testing::Values(UpdateCase{"Current", 39, 0, false, true, ""},
-                      UpdateCase{"Newer", 40, 0, true, true, "A new version is available. Update now?"},
+                      UpdateCase{"Newer", 40, 0, true, true,
+                                 "A new version is available. Update now?"},
                       UpdateCase{"Forced", 40, 40, true, false,
                                  "A new version is required. Please update to keep playing."}),
     [](const ::testing::TestParamInfo<UpdateCase>& info) { return info.param.name; });

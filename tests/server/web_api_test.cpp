@@ -83,8 +83,8 @@ protected:
                   {"remoteConfig", {{"daily_reward_video", "150"}, {"fb_control", "1"}}},
                   {"news",
                    {{"id", "n7"},
-                    {"title", {{"tc", "新聞"}, {"sc", "新闻"}}},
-                    {"text", {{"tc", "繁體內容"}, {"sc", "简体内容"}}},
+                    {"title", {{"tc", "新聞"}, {"sc", "新闻"}, {"en", "News"}}},
+                    {"text", {{"tc", "繁體內容"}, {"sc", "简体内容"}, {"en", "In English"}}},
                     {"auto", true}}}}}};
     }
 
@@ -176,7 +176,8 @@ TEST_F(WebApiTest, VersionCheckReadsItsQueryString) {
     };
     for (Case c : {Case{"dev=A&ver=39&lan=sc", 200, true, false, "新闻"},
                    {"dev=A&ver=40&lan=tc", 200, false, false, "新聞"},
-                   {"dev=A&ver=37&lan=vi", 200, true, true, "新聞"},
+                   {"dev=A&ver=37&lan=vi", 200, true, true, "新聞"},  // no "vi" text: "tc"
+                   {"dev=A&ver=39&lan=en", 200, true, false, "News"},
                    {"dev=A&ver=38&lan=sc", 200, true, false, "新闻"},
                    {"dev=A&ver=39", 400, false, false, ""},
                    {"ver=39&lan=sc", 400, false, false, ""},
@@ -272,8 +273,10 @@ TEST_F(WebApiTest, RankingsMatchTheDatabaseAfterAdminCoinChanges) {
     match(3, 2, -1, "datetime('now')");            // draw
     match(3, 1, 0, "datetime('now', '-2 days')");  // not today
     // A casual zone's match does not count: player 4 stays off today's board.
-    db.Exec("INSERT INTO match_records (zone, red_player, black_player, winner, stake, counted) "
-            "VALUES ('OC1', '" + players[4].id + "', '" + players[1].id + "', 0, 40, 0)");
+    db.Exec(
+        "INSERT INTO match_records (zone, red_player, black_player, winner, stake, counted) "
+        "VALUES ('OC1', '" +
+        players[4].id + "', '" + players[1].id + "', 0, 40, 0)");
 
     // What the boards must show, worked out here from the rows, not from the server's SQL.
     struct Row {
