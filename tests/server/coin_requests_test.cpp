@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <regex>
 
 #include "server/coin_rules.h"
 #include "support/test_server.h"
@@ -240,7 +241,10 @@ TEST_F(CoinRequestsTest, TheTreasureBoxPaysAfterFourHoursByTheServersClock) {
     RawClient again(server.Port());
     auto reply = again.Login(id, kSecret);
     ASSERT_TRUE(reply && reply->kind == MessageKind::LoginOk);
-    EXPECT_EQ(reply->body.GetObject(k::Params)->GetUtfString("tbt")->size(), 19u);
+    // "yyyy-MM-dd H:mm:ss": the hour has one digit before 10 o'clock.
+    const std::string tbt = *reply->body.GetObject(k::Params)->GetUtfString("tbt");
+    EXPECT_TRUE(std::regex_match(tbt, std::regex(R"(\d{4}-\d{2}-\d{2} \d{1,2}:\d{2}:\d{2})")))
+        << tbt;
 }
 
 }  // namespace
