@@ -249,4 +249,30 @@ TEST_F(AccountReconnectTest, AFailedReconnectionLeavesEveryDialogUsableAndGrants
     EXPECT_EQ(client->Quit(), 0);
 }
 
+// The month asked for while the server is down: the failed login loses the request, and
+// the calendar's next showing asks again instead of waiting for an answer that never comes.
+TEST_F(AccountReconnectTest, AMonthFetchLostWithAFailedLoginIsAskedAgainAtTheNextShowing) {
+    ASSERT_NO_FATAL_FAILURE(Open(false));  // the calendar has not asked for its month yet
+    ASSERT_TRUE(KillServer()) << client->Stderr();
+
+    client->Send("tap BtnDailyReward");
+    auto failed = client->WaitUntil("dialogs", "DialogServerError");
+    ASSERT_TRUE(failed && HasDialog(*failed, "DialogServerError")) << client->Stderr();
+    EXPECT_EQ(Label(*failed, "lblServerError"), kFailToConnect);
+
+    ASSERT_TRUE(server.Restart()) << server.Log();
+    client->Send("wait 1\ntap BtnServerErrorNo\nwait 1\ntap BtnDailyReward");
+    auto back = client->WaitUntil("loggedIn", "true");
+    ASSERT_TRUE(back && (*back)["loggedIn"] == true) << client->Stderr() << server.Log();
+    auto dump = Run("wait 1\ntap BtnDailyReward\nwait 1");
+    ASSERT_TRUE(HasDialog(dump, "DialogDailyReward")) << dump["dialogs"].dump();
+    ASSERT_TRUE(dump.contains("dailyReward"));
+    EXPECT_EQ(dump["dailyReward"]["loading"], false);
+    EXPECT_EQ(dump["dailyReward"]["today"], 3);
+    EXPECT_EQ(dump["dailyReward"]["days"][2], "today");
+    EXPECT_EQ(dump["dailyReward"]["signButtons"], "ready");
+    EXPECT_EQ(dump["coins"], startCoins);
+    EXPECT_EQ(client->Quit(), 0);
+}
+
 }  // namespace

@@ -241,10 +241,10 @@ TEST_F(CoinRequestsTest, TheTreasureBoxPaysAfterFourHoursByTheServersClock) {
     RawClient again(server.Port());
     auto reply = again.Login(id, kSecret);
     ASSERT_TRUE(reply && reply->kind == MessageKind::LoginOk);
-    // "yyyy-MM-dd H:mm:ss": the hour has one digit before 10 o'clock.
-    const std::string tbt = *reply->body.GetObject(k::Params)->GetUtfString("tbt");
-    EXPECT_TRUE(std::regex_match(tbt, std::regex(R"(\d{4}-\d{2}-\d{2} \d{1,2}:\d{2}:\d{2})")))
-        << tbt;
+    // "yyyy-MM-dd H:mm:ss": the hour has one digit before ten o'clock.
+    EXPECT_TRUE(std::regex_match(*reply->body.GetObject(k::Params)->GetUtfString("tbt"),
+                                 std::regex(R"(\d{4}-\d{2}-\d{2} \d{1,2}:\d{2}:\d{2})")))
+        << *reply->body.GetObject(k::Params)->GetUtfString("tbt");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace {
 
 using namespace server;
@@ -185,6 +187,23 @@ TEST(CoinRules, TheTreasureBoxFillsAfterFourHoursAndExpiresAfterTwentyEight) {
     EXPECT_EQ(t, last);
     EXPECT_EQ(ParseTreasureTime(""), -1);
     EXPECT_EQ(ParseTreasureTime("yesterday"), -1);
+    // Every hour of the day makes the 19 characters a client reads (the hour in two digits).
+    std::tm morning{};
+    morning.tm_year = 2026 - 1900;
+    morning.tm_mon = 0;
+    morning.tm_mday = 3;
+    morning.tm_isdst = -1;
+    for (int hour : {0, 9, 10, 23}) {
+        morning.tm_hour = hour;
+        morning.tm_min = 5;
+        morning.tm_sec = 7;
+        const int64_t at = static_cast<int64_t>(std::mktime(&morning));
+        const std::string text = TreasureTimeText(at);
+        EXPECT_EQ(text.size(), 19u) << text;
+        EXPECT_EQ(ParseTreasureTime(text), at) << text;
+    }
+    EXPECT_EQ(ParseTreasureTime("2026-01-03 9:05:07"), ParseTreasureTime("2026-01-03 09:05:07"))
+        << "a time stored with a one-digit hour still reads";
 }
 
 TEST(CoinRules, DatesAndGiftContents) {
