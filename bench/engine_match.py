@@ -13,6 +13,12 @@ game runs pinned to a core of its own (taskset), games run side by side with --c
   bench/engine_match.py --bin build/bin --a hanvel --b fairy-stockfish --games 100 \
       --movetime 500 --concurrency 3 --cores 2-7 --log /tmp/match.log
 
+Two builds of our engine play each other with --bin-b (engine b's binaries; the referee and
+engine a come from --bin):
+
+  bench/engine_match.py --bin build/bin --bin-b /tmp/old/bin --a hanvel --b hanvel --games 100 \
+      --movetime 100 --concurrency 2 --cores 10-13
+
 Engine names: hanvel, hanvel-startkind (hidden variant: the standard search with its hidden-
 piece knowledge removed), fairy-stockfish, sjaakii, greedy. Options "name=value" for hanvel
 go after a colon: hanvel:Level=4.
@@ -197,14 +203,14 @@ class GreedyPlayer:
         pass
 
 
-def make_player(player, args, core, hidden, seed):
+def make_player(player, args, core, hidden, seed, bin_dir=None):
     name, _, opts = player.partition(":")
     options = [tuple(o.split("=", 1)) for o in opts.split(",") if o]
     if name in ("hanvel", "hanvel-startkind"):
         base = [("Variant", "hidden" if hidden else "standard")]
         if name == "hanvel-startkind":
             base.append(("FaceDownModel", "startkind"))
-        return UciPlayer([os.path.join(args.bin, "hanvel-engine")], core, base + options,
+        return UciPlayer([os.path.join(bin_dir or args.bin, "hanvel-engine")], core, base + options,
                          hidden=hidden)
     if name == "fairy-stockfish":
         return UciPlayer(["/usr/games/fairy-stockfish"], core,
@@ -226,7 +232,7 @@ def play_game(args, game, cores):
     players = {}
     try:
         pa = make_player(args.a, args, cores[0], hidden, game * 2 + 1)
-        pb = make_player(args.b, args, cores[1], hidden, game * 2 + 2)
+        pb = make_player(args.b, args, cores[1], hidden, game * 2 + 2, args.bin_b)
         players = {"w": pa if a_red else pb, "b": pb if a_red else pa}
         for p in players.values():
             p.new_game()
@@ -299,6 +305,8 @@ def parse_cores(text):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bin", default="build/bin")
+    ap.add_argument("--bin-b", default=None,
+                    help="another folder of binaries for engine b (A/B of two builds)")
     ap.add_argument("--a", default="hanvel")
     ap.add_argument("--b", default="fairy-stockfish")
     ap.add_argument("--variant", choices=["standard", "hidden"], default="standard")

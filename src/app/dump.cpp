@@ -178,7 +178,10 @@ nlohmann::ordered_json DumpResult(const online::DialogEndedOnline& r) {
             {"iClickedPlayAgain", r.iClickedPlayAgain},
             {"opponentClickedPlayAgain", r.opponentClickedPlayAgain},
             {"hasOpponentLeft", r.hasOpponentLeft},
-            {"hasLeftRoom", r.hasLeftRoom}};
+            {"hasLeftRoom", r.hasLeftRoom},
+            {"videoBonusOffered", r.panRewardedVideo && r.panRewardedVideo->ActiveSelf()},
+            {"isWaitingRewardedVideo", r.isWaitingRewardedVideo},
+            {"viewRewardedCount", r.viewRewardedCount}};
 }
 
 // The rows the ranking page shows, best first.

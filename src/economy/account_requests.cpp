@@ -40,6 +40,7 @@ void AccountRequests::SignDailyReward(bool isReSignIn, bool needReconnect, int r
     dailyRewardRewardedVideoBonus = rewardedVideoBonus;
     dailyRewardSignData = data;
     if (channel.IsReadyForAccountRequests()) {
+        if (showDailyRewardForSign) showDailyRewardForSign();
         wire::Object p;
         p.PutUtfString("ds", data.targetAwardDataStr);
         if (isReSignIn) {
@@ -93,7 +94,11 @@ void AccountRequests::AddFreeCoins(bool reconnectIfNeeded, std::string type, int
     wire::Object p;
     p.PutUtfString(SC::GAME_TYPE, type == "rwf2" ? "rwf" : type);
     p.PutInt(SC::COINS, coins);
-    if (SendIfReady(std::string(SC::ADD_FREE_COINS), p)) return;
+    if (channel.IsReadyForAccountRequests()) {
+        if (type != "rwf2" && type != "ads" && showFreeCoinsForRequest) showFreeCoinsForRequest();
+        channel.SendAccountRequest(std::string(SC::ADD_FREE_COINS), p);
+        return;
+    }
     if (reconnectIfNeeded) {
         addFreeCoinsType = std::move(type);
         addFreeCoinsCount = coins;
@@ -103,6 +108,16 @@ void AccountRequests::AddFreeCoins(bool reconnectIfNeeded, std::string type, int
 
 void AccountRequests::SendPendingFreeCoins() {
     AddFreeCoins(false, addFreeCoinsType, addFreeCoinsCount);
+}
+
+void AccountRequests::DropPendingRequests() {
+    const ReconnectionType lost = reconnectType;
+    const bool freeCoinsLost = HasPendingFreeCoins();
+    reconnectType = ReconnectionType::None;
+    addFreeCoinsType.clear();
+    addFreeCoinsCount = 0;
+    if ((lost != ReconnectionType::None || freeCoinsLost) && onPendingRequestLost)
+        onPendingRequestLost(lost, freeCoinsLost);
 }
 
 bool AccountRequests::RepeatPendingRequest() {

@@ -55,6 +55,20 @@ public:
     std::string addFreeCoinsType;
     int addFreeCoinsCount = 0;
 
+    // ---- The pages that own the requests (set by the scene; unset: nothing happens) -------
+    // A signing goes out: the daily-reward dialog comes back when it is not on screen, so
+    // that a signing repeated after a login (the busy dialog took the calendar's place)
+    // shows its answer.
+    std::function<void()> showDailyRewardForSign;
+    // A free-coin request of the free-coins dialog's own kinds goes out (every type but the
+    // offer dialog's "rwf2" and the free match's "ads"): the free-coins dialog is to be
+    // shown when it is not, so that the answer finds it.
+    std::function<void()> showFreeCoinsForRequest;
+    // The reconnection for a kept request failed and the request is lost: its owner is told
+    // which one it was (None when only free coins were pending), so that it can be asked
+    // again.
+    std::function<void(ReconnectionType lost, bool freeCoinsLost)> onPendingRequestLost;
+
     // ---- Requests ("gdr", "drs", "tt", "tr", "afc") ---------------------------------------
     void GetDailyRewardData(bool needReconnect);
     void SignDailyReward(bool isReSignIn, bool needReconnect, int rewardedVideoBonus,
@@ -69,6 +83,9 @@ public:
     bool RepeatPendingRequest();
     bool HasPendingFreeCoins() const { return addFreeCoinsCount > 0; }
     void SendPendingFreeCoins();
+    // The connection could not log in again: the kept requests are dropped (a later login
+    // does not send them) and their owner is told.
+    void DropPendingRequests();
 
     // The scrambled rewarded-video bonus of a signing ("kt").
     std::string GetDailyRewardRewardedVideoString() const;

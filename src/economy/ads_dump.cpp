@@ -22,10 +22,13 @@ std::string ReceiverNames(const AdsUtil& ads) {
 nlohmann::ordered_json DumpAds(platform::Node& world, platform::HouseAdsProvider* provider) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     AdsUtil& ads = AdsUtil::GetInstance();
-    nlohmann::ordered_json part = {{"rewardVideoType", RewardVideoTypeName(ads.rewardVideoType)},
-                                   {"receivers", ReceiverNames(ads)},
-                                   {"autoPlay", ads.autoPlayRewardBasedVideo},
-                                   {"lastOutcome", ads.lastOutcome}};
+    nlohmann::ordered_json part = {
+        {"rewardVideoType", RewardVideoTypeName(ads.rewardVideoType)},
+        {"receivers", ReceiverNames(ads)},
+        {"autoPlay", ads.autoPlayRewardBasedVideo},
+        {"lastOutcome", ads.lastOutcome},
+        {"interstitialReady",
+         ads.interstitialAd && ads.Provider() && ads.Provider()->IsLoaded(ads.interstitialAd)}};
     if (provider) {
         const platform::HouseAdsRecord& r = provider->Record();
         part["lastRequest"] = r.lastRequest;

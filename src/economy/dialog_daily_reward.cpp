@@ -257,7 +257,9 @@ void DialogDailyReward::StartTodayRewardSequence() {
             lblVideoBonus->SetText(
                 std::string("+").append(std::to_string(rewardedVideoBonusCoins)));
         ShowVideoButton();
-        SetSignButtonsState(IsSigned(rewardDataStr, currentDayOfMonth) ? 2 : 0);
+        // A signing under way keeps the waiting cover (shown again for a repeated signing).
+        const bool signingToday = isWaitingSignResult && dayToReSignIn < 1;
+        SetSignButtonsState(IsSigned(rewardDataStr, currentDayOfMonth) ? 2 : signingToday ? 1 : 0);
     };
     if (app)
         app->Tasks().After(Life(), 0.1, step);
@@ -342,6 +344,22 @@ void DialogDailyReward::SendSign(bool isReSignIn, int bonus) {
     data.todayConsecutiveSignDayID = todayConsecutiveSignDayID;
     data.consecutiveSignGiftToTakeForReSignIn = consecutiveSignGiftToTakeForReSignIn;
     accountRequests->SignDailyReward(isReSignIn, true, bonus, data);
+}
+
+void DialogDailyReward::ShowForPendingSign() {
+    ShowDialog();
+    isWaitingSignResult = true;  // the entrance cleared it; the answer is still to come
+    if (dayToReSignIn < 1) SetSignButtonsState(1);  // today's signing
+}
+
+void DialogDailyReward::OnPendingRequestLost(bool wasFetch) {
+    if (wasFetch) {
+        isLoadingDailyRewardData = false;
+        return;
+    }
+    isWaitingSignResult = false;
+    dayToReSignIn = -1;
+    SetSignButtonsState(IsSigned(rewardDataStr, currentDayOfMonth) ? 2 : 0);
 }
 
 void DialogDailyReward::OnResignInClicked(int day) {

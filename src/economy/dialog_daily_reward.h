@@ -102,6 +102,12 @@ public:
     void OnGetDailyAwardRewardResponse(const wire::Object* reply, bool isReSignIn,
                                        int rewardedVideoBonus);
     const std::string& TargetAwardDataStr() const { return targetAwardDataStr; }
+    // A signing goes out while this dialog is closed (repeated after a login, when the busy
+    // dialog had taken its place): it comes back, waiting for the answer.
+    void ShowForPendingSign();
+    // The connection could not log in for a kept fetch or signing: the request is lost, so
+    // the next showing asks again and the sign buttons take taps.
+    void OnPendingRequestLost(bool wasFetch);
 
     // ---- Player actions ---------------------------------------------------------------
     void BtnSignClicked() { SignToday(0); }

@@ -68,7 +68,7 @@ SearchBoard::SearchBoard(const PlayerView& view, const HiddenKinds& hiddenKinds,
         if (kind == ChessType::None) kind = p.beforeType;
         kind_[i] = kind;
         faceDownValue_[i] = model == FaceDownModel::StartKind
-                                ? MaterialValue(variant_, p.beforeType)
+                                ? StartKindValue(variant_, p.beforeType)
                                 : unseenValue[rules::Index(p.owner)];
         if (!p.OnBoard()) continue;
         const Square s = rules::MakeSquare(p.point);
@@ -109,8 +109,7 @@ bool SearchBoard::HasMajorPiece(Side s) const {
 }
 
 Score SearchBoard::Evaluate() const {
-    const int us = rules::Index(sideToMove_);
-    return FinalScore(eval_[us], eval_[1 - us], limits_.noEatCount);
+    return EvaluatePosition(*this, eval_[0], eval_[1]);
 }
 
 int SearchBoard::Generate(EngineMove* out) const {

@@ -137,6 +137,7 @@ void ConnectionController::FailConnection(bool withMessage) {
     connectionTimeUsed = 0;
     CloseServerConnection();
     HideLoading();
+    accountRequests.DropPendingRequests();
     if (!withMessage) return;
     showErrorDialog = true;
     if (showErrorDialog) ShowServerErrorMessage("fail_to_connect", true);
@@ -302,6 +303,7 @@ void ConnectionController::SendLoginRequest() {
 }
 
 void ConnectionController::ShowSavedIdentityLost(bool secretLost) {
+    accountRequests.DropPendingRequests();
     if (!dialogSavedIdentityLost) {
         if (showErrorDialog) ShowServerErrorMessage("login_fail", true);
         return;
@@ -402,6 +404,7 @@ void ConnectionController::HandleLoginError(const std::string& errorCode,
                                             const std::string& errorMessage) {
     RemoveLoginListeners();
     HideLoading();
+    accountRequests.DropPendingRequests();
     spdlog::warn("Login error: {}", errorMessage);
     namespace code = wire::login_error;
     if (errorCode == code::Banned)
@@ -618,6 +621,7 @@ void ConnectionController::SetReplyHandler(const std::string& cmd, ReplyHandler 
 
 void ConnectionController::ShowServerErrorMessage(const std::string& messageKey, bool reconnect) {
     HideLoading();
+    accountRequests.DropPendingRequests();  // the login they waited for has failed
     spdlog::info("server error dialog: {}", messageKey);
     if (!dialogServerError) return;
     dialogServerError->SetMessage(messageKey, reconnect);
@@ -631,6 +635,7 @@ void ConnectionController::ShowNoInternetConnectionMessage() {
     util.serverConnection.reset();
     util.isLoggedIn = false;
     HideLoading();
+    accountRequests.DropPendingRequests();
     if (dialogNoInternet) dialogNoInternet->ShowDialog();
 }
 

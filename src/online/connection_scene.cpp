@@ -1,5 +1,7 @@
 #include "online/connection_scene.h"
 
+#include <spdlog/spdlog.h>
+
 #include "economy/ads_util.h"
 #include "economy/coin_effect_controller.h"
 #include "economy/dialog_daily_reward.h"
@@ -176,6 +178,36 @@ void AddConnectionNodes(platform::Node& root) {
 
     // Free coins, the rewarded-video offer and the bankrupt notice.
     AddFreeCoinsNodes(root, *controller);
+
+    // A signing that goes out with its calendar closed brings it back; a request lost with
+    // a failed login frees the page that waited for it.
+    platform::NodeRef dailyRef(
+        shell::FindSceneChild<economy::DialogDailyReward>(root, "DialogDailyReward"));
+    controller->accountRequests.showDailyRewardForSign = [dailyRef] {
+        auto* daily = dynamic_cast<economy::DialogDailyReward*>(dailyRef.Get());
+        if (daily && !daily->IsDisplaying()) daily->ShowForPendingSign();
+    };
+    controller->accountRequests.onPendingRequestLost = [dailyRef, controller](ReconnectionType lost,
+                                                                              bool) {
+        spdlog::info("account request lost with the failed login (kind {})",
+                     static_cast<int>(lost));
+        auto* daily = dynamic_cast<economy::DialogDailyReward*>(dailyRef.Get());
+        switch (lost) {
+            case ReconnectionType::GetDailyRewardData:
+            case ReconnectionType::SignDailyReward:
+            case ReconnectionType::ReSignInDailyReward:
+                if (daily)
+                    daily->OnPendingRequestLost(lost == ReconnectionType::GetDailyRewardData);
+                break;
+            case ReconnectionType::TreasureBoxTakeCoin:
+            case ReconnectionType::TreasureBoxResetCountDown:
+                if (controller->treasureBoxController)
+                    controller->treasureBoxController->isWaitingServerResponse = false;
+                break;
+            case ReconnectionType::None:
+                break;  // free coins: the dialog takes taps again on its next showing
+        }
+    };
 
     // The daily reward's video sign and its way back to the free coins dialog, which
     // opens it as a shortcut.

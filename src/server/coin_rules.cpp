@@ -76,8 +76,7 @@ std::string TreasureTimeText(int64_t unixSeconds) {
     std::tm tm{};
     localtime_r(&t, &tm);
     char buf[80];
-    // The hour has two digits too: the client reads the first 19 characters of the text, and
-    // a shorter one (a take before 10 o'clock) would read as a box never taken.
+    // The hour in two digits too: a client reads exactly 19 characters.
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;

@@ -114,4 +114,89 @@ TEST(AccountRequestsTest, PendingFreeCoinsGoOutOnceWithTheirType) {
     EXPECT_EQ(channel.params[0].GetIntOr("con", 0), 50);
 }
 
+// Which free-coin requests bring the free-coins dialog on screen: its own kinds, whether
+// sent at once or repeated after a login; never the offer dialog's or the free match's.
+TEST(AccountRequestsTest, OnlyTheFreeCoinsDialogsOwnKindsAskForItWhenTheyGoOut) {
+    struct TypeCase {
+        const char* type;
+        bool showsFreeCoins;
+    };
+    const TypeCase cases[] = {{"rwf", true},   {"bkr", true},  {"fbl", true},
+                              {"rwf2", false}, {"ads", false}, {"daw", true}};
+    for (const TypeCase& c : cases) {
+        for (bool repeated : {false, true}) {
+            SCOPED_TRACE(std::string(c.type) + (repeated ? " repeated" : " at once"));
+            Channel channel;
+            AccountRequests requests(channel);
+            int shows = 0;
+            std::size_t sentWhenShown = 99;
+            requests.showFreeCoinsForRequest = [&] {
+                ++shows;
+                sentWhenShown = channel.sent.size();
+            };
+            channel.ready = !repeated;
+            requests.AddFreeCoins(true, c.type, 25);
+            EXPECT_EQ(shows, 0 + (!repeated && c.showsFreeCoins));
+            if (repeated) {
+                channel.ready = true;
+                requests.SendPendingFreeCoins();
+            }
+            EXPECT_EQ(shows, c.showsFreeCoins ? 1 : 0);
+            if (c.showsFreeCoins) {
+                EXPECT_EQ(sentWhenShown, 0u) << "asked before the request";
+            }
+            ASSERT_EQ(channel.sent.size(), 1u);
+        }
+    }
+}
+
+TEST(AccountRequestsTest, ASigningAsksForItsDialogOnlyWhenItGoesOut) {
+    for (bool reSign : {false, true}) {
+        SCOPED_TRACE(reSign ? "missed day" : "today");
+        Channel channel;
+        AccountRequests requests(channel);
+        int shows = 0;
+        std::size_t sentWhenShown = 99;
+        requests.showDailyRewardForSign = [&] {
+            ++shows;
+            sentWhenShown = channel.sent.size();
+        };
+        requests.SignDailyReward(reSign, true, 0, {"0100", -1, -1});
+        EXPECT_EQ(shows, 0) << "nothing goes out before the login";
+        channel.ready = true;
+        ASSERT_TRUE(requests.RepeatPendingRequest());
+        EXPECT_EQ(shows, 1);
+        EXPECT_EQ(sentWhenShown, 0u) << "the dialog is back before the request leaves";
+        // Fetching the month is not a signing.
+        requests.GetDailyRewardData(true);
+        EXPECT_EQ(shows, 1);
+    }
+}
+
+// A failed login loses what waited for it: the owner hears which request it was, and a
+// later login sends nothing.
+TEST(AccountRequestsTest, AFailedLoginDropsTheKeptRequestsAndTellsTheirOwner) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Channel channel;
+        AccountRequests requests(channel);
+        std::vector<std::pair<ReconnectionType, bool>> told;
+        requests.onPendingRequestLost = [&](ReconnectionType lost, bool freeCoins) {
+            told.emplace_back(lost, freeCoins);
+        };
+        c.ask(requests, true);
+        requests.AddFreeCoins(true, "bkr", 1000);
+        requests.DropPendingRequests();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].first, c.kept);
+        EXPECT_TRUE(told[0].second);
+        channel.ready = true;
+        EXPECT_FALSE(requests.RepeatPendingRequest());
+        EXPECT_FALSE(requests.HasPendingFreeCoins());
+        EXPECT_TRUE(channel.sent.empty());
+        requests.DropPendingRequests();
+        EXPECT_EQ(told.size(), 1u) << "nothing kept, nobody told";
+    }
+}
+
 }  // namespace

@@ -6,53 +6,19 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "integration/coin_fixture.h"
 #include "integration/headless_client.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
 namespace {
 
+using testing_support::HasDialog;
 using testing_support::HeadlessClient;
-using testing_support::MakeTempDir;
+using testing_support::LedgerRows;
+using testing_support::OffsetToNextMonth;
 using testing_support::TestServer;
-
-struct Installation {
-    std::string dir = [] {
-        std::string d = MakeTempDir("client");
-        // Short adverts, so a video does not take its whole length on the virtual clock.
-        std::ofstream(d + "/ads.json")
-            << R"({"loadSeconds": 0.5, "videoSeconds": 3, "closeAfterSeconds": 2})";
-        return d;
-    }();
-    ~Installation() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
-
-// Seconds from now to noon of the first day of next month, local time.
-int64_t OffsetToNextMonth() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    tm.tm_mon += 1;
-    tm.tm_mday = 1;
-    tm.tm_hour = 12;
-    tm.tm_min = tm.tm_sec = 0;
-    tm.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&tm)) - now;
-}
-
-bool HasDialog(const nlohmann::json& dump, const std::string& name) {
-    for (const auto& d : dump["dialogs"])
-        if (d == name) return true;
-    return false;
-}
 
 class DailyRewardTest : public ::testing::Test {
 protected:
@@ -78,20 +44,7 @@ protected:
         ASSERT_EQ(server.Admin({"clock-offset", std::to_string(offset)}, &out), 0) << out;
     }
 
-    // The account's ledger rows of one type.
-    int Ledger(const std::string& type) {
-        std::string out;
-        server.Admin({"ledger", id}, &out);
-        std::istringstream in(out);
-        std::string line;
-        int n = 0;
-        while (std::getline(in, line)) {
-            std::istringstream f(line);
-            std::string rowId, rowType;
-            if (f >> rowId >> rowType && rowType == type) ++n;
-        }
-        return n;
-    }
+    int Ledger(const std::string& type) { return LedgerRows(server, id, type); }
 
     void GiveCards(int cards) {
         sqlite3* db = nullptr;
@@ -104,7 +57,7 @@ protected:
     }
 
     TestServer server{nlohmann::json{{"economy", {{"testClock", true}}}}};
-    Installation inst;
+    testing_support::CoinInstallation inst;
     std::string id;
 };
 

@@ -190,12 +190,8 @@ protected:
         }
     }
 
-    // Opens the option bar of a player and taps one of its menu buttons.
     void TapMenuButton(OnlinePlayer* p, const std::string& name) {
-        p->Send("tap btnArrow");
-        p->Send("wait 0.5");
-        p->Send("tap " + name);
-        p->Send("wait 0.2");
+        testing_support::TapMenuButton(*p, name);
     }
 
     // Until both clients' matches ended with that type and winner (the first mover's index

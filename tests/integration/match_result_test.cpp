@@ -13,20 +13,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <random>
 
 #include "integration/online_players.h"
 
 namespace {
 
-using testing_support::ChooseMove;
 using testing_support::Duo;
-using testing_support::EnterZone;
 using testing_support::HasDialog;
 using testing_support::Label;
-using testing_support::Mirrored;
 using testing_support::OnlinePlayer;
-using testing_support::PositionOf;
 using testing_support::TestServer;
 
 std::string EnglishText(const std::string& key) {
@@ -128,14 +123,7 @@ protected:
     }
     // Both enter the zone item and reach the match scene.
     void Meet(Duo& duo, bool chineseChess, const std::string& item) {
-        EnterZone(duo.a, chineseChess, item);
-        nlohmann::json d = duo.a.Poll(
-            [](const auto& x) { return x.contains("lobby") && x["lobby"]["room"] != ""; }, 10);
-        ASSERT_TRUE(d.contains("lobby") && d["lobby"]["room"] != "") << d;
-        EnterZone(duo.b, chineseChess, item);
-        ASSERT_TRUE(duo.BothUntil([](const auto& x) { return x["scene"] == "Game"; }, 30))
-            << duo.da << "\n"
-            << duo.db;
+        ASSERT_TRUE(testing_support::MeetInZone(duo, chineseChess, item));
     }
     void WaitPlaying(Duo& duo) {
         ASSERT_TRUE(duo.BothUntil([](const auto& d) { return d["isPlaying"] == true; }, 40))
@@ -159,31 +147,14 @@ protected:
     }
     // Moves until a king is captured; returns the winner's match index.
     int PlayToKingCapture(Duo& duo, bool chineseChess, unsigned seed) {
-        const bool aFirst = duo.da["online"]["isFirstPlayer"] == true;
-        OnlinePlayer& first = aFirst ? duo.a : duo.b;
-        OnlinePlayer& second = aFirst ? duo.b : duo.a;
-        rules::MatchState state = PositionOf(aFirst ? duo.da : duo.db, chineseChess);
-        std::mt19937 rng(seed);
+        testing_support::RandomPlay play(duo, chineseChess, seed);
         for (int n = 1; n <= 400; ++n) {
-            const bool firstMoves = state.currentPlayer == rules::Side::Red;
-            std::optional<rules::Move> m = ChooseMove(state, rng);
-            EXPECT_TRUE(m) << "no move at " << n;
-            if (!m) return -1;
-            const rules::Point from = firstMoves ? m->from : m->from.Mirrored();
-            const rules::Point to = firstMoves ? m->to : m->to.Mirrored();
-            OnlinePlayer& mover = firstMoves ? first : second;
-            mover.Send("tap-grid " + std::to_string(from.x) + " " + std::to_string(from.y));
-            mover.Send("wait 0.05");
-            mover.Send("tap-grid " + std::to_string(to.x) + " " + std::to_string(to.y));
-            const bool both =
-                duo.BothUntil([n](const auto& d) { return d["online"]["lastMessageId"] == n; }, 10);
-            EXPECT_TRUE(both) << "move " << n << "\n" << duo.da << "\n" << duo.db;
-            if (!both) return -1;
-            EXPECT_TRUE(Mirrored(duo.da, duo.db));
-            const rules::MoveOutcome out = state.MoveChess(m->from, m->to);
-            if (out.result == rules::MoveResult::KingCaptured) return firstMoves ? 0 : 1;
-            state.SwitchPlayer();
-            duo.Step(0.35);
+            const bool firstMoves = play.state.currentPlayer == rules::Side::Red;
+            rules::MoveResult result = rules::MoveResult::Continue;
+            const ::testing::AssertionResult moved = play.Move(&result);
+            EXPECT_TRUE(moved);
+            if (!moved) return -1;
+            if (result == rules::MoveResult::KingCaptured) return firstMoves ? 0 : 1;
         }
         ADD_FAILURE() << "no king captured in 400 moves";
         return -1;
@@ -284,8 +255,7 @@ TEST_F(MatchResultTest, TheWorkedRatioZoneExampleEndsWithTheServersFiguresOnBoth
 
     // The bankrupt loser closes: the bankruptcy notice above the page, then the zone list.
     loserP.Send("tap btnClose");
-    nlohmann::json d =
-        loserP.Poll([](const auto& x) { return HasDialog(x, "DialogBankrupt"); }, 5);
+    nlohmann::json d = loserP.Poll([](const auto& x) { return HasDialog(x, "DialogBankrupt"); }, 5);
     ASSERT_TRUE(HasDialog(d, "DialogBankrupt")) << d;
     EXPECT_EQ(d["scene"], "Game");
     loserP.Send("wait 0.6\ntap btnConfirm");

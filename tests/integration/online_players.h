@@ -22,16 +22,20 @@ namespace testing_support {
 // A headless client with its own installation folder.
 struct OnlinePlayer {
     // language: the installation's interface language; extra: more options of the client
-    // (its web API's address, for one).
+    // (its web API's address, for one); adsJson: the house adverts' settings (ads.json).
     explicit OnlinePlayer(const std::string& server, const std::string& settingsJson = "",
-                          const std::string& language = "", std::vector<std::string> extra = {})
+                          const std::string& language = "", std::vector<std::string> extra = {},
+                          const std::string& adsJson = "")
         : dir(MakeTempDir("online")),
-          client(Prepared(dir, settingsJson, language), server, std::move(extra)) {}
-    // The installation folder, with a settings file and a chosen language when given.
+          client(Prepared(dir, settingsJson, language, adsJson), server, std::move(extra)) {}
+    // The installation folder, with a settings file, a chosen language and advert settings
+    // when given.
     static const std::string& Prepared(const std::string& d, const std::string& settingsJson,
-                                       const std::string& language = "") {
+                                       const std::string& language = "",
+                                       const std::string& adsJson = "") {
         if (!settingsJson.empty()) std::ofstream(d + "/settings.json") << settingsJson;
         if (!language.empty()) std::ofstream(d + "/language") << language << "\n";
+        if (!adsJson.empty()) std::ofstream(d + "/ads.json") << adsJson;
         return d;
     }
     ~OnlinePlayer() {
@@ -121,6 +125,20 @@ inline void EnterZone(OnlinePlayer& p, bool chineseChess, const std::string& ite
     }
 }
 
+// The first player waits in a room of the zone item, the second joins it: both reach the
+// match scene.
+inline ::testing::AssertionResult MeetInZone(Duo& duo, bool chineseChess, const std::string& item) {
+    EnterZone(duo.a, chineseChess, item);
+    nlohmann::json d = duo.a.Poll(
+        [](const auto& x) { return x.contains("lobby") && x["lobby"]["room"] != ""; }, 10);
+    if (!(d.contains("lobby") && d["lobby"]["room"] != ""))
+        return ::testing::AssertionFailure() << "no room: " << d;
+    EnterZone(duo.b, chineseChess, item);
+    if (!duo.BothUntil([](const auto& x) { return x["scene"] == "Game"; }, 30))
+        return ::testing::AssertionFailure() << "no match: " << duo.da << "\n" << duo.db;
+    return ::testing::AssertionSuccess();
+}
+
 // The position on a client's board: pieces by original index at the points its user
 // sees, the user's side at the bottom.
 inline rules::MatchState PositionOf(const nlohmann::json& dump, bool chineseChess) {
@@ -190,5 +208,90 @@ inline std::optional<rules::Move> ChooseMove(const rules::MatchState& state, std
     const auto& m = quiet[std::uniform_int_distribution<std::size_t>(0, quiet.size() - 1)(rng)];
     return rules::Move{m.first, m.second};
 }
+
+// Opens the player's option bar and taps one of its menu buttons (draw, resign).
+inline void TapMenuButton(OnlinePlayer& p, const std::string& name) {
+    p.Send("tap btnArrow");
+    p.Send("wait 0.5");
+    p.Send("tap " + name);
+    p.Send("wait 0.2");
+}
+
+// Random play (ChooseMove) of a running match, each move tapped on the mover's own device
+// and checked to reach both clients mirrored. `state` is the first mover's view.
+struct RandomPlay {
+    RandomPlay(Duo& d, bool chineseChess, unsigned seed) : duo(d), rng(seed) {
+        duo.Step(0);
+        const bool aFirst = duo.da["online"]["isFirstPlayer"] == true;
+        first = aFirst ? &duo.a : &duo.b;
+        second = aFirst ? &duo.b : &duo.a;
+        state = PositionOf(aFirst ? duo.da : duo.db, chineseChess);
+    }
+    OnlinePlayer& Mover() const {
+        return state.currentPlayer == rules::Side::Red ? *first : *second;
+    }
+    nlohmann::json& DumpOf(const OnlinePlayer& p) { return &p == &duo.a ? duo.da : duo.db; }
+
+    // One move; *result is its outcome by the rules (a king taken ends the match).
+    ::testing::AssertionResult Move(rules::MoveResult* result = nullptr) {
+        const bool firstMoves = state.currentPlayer == rules::Side::Red;
+        std::optional<rules::Move> m = ChooseMove(state, rng);
+        if (!m) return ::testing::AssertionFailure() << "no move at " << played + 1;
+        const rules::Point from = firstMoves ? m->from : m->from.Mirrored();
+        const rules::Point to = firstMoves ? m->to : m->to.Mirrored();
+        OnlinePlayer& mover = Mover();
+        mover.Send("tap-grid " + std::to_string(from.x) + " " + std::to_string(from.y));
+        mover.Send("wait 0.05");
+        mover.Send("tap-grid " + std::to_string(to.x) + " " + std::to_string(to.y));
+        const int n = ++played;
+        if (!duo.BothUntil([n](const auto& d) { return d["online"]["lastMessageId"] == n; }, 10))
+            return ::testing::AssertionFailure() << "move " << n << "\n"
+                                                 << duo.da << "\n"
+                                                 << duo.db;
+        if (::testing::AssertionResult mirrored = Mirrored(duo.da, duo.db); !mirrored)
+            return mirrored;
+        const rules::MoveOutcome out = state.MoveChess(m->from, m->to);
+        if (result) *result = out.result;
+        if (out.result == rules::MoveResult::KingCaptured) return ::testing::AssertionSuccess();
+        state.SwitchPlayer();
+        duo.Step(0.35);  // the pieces settle before the next tap
+        return ::testing::AssertionSuccess();
+    }
+
+    // Plays until `resigner` may resign on its own turn (after eight own moves), then it
+    // resigns on the board; a king taken on the way ends the match first. Succeeds once
+    // both clients show the match ended.
+    ::testing::AssertionResult PlayThenResign(OnlinePlayer& resigner) {
+        for (int n = 0; n < 60; ++n) {
+            if (&Mover() == &resigner && played >= 16) break;
+            rules::MoveResult r = rules::MoveResult::Continue;
+            if (::testing::AssertionResult ok = Move(&r); !ok) return ok;
+            if (r == rules::MoveResult::KingCaptured) break;
+        }
+        auto ended = [](const nlohmann::json& d) { return d["online"]["ended"] == true; };
+        if (!ended(DumpOf(resigner))) {
+            duo.Until(
+                [&](const auto&, const auto&) {
+                    return DumpOf(resigner)["online"]["controls"]["resignEnabled"] == true;
+                },
+                5);
+            TapMenuButton(resigner, "BtnResign");
+            duo.Step(0.7);
+            resigner.Send("tap btnYes");
+        }
+        if (!duo.BothUntil(ended, 10))
+            return ::testing::AssertionFailure() << "the match did not end\n"
+                                                 << duo.da << "\n"
+                                                 << duo.db;
+        return ::testing::AssertionSuccess();
+    }
+
+    Duo& duo;
+    std::mt19937 rng;
+    OnlinePlayer* first = nullptr;
+    OnlinePlayer* second = nullptr;
+    rules::MatchState state{rules::Variant::Hanvel};
+    int played = 0;
+};
 
 }  // namespace testing_support

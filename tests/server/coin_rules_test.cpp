@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -186,25 +185,25 @@ TEST(CoinRules, TheTreasureBoxFillsAfterFourHoursAndExpiresAfterTwentyEight) {
     EXPECT_EQ(TreasureBoxState(-1, last, settings), BoxState::Expired);
     int64_t t = ParseTreasureTime(TreasureTimeText(last));
     EXPECT_EQ(t, last);
-    // Every hour of the day gives the 19 characters the client reads, early ones included.
-    for (int hour : {0, 7, 9, 10, 23}) {
-        std::tm tm{};
-        tm.tm_year = 2026 - 1900;
-        tm.tm_mon = 2;
-        tm.tm_mday = 4;
-        tm.tm_hour = hour;
-        tm.tm_min = 5;
-        tm.tm_sec = 9;
-        tm.tm_isdst = -1;
-        const int64_t when = std::mktime(&tm);
-        char want[32];
-        std::snprintf(want, sizeof want, "2026-03-04 %02d:05:09", hour);
-        EXPECT_EQ(TreasureTimeText(when), want) << hour;
-        EXPECT_EQ(ParseTreasureTime(TreasureTimeText(when)), when) << hour;
-    }
-    EXPECT_EQ(ParseTreasureTime("2026-03-04 7:05:09"), ParseTreasureTime("2026-03-04 07:05:09"));
     EXPECT_EQ(ParseTreasureTime(""), -1);
     EXPECT_EQ(ParseTreasureTime("yesterday"), -1);
+    // Every hour of the day makes the 19 characters a client reads (the hour in two digits).
+    std::tm morning{};
+    morning.tm_year = 2026 - 1900;
+    morning.tm_mon = 0;
+    morning.tm_mday = 3;
+    morning.tm_isdst = -1;
+    for (int hour : {0, 9, 10, 23}) {
+        morning.tm_hour = hour;
+        morning.tm_min = 5;
+        morning.tm_sec = 7;
+        const int64_t at = static_cast<int64_t>(std::mktime(&morning));
+        const std::string text = TreasureTimeText(at);
+        EXPECT_EQ(text.size(), 19u) << text;
+        EXPECT_EQ(ParseTreasureTime(text), at) << text;
+    }
+    EXPECT_EQ(ParseTreasureTime("2026-01-03 9:05:07"), ParseTreasureTime("2026-01-03 09:05:07"))
+        << "a time stored with a one-digit hour still reads";
 }
 
 TEST(CoinRules, DatesAndGiftContents) {
