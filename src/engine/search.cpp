@@ -1,6 +1,7 @@
 #include "engine/search.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/evaluation.h"
 
@@ -11,10 +12,46 @@ namespace {
 using rules::MoveResult;
 
 constexpr int kHistorySize = rules::kMailboxSize * rules::kMailboxSize;
+// Ordering keys: the table's move, captures that do not lose the capturing piece, killers,
+// the counter-move, quiet moves by history, and last the captures that look losing.
 constexpr int kTtMoveKey = 1 << 30;
 constexpr int kCaptureKey = 1 << 24;
 constexpr int kKillerKey = 1 << 22;
-constexpr int kHistoryMax = 1 << 20;
+constexpr int kCounterKey = kKillerKey - 1;
+constexpr int kBadCaptureKey = -(1 << 23);
+constexpr int kHistoryMax = 1 << 14;
+
+// Late-move reductions by remaining depth and the number of moves already searched: the
+// later a quiet move comes in a well-ordered list, the less likely it is to be best.
+struct Reductions {
+    int r[64][64];
+    Reductions() {
+        for (int d = 0; d < 64; ++d)
+            for (int m = 0; m < 64; ++m)
+                r[d][m] =
+                    d == 0 || m == 0 ? 0 : static_cast<int>(0.5 + std::log(d) * std::log(m) / 2.25);
+    }
+};
+
+int Reduction(int depth, int searched) {
+    static const Reductions table;
+    return table.r[std::min(depth, 63)][std::min(searched, 63)];
+}
+
+// Quiet moves past this count are not tried at the last plies (non-PV, not in check).
+constexpr int LateMoveCount(int depth) {
+    return 3 + depth * depth;
+}
+// A quiet move is skipped at the last plies when the static score stays this far below alpha.
+constexpr Score FutilityMargin(int depth) {
+    return 80 + 110 * depth;
+}
+
+// The history bonus of a move that cut off (a malus for the quiet moves tried before it),
+// kept within +-kHistoryMax by pulling each entry toward zero as it grows.
+void UpdateHistory(int& h, int bonus) {
+    h += bonus - h * std::abs(bonus) / kHistoryMax;
+}
 
 // Victim and attacker values for ordering captures; a face-down piece counts as an average.
 int OrderValue(Cell c) {
@@ -30,11 +67,12 @@ int HistoryIndex(Side s, EngineMove m) {
 }  // namespace
 
 Searcher::Searcher(std::size_t tableMegabytes)
-    : table_(tableMegabytes), history_(2 * kHistorySize, 0) {}
+    : table_(tableMegabytes), history_(2 * kHistorySize, 0), counters_(2 * kHistorySize) {}
 
 void Searcher::NewGame() {
     table_.Clear();
     std::fill(history_.begin(), history_.end(), 0);
+    std::fill(counters_.begin(), counters_.end(), EngineMove{});
     for (auto& k : killers_) k[0] = k[1] = EngineMove{};
 }
 
@@ -74,22 +112,39 @@ void Searcher::CheckLimits() {
     }
 }
 
-void Searcher::OrderMoves(EngineMove* moves, int* keys, int n, EngineMove ttMove, int ply) const {
+void Searcher::OrderMoves(EngineMove* moves, int* keys, int n, EngineMove ttMove, int ply,
+                          EngineMove counter) {
     const Side us = board_->SideToMove();
     for (int i = 0; i < n; ++i) {
         const EngineMove m = moves[i];
         const Cell victim = board_->At(m.to);
-        if (m == ttMove)
+        if (m == ttMove) {
             keys[i] = kTtMoveKey;
-        else if (victim != rules::kEmpty)
-            keys[i] = kCaptureKey + OrderValue(victim) * 16 - OrderValue(board_->At(m.from)) / 16;
-        else if (m == killers_[ply][0])
+        } else if (victim != rules::kEmpty) {
+            const int attacker = OrderValue(board_->At(m.from));
+            const int mvvLva = OrderValue(victim) * 16 - attacker / 16;
+            const bool losing = attacker > OrderValue(victim) && board_->LandsAttacked(m);
+            keys[i] = (losing ? kBadCaptureKey : kCaptureKey) + mvvLva;
+        } else if (m == killers_[ply][0]) {
             keys[i] = kKillerKey + 1;
-        else if (m == killers_[ply][1])
+        } else if (m == killers_[ply][1]) {
             keys[i] = kKillerKey;
-        else
+        } else if (m == counter) {
+            keys[i] = kCounterKey;
+        } else {
             keys[i] = history_[HistoryIndex(us, m)];
+        }
     }
+}
+
+bool Searcher::TryMove(EngineMove m, SearchBoard::Undo& undo, MoveResult& result) {
+    const Side us = board_->SideToMove();
+    result = board_->DoMove(m, undo);
+    if (result == MoveResult::Continue && board_->KingAttacked(us)) {
+        board_->UndoMove(m, undo);
+        return false;
+    }
+    return true;
 }
 
 // Brings the best of moves[i..n) to place i.
@@ -114,6 +169,7 @@ SearchResult Searcher::Search(SearchBoard& board, const SearchLimits& limits,
     table_.NewSearch();
     for (auto& k : killers_) k[0] = k[1] = EngineMove{};
     for (int& h : history_) h /= 8;
+    std::fill(std::begin(stack_), std::end(stack_), EngineMove{});
 
     SearchResult result;
     // Root moves: those that end the match at once keep their fixed score; those that leave
@@ -121,13 +177,11 @@ SearchResult Searcher::Search(SearchBoard& board, const SearchLimits& limits,
     rootMoves_.clear();
     EngineMove moves[kMaxMoves];
     const int n = board.Generate(moves);
-    const Side us = board.SideToMove();
     for (int i = 0; i < n; ++i) {
         SearchBoard::Undo undo;
-        const MoveResult r = board.DoMove(moves[i], undo);
-        const bool refused = r == MoveResult::Continue && board.KingAttacked(us);
+        MoveResult r;
+        if (!TryMove(moves[i], undo, r)) continue;
         board.UndoMove(moves[i], undo);
-        if (refused) continue;
         RootMove rm;
         rm.move = moves[i];
         rm.terminal = r;
@@ -193,7 +247,9 @@ SearchResult Searcher::Search(SearchBoard& board, const SearchLimits& limits,
         // A found win or loss needs no deeper look; nor does a forced single move.
         if (IsMateScore(result.score) && depth >= 2 && kMate - std::abs(result.score) < depth)
             break;
-        if (limits.movetimeMs && seconds * 1000 > limits.movetimeMs * 0.45) break;
+        // Another depth only while it may finish its first moves; an unfinished one still
+        // counts for the moves it completed.
+        if (limits.movetimeMs && seconds * 1000 > limits.movetimeMs * 0.6) break;
         if (rootMoves_.size() == 1 && depth >= 2 && limits.depth == 0) break;
     }
     result.nodes = nodes_;
@@ -214,6 +270,7 @@ Score Searcher::SearchRoot(int depth, Score alpha, Score beta) {
         } else {
             SearchBoard::Undo undo;
             board_->DoMove(rm.move, undo);
+            stack_[0] = rm.move;
             const Score floor =
                 options_.rootMargin > 0 ? std::max(alpha - options_.rootMargin, -kInfinite) : alpha;
             if (first) {
@@ -256,7 +313,7 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
 
     const bool inCheck = board_->InCheck();
     if (inCheck && ply < 2 * rootDepth_ + 8) ++depth;
-    if (depth <= 0) return Quiescence(alpha, beta, ply);
+    if (depth <= 0) return Quiescence(alpha, beta, ply, 0);
 
     const std::uint64_t key = Key();
     TtEntry tt;
@@ -273,9 +330,10 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
     const Side us = board_->SideToMove();
     const Score staticEval = inCheck ? -kInfinite : Evaluate();
     if (!pvNode && !inCheck && !IsMateScore(beta)) {
-        if (depth <= 3 && staticEval - 100 * depth >= beta) return staticEval;
+        if (depth <= 5 && staticEval - 90 * depth >= beta) return staticEval;
         if (allowNull && depth >= 3 && staticEval >= beta && board_->HasMajorPiece(us)) {
-            const int r = 2 + depth / 4;
+            const int r = 3 + depth / 4 + std::min(2, (staticEval - beta) / 200);
+            stack_[ply] = EngineMove{};
             board_->DoNull();
             const Score s = -Negamax(depth - 1 - r, -beta, -beta + 1, ply + 1, false, false);
             board_->UndoNull();
@@ -284,37 +342,71 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
         }
     }
 
+    // Without a table move a PV node first looks shallower for one.
+    if (pvNode && ttMove.IsNone() && depth >= 5) {
+        Negamax(depth - 2, alpha, beta, ply, true, false);
+        if (stopped_) return 0;
+        if (table_.Probe(key, ply, tt)) ttMove = EngineMove::Unpack(tt.move);
+    }
+
     EngineMove moves[kMaxMoves];
     int keys[kMaxMoves];
     const int n = board_->Generate(moves);
-    OrderMoves(moves, keys, n, ttMove, ply);
+    const EngineMove previous = ply > 0 ? stack_[ply - 1] : EngineMove{};
+    const EngineMove counter =
+        previous.IsNone() ? EngineMove{} : counters_[HistoryIndex(rules::Opponent(us), previous)];
+    OrderMoves(moves, keys, n, ttMove, ply, counter);
 
     const Score alphaIn = alpha;
+    const bool shallowPruning = !pvNode && !inCheck && depth <= 3 && !IsMateScore(alpha);
     Score best = -kInfinite;
     EngineMove bestMove;
-    int searched = 0;
+    EngineMove quiets[kMaxMoves];
+    int quietCount = 0;
+    int searched = 0;  // moves searched
+    int seen = 0;      // moves that keep the king, searched or pruned
     for (int i = 0; i < n; ++i) {
         PickNext(moves, keys, i, n);
         const EngineMove m = moves[i];
         const bool capture = board_->At(m.to) != rules::kEmpty;
-        const bool quietLate = !capture && keys[i] < kKillerKey;
+        const bool badCapture = capture && keys[i] < kBadCaptureKey / 2;
+        const bool quietLate = !capture && keys[i] < kCounterKey;
+        // The last plies skip quiet moves that come late or cannot reach alpha, and
+        // captures that look losing, unless they check; a move that surely does not check
+        // is skipped before it is made.
+        const bool prunable = shallowPruning && searched > 0 &&
+                              ((quietLate && (seen >= LateMoveCount(depth) ||
+                                              staticEval + FutilityMargin(depth) <= alpha)) ||
+                               (badCapture && depth <= 2));
+        if (prunable && !board_->MayGiveCheck(m)) {
+            ++seen;
+            continue;
+        }
         SearchBoard::Undo undo;
-        const MoveResult r = board_->DoMove(m, undo);
+        MoveResult r;
+        if (!TryMove(m, undo, r)) continue;
+        table_.Prefetch(Key());
+        ++seen;
+        stack_[ply] = m;
         Score s;
         if (r != MoveResult::Continue) {
             s = TerminalScore(r, ply);
-        } else if (board_->KingAttacked(us)) {
-            board_->UndoMove(m, undo);
-            continue;
         } else {
             const bool givesCheck = board_->InCheck();
+            if (prunable && !givesCheck) {
+                board_->UndoMove(m, undo);
+                continue;
+            }
             if (searched == 0) {
                 s = -Negamax(depth - 1, -beta, -alpha, ply + 1, pvNode, true);
             } else {
                 int reduction = 0;
-                if (depth >= 3 && searched >= 3 && quietLate && !inCheck && !givesCheck)
-                    reduction = 1 + (searched >= 8) + (depth >= 7);
-                reduction = std::max(0, std::min(reduction, depth - 2));
+                if (depth >= 3 && seen > 2 + 2 * pvNode && (quietLate || badCapture) && !inCheck &&
+                    !givesCheck) {
+                    reduction = Reduction(depth, seen) + !pvNode;
+                    if (quietLate) reduction -= history_[HistoryIndex(us, m)] / (kHistoryMax / 2);
+                    reduction = std::clamp(reduction, 0, depth - 2);
+                }
                 s = -Negamax(depth - 1 - reduction, -alpha - 1, -alpha, ply + 1, false, true);
                 if (s > alpha && reduction > 0)
                     s = -Negamax(depth - 1, -alpha - 1, -alpha, ply + 1, false, true);
@@ -340,13 +432,18 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
                             killers_[ply][1] = killers_[ply][0];
                             killers_[ply][0] = m;
                         }
-                        int& h = history_[HistoryIndex(us, m)];
-                        h = std::min(h + depth * depth, kHistoryMax);
+                        if (!previous.IsNone())
+                            counters_[HistoryIndex(rules::Opponent(us), previous)] = m;
+                        const int bonus = std::min(8 * depth * depth + 16 * depth, 3000);
+                        UpdateHistory(history_[HistoryIndex(us, m)], bonus);
+                        for (int q = 0; q < quietCount; ++q)
+                            UpdateHistory(history_[HistoryIndex(us, quiets[q])], -bonus);
                     }
                     break;
                 }
             }
         }
+        if (!capture) quiets[quietCount++] = m;
     }
     // No move that keeps the king: the king is lost on the next move.
     if (searched == 0) return -(kMate - ply);
@@ -357,7 +454,7 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
     return best;
 }
 
-Score Searcher::Quiescence(Score alpha, Score beta, int ply) {
+Score Searcher::Quiescence(Score alpha, Score beta, int ply, int qsPly) {
     pvLength_[ply] = 0;
     if ((++nodes_ & 1023) == 0) CheckLimits();
     if (stopped_) return 0;
@@ -375,28 +472,23 @@ Score Searcher::Quiescence(Score alpha, Score beta, int ply) {
     EngineMove moves[kMaxMoves];
     int keys[kMaxMoves];
     const int n = inCheck ? board_->Generate(moves) : board_->GenerateCaptures(moves);
-    OrderMoves(moves, keys, n, EngineMove{}, ply);
-    const Side us = board_->SideToMove();
+    OrderMoves(moves, keys, n, EngineMove{}, ply, EngineMove{});
     int searched = 0;
     for (int i = 0; i < n; ++i) {
         PickNext(moves, keys, i, n);
         const EngineMove m = moves[i];
         const Cell victim = board_->At(m.to);
-        // A capture that cannot lift the score to alpha even with a margin is not tried.
-        if (!inCheck && victim != rules::kEmpty && rules::KindOf(victim) != ChessType::King &&
-            standPat + OrderValue(victim) + 200 <= alpha)
-            continue;
-        SearchBoard::Undo undo;
-        const MoveResult r = board_->DoMove(m, undo);
-        Score s;
-        if (r != MoveResult::Continue) {
-            s = TerminalScore(r, ply);
-        } else if (board_->KingAttacked(us)) {
-            board_->UndoMove(m, undo);
-            continue;
-        } else {
-            s = -Quiescence(-beta, -alpha, ply + 1);
+        if (!inCheck && victim != rules::kEmpty && rules::KindOf(victim) != ChessType::King) {
+            // A capture that cannot lift the score to alpha even with a margin, or that
+            // looks like it loses the capturing piece, is not tried.
+            if (standPat + OrderValue(victim) + 200 <= alpha) continue;
+            if (keys[i] < kBadCaptureKey / 2) continue;
         }
+        SearchBoard::Undo undo;
+        MoveResult r;
+        if (!TryMove(m, undo, r)) continue;
+        const Score s = r != MoveResult::Continue ? TerminalScore(r, ply)
+                                                  : -Quiescence(-beta, -alpha, ply + 1, qsPly + 1);
         board_->UndoMove(m, undo);
         if (stopped_) return 0;
         ++searched;
@@ -404,11 +496,37 @@ Score Searcher::Quiescence(Score alpha, Score beta, int ply) {
             best = s;
             if (s > alpha) {
                 alpha = s;
-                if (s >= beta) break;
+                if (s >= beta) return best;
             }
         }
     }
     if (inCheck && searched == 0) return -(kMate - ply);
+    // The first quiescence ply also tries quiet checks: most lost games end in a mate found
+    // one ply beyond the horizon.
+    if (!inCheck && qsPly == 0) {
+        const int all = board_->Generate(moves);
+        for (int i = 0; i < all; ++i) {
+            const EngineMove m = moves[i];
+            if (board_->At(m.to) != rules::kEmpty || !board_->MayGiveCheck(m)) continue;
+            SearchBoard::Undo undo;
+            MoveResult r;
+            if (!TryMove(m, undo, r)) continue;
+            Score s = -kInfinite;
+            if (r != MoveResult::Continue)
+                s = TerminalScore(r, ply);
+            else if (board_->InCheck())
+                s = -Quiescence(-beta, -alpha, ply + 1, qsPly + 1);
+            board_->UndoMove(m, undo);
+            if (stopped_) return 0;
+            if (s > best) {
+                best = s;
+                if (s > alpha) {
+                    alpha = s;
+                    if (s >= beta) break;
+                }
+            }
+        }
+    }
     return best;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The alpha-beta search for one determinized (or fully visible) position: iterative
 // deepening with principal-variation search and aspiration windows, a transposition table,
-// null-move and futility pruning, late-move reductions, check extensions and a quiescence
-// search over captures; moves ordered by the table's move, captures by most valuable victim
-// and least valuable attacker, killer moves and history. Every move is made with the
-// game's own consequences (the chase and check limits lose, the moves-without-capture
-// limit draws, a king capture wins), so the search never walks into a rule it ignores.
+// null-move, futility and late-move pruning, late-move reductions, check extensions and a
+// quiescence search over captures (and quiet checks at its first ply); moves ordered by the
+// table's move, captures that keep the capturing piece, killers, counter-moves and history.
+// Every move is made with the game's own consequences (the chase and check limits lose, the
+// moves-without-capture limit draws, a king capture wins), so the search never walks into a
+// rule it ignores.
 
 #include <atomic>
 #include <chrono>
@@ -73,15 +74,20 @@ private:
 
     Score SearchRoot(int depth, Score alpha, Score beta);
     Score Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode, bool allowNull);
-    Score Quiescence(Score alpha, Score beta, int ply);
+    Score Quiescence(Score alpha, Score beta, int ply, int qsPly);
     Score Evaluate() const;
     Score TerminalScore(rules::MoveResult r, int ply) const;
-    void OrderMoves(EngineMove* moves, int* keys, int n, EngineMove ttMove, int ply) const;
+    void OrderMoves(EngineMove* moves, int* keys, int n, EngineMove ttMove, int ply,
+                    EngineMove counter);
+    // Makes the move; false (the move taken back) when it leaves the mover's king attacked.
+    bool TryMove(EngineMove m, SearchBoard::Undo& undo, rules::MoveResult& result);
     void CheckLimits();
     std::uint64_t Key() const { return board_->Key() ^ options_.keySalt; }
 
     TranspositionTable table_;
-    std::vector<int> history_;  // [side][from][to]
+    std::vector<int> history_;          // [side][from][to]
+    std::vector<EngineMove> counters_;  // the reply that refuted a move, [side][from][to]
+    EngineMove stack_[kMaxPly] = {};    // the move made at each ply of the current line
     EngineMove killers_[kMaxPly][2] = {};
     EngineMove pv_[kMaxPly][kMaxPly] = {};
     int pvLength_[kMaxPly] = {};

@@ -1,5 +1,7 @@
 #include "engine/search_board.h"
 
+#include <cstdlib>
+
 #include "engine/evaluation.h"
 #include "rules/attack.h"
 #include "rules/piece_moves.h"
@@ -112,22 +114,8 @@ Score SearchBoard::Evaluate() const {
     return EvaluatePosition(*this, eval_[0], eval_[1]);
 }
 
-int SearchBoard::Generate(EngineMove* out) const {
-    int n = 0;
-    const bool bottom = sideToMove_ == Side::Red;
-    for (int h = Base(sideToMove_); h < Base(sideToMove_) + rules::kSetSize; ++h) {
-        const Square from = square_[h];
-        if (from == kNoSquare) continue;
-        rules::ForEachDestination(
-            variant_, cells_.data(), from, cells_[from], bottom, [&](Square to, Cell) {
-                out[n++] =
-                    EngineMove{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
-            });
-    }
-    return n;
-}
-
-int SearchBoard::GenerateCaptures(EngineMove* out) const {
+template <bool kCapturesOnly>
+int SearchBoard::GenerateMoves(EngineMove* out) const {
     int n = 0;
     const bool bottom = sideToMove_ == Side::Red;
     for (int h = Base(sideToMove_); h < Base(sideToMove_) + rules::kSetSize; ++h) {
@@ -135,12 +123,42 @@ int SearchBoard::GenerateCaptures(EngineMove* out) const {
         if (from == kNoSquare) continue;
         rules::ForEachDestination(
             variant_, cells_.data(), from, cells_[from], bottom, [&](Square to, Cell target) {
-                if (target == kEmpty) return;
+                if (kCapturesOnly && target == kEmpty) return;
                 out[n++] =
                     EngineMove{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
             });
     }
     return n;
+}
+
+int SearchBoard::Generate(EngineMove* out) const {
+    return GenerateMoves<false>(out);
+}
+
+int SearchBoard::GenerateCaptures(EngineMove* out) const {
+    return GenerateMoves<true>(out);
+}
+
+bool SearchBoard::LandsAttacked(EngineMove m) {
+    const Cell moved = cells_[m.from], target = cells_[m.to];
+    cells_[m.to] = moved;
+    cells_[m.from] = kEmpty;
+    const Side them = rules::Opponent(rules::SideOf(moved));
+    const bool attacked = rules::IsAttacked(cells_.data(), m.to, them, them == Side::Red);
+    cells_[m.from] = moved;
+    cells_[m.to] = target;
+    return attacked;
+}
+
+bool SearchBoard::MayGiveCheck(EngineMove m) const {
+    const Square king = KingSquare(rules::Opponent(sideToMove_));
+    if (king == kNoSquare) return true;
+    const int kx = rules::FileOf(king), ky = rules::RankOf(king);
+    auto near = [&](Square s) {
+        const int dx = rules::FileOf(s) - kx, dy = rules::RankOf(s) - ky;
+        return dx == 0 || dy == 0 || (std::abs(dx) <= 2 && std::abs(dy) <= 2);
+    };
+    return near(m.from) || near(m.to);
 }
 
 std::uint32_t SearchBoard::TargetsOf(Square s) const {

@@ -49,6 +49,12 @@ public:
     // quiescence search. Both write into out (room for kMaxMoves) and return the count.
     int Generate(EngineMove* out) const;
     int GenerateCaptures(EngineMove* out) const;
+    // Whether the opponent could take the moving piece on its destination after the move
+    // (by the attack patterns only: a quick stand-in for a full exchange count).
+    bool LandsAttacked(EngineMove m);
+    // False only when the move surely does not check: neither end is on the enemy king's
+    // file or rank or within two points of it.
+    bool MayGiveCheck(EngineMove m) const;
 
     // Doing and undoing moves. The move must be one Generate produced.
     struct Undo {
@@ -69,6 +75,8 @@ public:
     bool IsConsistent() const;
 
 private:
+    template <bool kCapturesOnly>
+    int GenerateMoves(EngineMove* out) const;
     static std::uint64_t SideKey();
     Score CellValue(Cell c, Square s, Handle h) const;
     std::uint64_t ComputeHash() const;

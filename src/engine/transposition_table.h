@@ -31,6 +31,8 @@ public:
 
     // Mate scores are stored relative to the node (ply), so they stay true at any depth.
     bool Probe(std::uint64_t key, int ply, TtEntry& out) const;
+    // Starts loading the key's bucket into the cache before it is probed.
+    void Prefetch(std::uint64_t key) const { __builtin_prefetch(&buckets_[key & mask_]); }
     void Store(std::uint64_t key, int ply, int depth, Score score, Bound bound, EngineMove move);
 
 private:

@@ -128,8 +128,8 @@ bool HouseAdOverlay::CanClose() const {
 // A house advert for the game itself: the two kings on a board-coloured panel.
 void HouseAdOverlay::Build() {
     if (format == AdFormat::Banner) {
-        size = {kCanvasWidth, 100};
-        position.y = -kCanvasHeight / 2 + 50;
+        size = {kCanvasWidth, kBannerHeight};
+        position.y = -kCanvasHeight / 2 + kBannerHeight / 2;
         AddRect(*this, "imgAdBanner", kPoster, {0, 0}, size);
         AddText(*this, "lblAdTag", Text("ad_tag"), 20, {-320, 28}, {60, 30}, kCream);
         AddText(*this, "lblAdKings", "帥 將", 44, {-240, -4}, {120, 60}, kCream);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "engine/notation.h"
 #include "engine_test_util.h"
 
 namespace {
@@ -31,7 +32,7 @@ class SearchBoardAgainstRules : public ::testing::TestWithParam<rules::Variant> 
 
 TEST_P(SearchBoardAgainstRules, MovesOutcomesAndCountersMatchTheRules) {
     std::mt19937_64 random(11);
-    int positions = 0, ended = 0;
+    int positions = 0, ended = 0, checks = 0;
     for (int game = 0; game < 24; ++game) {
         rules::MatchState match = engine_test::NewMatch(GetParam(), 100 + game);
         for (int ply = 0; ply < 160; ++ply) {
@@ -53,8 +54,15 @@ TEST_P(SearchBoardAgainstRules, MovesOutcomesAndCountersMatchTheRules) {
                 const MoveResult rulesResult = after.MoveChess(m.from, m.to).result;
                 const std::uint64_t key = board.Key();
                 SearchBoard::Undo undo;
+                // (Random play may already leave the other king attacked; the search
+                // never meets that.)
+                const bool mayCheck = board.MayGiveCheck(ToEngine(m)) ||
+                                      board.KingAttacked(rules::Opponent(board.SideToMove()));
                 const MoveResult result = board.DoMove(ToEngine(m), undo);
                 ASSERT_EQ(result, rulesResult) << rules::MoveName(m.from, m.to);
+                // The quick test that lets the search skip a move unmade never misses a check.
+                EXPECT_TRUE(mayCheck || !board.InCheck()) << rules::MoveName(m.from, m.to);
+                checks += board.InCheck();
                 if (result == MoveResult::Continue) {
                     EXPECT_TRUE(SameCells(board, after.board));
                     EXPECT_TRUE(board.IsConsistent());
@@ -81,6 +89,7 @@ TEST_P(SearchBoardAgainstRules, MovesOutcomesAndCountersMatchTheRules) {
     }
     EXPECT_GT(positions, 1000);
     EXPECT_GT(ended, 5);  // random play meets the match's endings, limits included
+    EXPECT_GT(checks, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVariants, SearchBoardAgainstRules,
@@ -89,6 +98,41 @@ INSTANTIATE_TEST_SUITE_P(BothVariants, SearchBoardAgainstRules,
                              return std::string(info.param == rules::Variant::Hanvel ? "Hidden"
                                                                                      : "Standard");
                          });
+
+struct LandingCase {
+    const char* name;
+    const char* fen;
+    const char* move;
+    bool attacked;
+};
+
+const LandingCase kLandings[] = {
+    {"capture_of_a_loose_piece", "3k5/9/9/9/r3p4/9/9/9/9/R3K4 w - - 0 1", "a0a5", false},
+    {"guarded_along_the_rank", "3k5/9/9/9/r3p4/9/9/9/9/4RK3 w - - 0 1", "e0e5", true},
+    {"guarded_by_a_horse", "3k5/9/3n5/9/4p4/9/9/9/9/4RK3 w - - 0 1", "e0e5", true},
+    // The capturing piece leaves its square, so the cannon behind it finds a single screen.
+    {"cannon_behind_the_capturer", "3k5/9/9/4n4/4R4/9/4P4/4c4/9/5K3 w - - 0 1", "e5e6", true},
+    {"beside_a_crossed_soldier", "3k5/9/9/9/9/4p4/9/9/9/3R1K3 w - - 0 1", "d0d4", true},
+    {"in_front_of_a_soldier", "3k5/9/9/4p4/R8/9/9/9/9/5K3 w - - 0 1", "a5e5", true},
+    {"out_of_reach", "3k5/9/9/4p4/R8/9/9/9/9/5K3 w - - 0 1", "a5a4", false},
+};
+
+class LandsAttacked : public ::testing::TestWithParam<LandingCase> {};
+
+TEST_P(LandsAttacked, TellsWhetherTheMovedPieceCanBeTaken) {
+    const LandingCase& c = GetParam();
+    std::string error;
+    const auto view = PlayerView::FromFen(c.fen, rules::Variant::ChineseChess, &error);
+    ASSERT_TRUE(view) << error;
+    SearchBoard board(*view, engine::HiddenKinds{});
+    const auto move = engine::ParseUciMove(c.move);
+    ASSERT_TRUE(move) << c.move;
+    EXPECT_EQ(board.LandsAttacked(ToEngine(move->move)), c.attacked) << c.name;
+    EXPECT_TRUE(board.IsConsistent());  // the board is left as it was
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LandsAttacked, ::testing::ValuesIn(kLandings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SearchBoard, ViewPlayedMovesFollowTheMatch) {
     // A view kept up to date by the moves alone, with the kinds shown as they turn face up,
