@@ -6,8 +6,10 @@
 
 #include "economy/rewarded_video_util.h"
 #include "platform/application.h"
+#include "platform/message_box.h"
 #include "shell/ads_hooks.h"
 #include "shell/game_util.h"
+#include "shell/ui_build.h"
 
 namespace economy {
 
@@ -184,6 +186,35 @@ const std::string& AdsUtil::RewardedUnit(RewardVideoType type) const {
             break;
     }
     return isTablet ? units.rewardedGeneralTablet : units.rewardedGeneral;
+}
+
+void AdsUtil::PlayRewardedVideoFor(RewardVideoType type, platform::Node& receiver) {
+    switch (type) {
+        case RewardVideoType::ResultPage:
+            SetRefrencesForRewardVideo(nullptr, nullptr, nullptr, &receiver);
+            break;
+        case RewardVideoType::DailyReward:
+            SetRefrencesForRewardVideo(nullptr, nullptr, &receiver, nullptr);
+            break;
+        case RewardVideoType::Cover:
+            SetRefrencesForRewardVideo(nullptr, &receiver, nullptr, nullptr);
+            break;
+        case RewardVideoType::General:
+        case RewardVideoType::FreeCoinsDialog:
+        case RewardVideoType::Bankrupt:
+            SetRefrencesForRewardVideo(&receiver, nullptr, nullptr, nullptr);
+            break;
+    }
+    autoPlayRewardBasedVideo = true;
+    ShowRewardBasedVideo(type);
+}
+
+void TellNoRewardedVideo(platform::Application& app) {
+    platform::MessageBoxRequest request;
+    request.caption = shell::ui::Text("rewarded_video");
+    request.message = shell::ui::Wrap(shell::ui::Text("ad_no_video"), 28, 540);
+    request.buttons = {shell::ui::Text("ok")};
+    platform::MessageBox::Show(app, std::move(request), nullptr);
 }
 
 void AdsUtil::ShowRewardBasedVideo(RewardVideoType type) {

@@ -119,6 +119,9 @@ public:
     // Replaces all four receivers (nullptr: none).
     void SetRefrencesForRewardVideo(platform::Node* freeCoins, platform::Node* watchRewardedVideo,
                                     platform::Node* dailyReward, platform::Node* endedOnline);
+    // The asking page's whole request: `receiver` becomes the only receiver of the type's
+    // events, and the video plays as soon as it has loaded.
+    void PlayRewardedVideoFor(RewardVideoType type, platform::Node& receiver);
     void ShowRewardBasedVideo(RewardVideoType type);
     void RequestRewardBasedVideo(RewardVideoType type);
     void TakeRewarodedCoinsAfterWatchingRewardVideo();
@@ -150,6 +153,10 @@ private:
     platform::LifeToken freePlayOwner;
     std::function<void(bool)> freePlayFinished;
 };
+
+// Tells the player in the native message box that no video came ("ad_no_video"); the asking
+// page has already given its buttons back.
+void TellNoRewardedVideo(platform::Application& app);
 
 // AdsExitUtil: the medium rectangle of the exit dialog.
 class AdsExitUtil {

@@ -94,12 +94,8 @@ void DialogWatchRewardedVideo::BtnWatchClicked() {
     isSubmitting = true;
     AdsUtil::GetInstance().autoPlayRewardBasedVideo = true;
     shell::GameUtil::GetInstance().TrackEvent("watch_reward_video_c");
-    Later(0.1, [this] {
-        AdsUtil& ads = AdsUtil::GetInstance();
-        ads.SetRefrencesForRewardVideo(nullptr, this, nullptr, nullptr);
-        ads.autoPlayRewardBasedVideo = true;
-        ads.ShowRewardBasedVideo(RewardVideoType::Cover);
-    });
+    Later(0.1,
+          [this] { AdsUtil::GetInstance().PlayRewardedVideoFor(RewardVideoType::Cover, *this); });
 }
 
 void DialogWatchRewardedVideo::BtnCloseClicked() {
@@ -124,13 +120,7 @@ void DialogWatchRewardedVideo::RewardedVideoFailedToLoad(const std::string&) {
     isSubmitting = false;
     if (!IsActive()) return;
     Refresh();
-    if (platform::Application* app = App()) {
-        platform::MessageBoxRequest request;
-        request.caption = ui::Text("rewarded_video");
-        request.message = ui::Wrap(ui::Text("ad_no_video"), 28, 540);
-        request.buttons = {ui::Text("ok")};
-        platform::MessageBox::Show(*app, std::move(request), nullptr);
-    }
+    if (platform::Application* app = App()) TellNoRewardedVideo(*app);
 }
 
 void DialogWatchRewardedVideo::MuteBGMusic() {

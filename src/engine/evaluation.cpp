@@ -1,6 +1,7 @@
 #include "engine/evaluation.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/search_board.h"
@@ -72,82 +73,111 @@ Material StandardMaterial(ChessType kind) {
 // through the board's centre.
 using Table = int[10][9];
 
+// clang-format off
 constexpr Table kSoldierMiddle = {
-    {10, 20, 30, 40, 50, 40, 30, 20, 10},     // the last rank: only sideways steps left
-    {50, 70, 95, 120, 130, 120, 95, 70, 50},  // before the palace
-    {50, 70, 90, 110, 120, 110, 90, 70, 50},
-    {50, 60, 75, 90, 100, 90, 75, 60, 50},
-    {40, 50, 60, 65, 70, 65, 60, 50, 40},  // just across the river
-    {0, 0, 10, 0, 20, 0, 10, 0, 0},        // at the river's edge
-    {0, 0, 0, 0, 5, 0, 0, 0, 0},           // start rank
-    {0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    { 10,  20,  30,  40,  50,  40,  30,  20,  10},  // the last rank: sideways only
+    { 50,  70,  95, 120, 130, 120,  95,  70,  50},  // before the palace
+    { 50,  70,  90, 110, 120, 110,  90,  70,  50},
+    { 50,  60,  75,  90, 100,  90,  75,  60,  50},
+    { 40,  50,  60,  65,  70,  65,  60,  50,  40},  // just across the river
+    {  0,   0,  10,   0,  20,   0,  10,   0,   0},  // at the river's edge
+    {  0,   0,   0,   0,   5,   0,   0,   0,   0},  // start rank
+    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
+    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
+    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
 };
+
 constexpr Table kSoldierEnd = {
-    {10, 20, 30, 40, 50, 40, 30, 20, 10},
-    {60, 80, 100, 120, 120, 120, 100, 80, 60},
-    {60, 80, 100, 110, 110, 110, 100, 80, 60},
-    {60, 70, 85, 95, 100, 95, 85, 70, 60},
-    {50, 60, 65, 70, 75, 70, 65, 60, 50},
-    {5, 0, 15, 0, 20, 0, 15, 0, 5},
-    {0, 0, 0, 0, 5, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    { 10,  20,  30,  40,  50,  40,  30,  20,  10},
+    { 60,  80, 100, 120, 120, 120, 100,  80,  60},
+    { 60,  80, 100, 110, 110, 110, 100,  80,  60},
+    { 60,  70,  85,  95, 100,  95,  85,  70,  60},
+    { 50,  60,  65,  70,  75,  70,  65,  60,  50},
+    {  5,   0,  15,   0,  20,   0,  15,   0,   5},
+    {  0,   0,   0,   0,   5,   0,   0,   0,   0},
+    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
+    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
+    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
 };
+
 constexpr Table kHorseMiddle = {
-    {0, -5, 5, 0, -10, 0, 5, -5, 0},     // the enemy's back rank
-    {0, 15, 40, 30, 10, 30, 40, 15, 0},  // beside the palace: the strongest attack squares
-    {5, 20, 30, 35, 25, 35, 30, 20, 5},
-    {5, 15, 25, 30, 30, 30, 25, 15, 5},
-    {0, 10, 20, 25, 20, 25, 20, 10, 0},  // across the river
-    {0, 10, 15, 15, 15, 15, 15, 10, 0},
-    {-5, 5, 10, 10, 15, 10, 10, 5, -5},
-    {-5, 5, 15, 5, 5, 5, 15, 5, -5},              // the usual developed squares
-    {-10, -5, 0, -5, -20, -5, 0, -5, -10},        // in front of the own king it blocks the palace
-    {-15, -5, -10, -10, -15, -10, -10, -5, -15},  // not developed
+    {  0,  -5,   5,   0, -10,   0,   5,  -5,   0},  // the enemy's back rank
+    {  0,  15,  40,  30,  10,  30,  40,  15,   0},  // beside the palace: the best attack
+    {  5,  20,  30,  35,  25,  35,  30,  20,   5},
+    {  5,  15,  25,  30,  30,  30,  25,  15,   5},
+    {  0,  10,  20,  25,  20,  25,  20,  10,   0},  // across the river
+    {  0,  10,  15,  15,  15,  15,  15,  10,   0},
+    { -5,   5,  10,  10,  15,  10,  10,   5,  -5},
+    { -5,   5,  15,   5,   5,   5,  15,   5,  -5},  // the usual developed squares
+    {-10,  -5,   0,  -5, -20,  -5,   0,  -5, -10},  // blocking its own palace
+    {-20, -20, -10, -10, -15, -10, -10, -20, -20},  // not developed
 };
+
 constexpr Table kHorseEnd = {
-    {-10, -5, 0, 0, -5, 0, 0, -5, -10}, {0, 10, 25, 25, 20, 25, 25, 10, 0},
-    {0, 15, 25, 30, 30, 30, 25, 15, 0}, {0, 15, 25, 30, 30, 30, 25, 15, 0},
-    {0, 10, 20, 25, 25, 25, 20, 10, 0}, {-5, 5, 15, 20, 20, 20, 15, 5, -5},
-    {-5, 5, 10, 15, 15, 15, 10, 5, -5}, {-10, 0, 5, 5, 5, 5, 5, 0, -10},
-    {-15, -5, 0, 0, -5, 0, 0, -5, -15}, {-20, -10, -5, -5, -10, -5, -5, -10, -20},
+    {-10,  -5,   0,   0,  -5,   0,   0,  -5, -10},
+    {  0,  10,  25,  25,  20,  25,  25,  10,   0},
+    {  0,  15,  25,  30,  30,  30,  25,  15,   0},
+    {  0,  15,  25,  30,  30,  30,  25,  15,   0},
+    {  0,  10,  20,  25,  25,  25,  20,  10,   0},
+    { -5,   5,  15,  20,  20,  20,  15,   5,  -5},
+    { -5,   5,  10,  15,  15,  15,  10,   5,  -5},
+    {-10,   0,   5,   5,   5,   5,   5,   0, -10},
+    {-15,  -5,   0,   0,  -5,   0,   0,  -5, -15},
+    {-20, -10,  -5,  -5, -10,  -5,  -5, -10, -20},
 };
+
 constexpr Table kChariotMiddle = {
-    {10, 15, 10, 15, 10, 15, 10, 15, 10},
-    {15, 20, 20, 25, 25, 25, 20, 20, 15},  // the enemy's second rank
-    {10, 15, 15, 20, 20, 20, 15, 15, 10},
-    {10, 15, 15, 20, 20, 20, 15, 15, 10},
-    {10, 15, 15, 20, 20, 20, 15, 15, 10},  // the river
-    {10, 15, 15, 20, 20, 20, 15, 15, 10},
-    {5, 10, 10, 15, 15, 15, 10, 10, 5},
-    {0, 10, 10, 15, 10, 15, 10, 10, 0},
-    {-5, 5, 5, 10, 5, 10, 5, 5, -5},   // the rib files (d, f) are the chariot's best
-    {-15, 0, 0, 5, -5, 5, 0, 0, -15},  // in its corner it does nothing
+    { 10,  15,  10,  15,  10,  15,  10,  15,  10},
+    { 15,  20,  20,  25,  25,  25,  20,  20,  15},  // the enemy's second rank
+    { 10,  15,  15,  20,  20,  20,  15,  15,  10},
+    { 10,  15,  15,  20,  20,  20,  15,  15,  10},
+    { 10,  15,  15,  20,  20,  20,  15,  15,  10},  // the river
+    { 10,  15,  15,  20,  20,  20,  15,  15,  10},
+    {  5,  10,  10,  15,  15,  15,  10,  10,   5},
+    {  0,  10,  10,  15,  10,  15,  10,  10,   0},
+    { -5,   5,   5,  10,   5,  10,   5,   5,  -5},  // the rib files (d, f) are best
+    {-30,  -5,  -5,   5,  -5,   5,  -5,  -5, -30},  // in its corner it does nothing
 };
+
 constexpr Table kChariotEnd = {
-    {5, 10, 10, 15, 15, 15, 10, 10, 5},   {10, 15, 15, 20, 20, 20, 15, 15, 10},
-    {10, 15, 15, 15, 15, 15, 15, 15, 10}, {5, 10, 10, 15, 15, 15, 10, 10, 5},
-    {5, 10, 10, 15, 15, 15, 10, 10, 5},   {5, 10, 10, 15, 15, 15, 10, 10, 5},
-    {0, 5, 5, 10, 10, 10, 5, 5, 0},       {0, 5, 5, 10, 10, 10, 5, 5, 0},
-    {0, 5, 5, 10, 10, 10, 5, 5, 0},       {-5, 0, 0, 5, 5, 5, 0, 0, -5},
+    {  5,  10,  10,  15,  15,  15,  10,  10,   5},
+    { 10,  15,  15,  20,  20,  20,  15,  15,  10},
+    { 10,  15,  15,  15,  15,  15,  15,  15,  10},
+    {  5,  10,  10,  15,  15,  15,  10,  10,   5},
+    {  5,  10,  10,  15,  15,  15,  10,  10,   5},
+    {  5,  10,  10,  15,  15,  15,  10,  10,   5},
+    {  0,   5,   5,  10,  10,  10,   5,   5,   0},
+    {  0,   5,   5,  10,  10,  10,   5,   5,   0},
+    {  0,   5,   5,  10,  10,  10,   5,   5,   0},
+    { -5,   0,   0,   5,   5,   5,   0,   0,  -5},
 };
+
 constexpr Table kCannonMiddle = {
-    {10, 10, 0, -10, -15, -10, 0, 10, 10},  // at the bottom it pins the back rank
-    {5, 5, 0, -5, -10, -5, 0, 5, 5},       {5, 5, 0, -5, 5, -5, 0, 5, 5},
-    {0, 5, 5, 5, 10, 5, 5, 5, 0},          {0, 5, 5, 5, 10, 5, 5, 5, 0},
-    {0, 5, 5, 5, 10, 5, 5, 5, 0},          {0, 0, 5, 5, 10, 5, 5, 0, 0},
-    {0, 5, 5, 5, 20, 5, 5, 5, 0},  // the central cannon
-    {0, 0, 0, 5, 10, 5, 0, 0, 0},          {0, 0, 0, 5, 5, 5, 0, 0, 0},
+    { 10,  10,   0, -10, -15, -10,   0,  10,  10},  // at the bottom it pins the back rank
+    {  5,   5,   0,  -5, -10,  -5,   0,   5,   5},
+    {  5,   5,   0,  -5,   5,  -5,   0,   5,   5},
+    {  0,   5,   5,   5,  10,   5,   5,   5,   0},
+    {  0,   5,   5,   5,  10,   5,   5,   5,   0},
+    {  0,   5,   5,   5,  10,   5,   5,   5,   0},
+    {  0,   0,   5,   5,  10,   5,   5,   0,   0},
+    {  0,   5,   5,   5,  20,   5,   5,   5,   0},  // the central cannon
+    {  0,   0,   0,   5,  10,   5,   0,   0,   0},
+    {  0,   0,   0,   5,   5,   5,   0,   0,   0},
 };
+
 constexpr Table kCannonEnd = {
-    {0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 0, 5, 5, 5, 0, 0, 0}, {0, 0, 0, 5, 5, 5, 0, 0, 0}, {0, 0, 0, 5, 5, 5, 0, 0, 0},
-    {0, 0, 0, 5, 5, 5, 0, 0, 0}, {0, 0, 0, 5, 5, 5, 0, 0, 0}, {0, 0, 0, 0, 5, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
+    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
+    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
+    {  0,   0,   0,   5,   5,   5,   0,   0,   0},
+    {  0,   0,   0,   5,   5,   5,   0,   0,   0},
+    {  0,   0,   0,   5,   5,   5,   0,   0,   0},
+    {  0,   0,   0,   5,   5,   5,   0,   0,   0},
+    {  0,   0,   0,   5,   5,   5,   0,   0,   0},
+    {  0,   0,   0,   0,   5,   0,   0,   0,   0},
+    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
 };
+// clang-format on
 
 // Palace and elephant squares, red's side (x, y): a value for each, 0 elsewhere.
 int StandardGuard(ChessType kind, int x, int y) {
@@ -352,6 +382,25 @@ LeafTerms ReadLeafTerms(const SearchBoard& board) {
     return out;
 }
 
+// The leaf terms of recent positions, one small table per thread: the search meets the same
+// position again and again (transpositions, the quiescence search's stand-pat).
+struct TermCacheEntry {
+    std::uint64_t key = 0;
+    Score redTerms = 0;
+    bool valid = false;
+};
+constexpr std::size_t kTermCacheSize = 1 << 14;
+
+Score RedLeafTerms(const SearchBoard& board) {
+    thread_local std::array<TermCacheEntry, kTermCacheSize> cache{};
+    const std::uint64_t key = board.Key();
+    TermCacheEntry& e = cache[key & (kTermCacheSize - 1)];
+    if (e.valid && e.key == key) return e.redTerms;
+    const LeafTerms t = ReadLeafTerms(board);
+    e = {key, t.activity[0] - t.danger[0] - (t.activity[1] - t.danger[1]), true};
+    return e.redTerms;
+}
+
 }  // namespace
 
 Score MaterialValue(Variant variant, ChessType kind) {
@@ -441,8 +490,7 @@ Score EvaluatePosition(const SearchBoard& board, Score redSum, Score blackSum) {
     Score s =
         FinalScore(red ? redSum : blackSum, red ? blackSum : redSum, board.Limits().noEatCount);
     if (board.GetVariant() == Variant::ChineseChess) {
-        const LeafTerms t = ReadLeafTerms(board);
-        const Score redTerms = t.activity[0] - t.danger[0] - (t.activity[1] - t.danger[1]);
+        const Score redTerms = RedLeafTerms(board);
         s += red ? redTerms : -redTerms;
     }
     return s;

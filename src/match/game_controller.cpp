@@ -506,7 +506,22 @@ void GameController::HideBannerAdsNow() {
 }
 
 void GameController::DisplayBannerAdsNow() {
-    if (bannerAds && bannerAds->DisplayAds() && !bannerAds->IsNoAdsRoom()) bannerAds->ShowBanner();
+    if (!bannerAds || !bannerAds->DisplayAds() || bannerAds->IsNoAdsRoom()) return;
+    bannerAds->ShowBanner();
+    LayOutAboveBanner();
+}
+
+// The banner takes the strip at the bottom of the screen for the rest of the match: the
+// hints of the hidden kinds move between the board and the bottom panel, and the bottom
+// player's clock beside its panel. (The layout stays while the banner hides for a message,
+// so nothing jumps.)
+void GameController::LayOutAboveBanner() {
+    if (tipsParent) tipsParent->position.y = kTipsYAboveBanner;
+    if (playerInfo && !playerInfo->bannerBelow) {
+        playerInfo->bannerBelow = true;
+        if (playerInfo->panTimer && playerInfo->panTimer->Parent() == playerInfo->playerInfo1)
+            playerInfo->panTimer->position = PlayerInfoController::kTimerBesidePanel1;
+    }
 }
 
 // ---- Turns and endings ------------------------------------------------------------------

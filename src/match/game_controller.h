@@ -174,6 +174,8 @@ public:
     // The banner under the zone test (used by the chat dialog and the board messages).
     void HideBannerAdsNow();
     void DisplayBannerAdsNow();
+    void LayOutAboveBanner();
+    static constexpr float kTipsYAboveBanner = -402;  // between the board and panel 1
 
     // Where a board point lies in the board node's space.
     static platform::Vec3 GridPosition(rules::Point p);

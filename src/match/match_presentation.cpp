@@ -64,8 +64,9 @@ void PlayerInfoController::UpdatePlayerIndicator(bool isOnline, bool isToDimPlay
         platform::Node* panel = isToDimPlayer1 ? playerInfo2 : playerInfo1;
         if (panel) {
             panTimer->SetParent(panel);
-            panTimer->position =
-                isToDimPlayer1 ? platform::Vec3{0, -75, 0} : platform::Vec3{0, -70, 0};
+            panTimer->position = isToDimPlayer1 ? platform::Vec3{0, -75, 0}
+                                 : bannerBelow  ? kTimerBesidePanel1
+                                                : platform::Vec3{0, -70, 0};
         }
     }
     TranslateImgAction(isOnline, isToDimPlayer1);

@@ -57,6 +57,9 @@ public:
 
     bool isOnline = false;
     bool hasSwappedColour = false;  // panel 1 shows black
+    // A banner covers the strip under panel 1: its turn clock goes beside the panel.
+    bool bannerBelow = false;
+    static constexpr platform::Vec3 kTimerBesidePanel1{-305, 0, 0};
     int emoToHideCountLeft = 0, emoToHideCountRight = 0;
     int sentenceToHideCountLeft = 0, sentenceToHideCountRight = 0;
     double myLastMsgSentTime = 0;  // the application's clock, seconds

@@ -7,7 +7,6 @@
 #include "online/dialog_ended_online.h"
 #include "online/online_match_controller.h"
 #include "platform/application.h"
-#include "platform/message_box.h"
 #include "shell/audio_util.h"
 #include "shell/game_util.h"
 #include "shell/local_time.h"
@@ -85,10 +84,8 @@ void ResultVideoBonus::BtnRewardedVideoClicked() {
     btnRewardedVideo->SetActive(false);
     imgRewardedVideoLoading->SetActive(true);
     shell::GameUtil::GetInstance().TrackEvent("resultPage_viewRewarded");
-    economy::AdsUtil& ads = economy::AdsUtil::GetInstance();
-    ads.SetRefrencesForRewardVideo(nullptr, nullptr, nullptr, this);
-    ads.autoPlayRewardBasedVideo = true;
-    ads.ShowRewardBasedVideo(economy::RewardVideoType::ResultPage);
+    economy::AdsUtil::GetInstance().PlayRewardedVideoFor(economy::RewardVideoType::ResultPage,
+                                                         *this);
 }
 
 void ResultVideoBonus::MuteBGMusic() {}
@@ -102,13 +99,7 @@ void ResultVideoBonus::VideoClosedWithoutReward() {
 
 void ResultVideoBonus::RewardedVideoFailedToLoad(const std::string&) {
     ResetRewardVideoButton();
-    if (platform::Application* app = App()) {
-        platform::MessageBoxRequest request;
-        request.caption = ui::Text("rewarded_video");
-        request.message = ui::Wrap(ui::Text("ad_no_video"), 28, 540);
-        request.buttons = {ui::Text("ok")};
-        platform::MessageBox::Show(*app, std::move(request), nullptr);
-    }
+    if (platform::Application* app = App()) economy::TellNoRewardedVideo(*app);
 }
 
 // The reward is earned: the server is asked, and once more 5 s later if it has not answered.

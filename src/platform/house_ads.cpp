@@ -3,11 +3,11 @@
 #include <spdlog/spdlog.h>
 
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/application.h"
 #include "platform/button.h"
+#include "platform/json_file.h"
 #include "platform/label.h"
 #include "platform/localization.h"
 #include "platform/sprite.h"
@@ -44,18 +44,11 @@ bool IsRewarded(AdFormat format) {
 
 bool LoadHouseAdsSettings(const std::filesystem::path& file, HouseAdsSettings& settings,
                           std::string* error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return true;
-    std::ifstream in(file);
-    auto fail = [&](const std::string& why) {
-        if (error) *error = file.string() + ": " + why;
-        return false;
-    };
-    if (!in) return fail("cannot be read");
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return fail("is not a JSON object");
+    std::optional<nlohmann::json> j = ReadJsonObjectFile(file, error);
+    if (!j) return false;
+    auto fail = [&](const std::string& why) { return RefuseJsonFile(file, why, error); };
     HouseAdsSettings read = settings;
-    for (auto& [key, value] : j.items()) {
+    for (auto& [key, value] : j->items()) {
         if (key == "fill" || key == "failToShow") {
             if (!value.is_boolean()) return fail("\"" + key + "\" must be true or false");
             (key == "fill" ? read.fill : read.failToShow) = value.get<bool>();
@@ -135,8 +128,8 @@ bool HouseAdOverlay::CanClose() const {
 // A house advert for the game itself: the two kings on a board-coloured panel.
 void HouseAdOverlay::Build() {
     if (format == AdFormat::Banner) {
-        size = {kCanvasWidth, 100};
-        position.y = -kCanvasHeight / 2 + 50;
+        size = {kCanvasWidth, kBannerHeight};
+        position.y = -kCanvasHeight / 2 + kBannerHeight / 2;
         AddRect(*this, "imgAdBanner", kPoster, {0, 0}, size);
         AddText(*this, "lblAdTag", Text("ad_tag"), 20, {-320, 28}, {60, 30}, kCream);
         AddText(*this, "lblAdKings", "帥 將", 44, {-240, -4}, {120, 60}, kCream);

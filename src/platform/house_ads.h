@@ -62,6 +62,7 @@ struct HouseAdsRecord {
 class HouseAdOverlay : public Node {
 public:
     static constexpr int kDepth = (1 << 20) - 10;  // above every page, below message boxes
+    static constexpr float kBannerHeight = 100;    // the strip at the bottom of the screen
 
     HouseAdOverlay(AdFormat format, double countdownSeconds);
     AdFormat Format() const { return format; }

@@ -235,6 +235,7 @@ FreeCoinDecision DecideFreeCoins(std::string_view type, int64_t requested,
         return grant(std::min(requested, settings.adsMaxCoins));
     }
     if (type == "rve") {
+        if (!state.resultBonusDue) return refuse("no won match waits for its video bonus");
         if (state.takenToday >= limits.resultVideosPerDay)
             return refuse("the day's result-page videos are taken");
         return grant(settings.resultVideoCoins);

@@ -22,6 +22,9 @@ struct EconomySettings {
     int64_t adsMaxCoins = 100;     // "ads": at most this, and only for a balance at most this
     int adsPerDay = 10;
     int64_t resultVideoCoins = 90;  // "rve"
+    // "rve" pays once for a win in this zone, asked within this many seconds of its end.
+    std::string resultVideoZone = "NR1";
+    int resultVideoWindowSeconds = 600;
     int treasurePeriodSeconds = 14400;
     int treasureExpireSeconds = 100800;
     int64_t treasureCoins = 500;
@@ -37,7 +40,8 @@ struct Day {
 };
 int DaysInMonth(int year, int month);
 Day DayOf(int64_t unixSeconds);  // local time
-// "yyyy-MM-dd H:mm:ss" local time, the treasure box's format; and back (-1: no time).
+// "yyyy-MM-dd HH:mm:ss" local time, always 19 characters, the treasure box's format; and
+// back (-1: no time; a one-digit hour is read too).
 std::string TreasureTimeText(int64_t unixSeconds);
 int64_t ParseTreasureTime(std::string_view text);
 
@@ -81,6 +85,7 @@ struct FreeCoinState {
     int64_t balance = 0;
     int takenToday = 0;       // of this type
     bool facebookTaken = false;
+    bool resultBonusDue = false;  // "rve": a recent win in the bonus zone not yet rewarded
 };
 struct FreeCoinLimits {
     int videoFirstCoins = 30, videoPerDay = 10;  // "rewarded60coins"

@@ -5,6 +5,7 @@
 
 #include "match/match_dump.h"
 #include "match_fixture.h"
+#include "platform/house_ads.h"
 
 namespace match::test {
 
@@ -48,7 +49,56 @@ protected:
     LinkRecorder link;
 };
 
+// The banner as the advertising service shows it: whenever it is asked to.
+class BannerRecorder : public BannerAds {
+public:
+    bool DisplayAds() const override { return true; }
+    bool IsNoAdsRoom() const override { return false; }
+    void HideBanner() override { shown = false; }
+    void ShowBanner() override { shown = true; }
+    bool shown = false;
+};
+
+float BottomEdge(const platform::Node& n) {
+    return n.WorldCentre().y - n.size.y / 2;
+}
+
 }  // namespace
+
+// The banner takes the strip at the bottom of the screen 3 s into the match: the hints of
+// the hidden kinds and the bottom player's clock move out from under it, and the hints do
+// not cover the bottom panel either.
+TEST_F(OnlineTest, WithTheBannerTheHintsAndTheBottomClockStayAboveIt) {
+    StartOnline(true);
+    BannerRecorder banner;
+    gc->bannerAds = &banner;
+    gc->InitBoard();
+    shell::GameUtil::GetInstance().isFirstPlayer = true;
+    constexpr float kBannerTop =
+        -platform::kCanvasHeight / 2 + platform::HouseAdOverlay::kBannerHeight;
+    auto tips = [&] {
+        std::vector<const platform::Node*> shown;
+        for (const auto& group : gc->tipsParent->Children())
+            if (group->ActiveInHierarchy())
+                for (const auto& tip : group->Children())
+                    if (tip->ActiveInHierarchy()) shown.push_back(tip.get());
+        return shown;
+    };
+    ASSERT_FALSE(tips().empty());
+    EXPECT_LT(BottomEdge(*tips().front()), kBannerTop) << "without a banner the hints sit low";
+    gc->PlayStartGameAnim();
+    app.Advance(3.2);
+    ASSERT_TRUE(banner.shown);
+    const float panelTop = gc->playerInfo->playerInfo1->WorldPosition().y + 45;  // 90 high
+    for (const platform::Node* tip : tips()) {
+        EXPECT_GT(BottomEdge(*tip), kBannerTop) << tip->name;
+        EXPECT_GE(BottomEdge(*tip), panelTop) << tip->name;
+    }
+    for (int mover : {0, 1}) {
+        gc->playerInfo->RefreshPlayerIndicator(true, mover);
+        EXPECT_GT(BottomEdge(*gc->lblTimer), kBannerTop) << "mover " << mover;
+    }
+}
 
 TEST_F(OnlineTest, PageWaitsForTheServerThenTheStartDisplayOpensPlay) {
     StartOnline(true);

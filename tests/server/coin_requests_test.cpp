@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <ctime>
-#include <regex>
 
 #include "server/coin_rules.h"
 #include "support/test_server.h"
@@ -46,7 +45,7 @@ protected:
     wire::Object Ask(const std::string& cmd, const wire::Object& params,
                      const std::string& replyCmd) {
         client->Send(MessageKind::ExtensionRequest,
-                    wire::Object().PutUtfString(k::Command, cmd).PutObject(k::Params, params));
+                     wire::Object().PutUtfString(k::Command, cmd).PutObject(k::Params, params));
         for (int i = 0; i < 10; ++i) {
             auto m = client->WaitFor(MessageKind::ExtensionResponse);
             if (!m) break;
@@ -186,8 +185,8 @@ TEST_F(CoinRequestsTest, FreeCoinsGiveTheServersAmountWithinItsAllowances) {
         bool granted;
         int32_t coins;
     } cases[] = {
-        {"rwf", 1000000, true, 30}, {"rwf", 1000000, true, 29}, {"bkr", 1000, false, 0},
-        {"fbl", 1000000, true, 1000}, {"fbl", 1000, false, 0}, {"gift", 1000000, false, 0},
+        {"rwf", 1000000, true, 30},   {"rwf", 1000000, true, 29}, {"bkr", 1000, false, 0},
+        {"fbl", 1000000, true, 1000}, {"fbl", 1000, false, 0},    {"gift", 1000000, false, 0},
         {"ads", 100, false, 0},  // the balance pays for any cheap zone
     };
     int64_t expected = start;
@@ -216,6 +215,68 @@ TEST_F(CoinRequestsTest, FreeCoinsGiveTheServersAmountWithinItsAllowances) {
     EXPECT_EQ(ledger.size(), 10u + 1 + 1);
 }
 
+// The result page's video bonus ("rve") is the server's to give: once for each win of this
+// account in "NR1" that ended a moment ago, never for a loss, another zone, another
+// player's win or an old match, whatever the client asks for.
+TEST_F(CoinRequestsTest, TheResultVideoBonusPaysOncePerRecentWinInItsZone) {
+    auto rve = [&](int32_t asked) {
+        return Ask("afc", wire::Object().PutUtfString("gt", "rve").PutInt("con", asked), "afc");
+    };
+    auto record = [&](const std::string& matchId, const std::string& zone, bool red, int winner,
+                      const std::string& age) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(server.DbPath().c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        const std::string other = "10999999";
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "INSERT INTO match_records (zone, red_player, black_player, "
+                                     "winner, stake, match_id, ended_at) VALUES (?1, ?2, ?3, ?4, "
+                                     "50, ?5, datetime('now', ?6))",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(st, 1, zone.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, (red ? id : other).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, (red ? other : id).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 4, winner);
+        sqlite3_bind_text(st, 5, matchId.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 6, age.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    };
+    const int64_t start = Coins();
+    EXPECT_FALSE(rve(90).GetBoolOr("sc", true)) << "no match played";
+    struct Case {
+        const char* what;
+        const char* zone;
+        bool red;    // the account played red (index 0)
+        int winner;  // 0 red, 1 black, -1 a draw
+        const char* age;
+        bool paid;
+        const char* matchId;
+    } cases[] = {
+        {"a win as red", "NR1", true, 0, "-5 seconds", true, "m1"},
+        {"a win as black", "NR1", false, 1, "-1 seconds", true, "m2"},
+        {"a loss", "NR1", true, 1, "-1 seconds", false, "m3"},
+        {"a draw", "NR1", false, -1, "-1 seconds", false, "m4"},
+        {"a win in another zone", "WR1", true, 0, "-1 seconds", false, "m5"},
+        {"a win long ago", "NR1", false, 1, "-20 minutes", false, "m6"},
+    };
+    int64_t expected = start;
+    for (const Case& c : cases) {
+        record(c.matchId, c.zone, c.red, c.winner, c.age);
+        wire::Object r = rve(1000000);
+        EXPECT_EQ(r.GetBoolOr("sc", !c.paid), c.paid) << c.what;
+        EXPECT_EQ(r.GetInt("con"), c.paid ? 90 : 0) << c.what;
+        // The page asks again when no answer came in time: that one pays nothing.
+        EXPECT_FALSE(rve(90).GetBoolOr("sc", true)) << c.what << ", asked again";
+        if (c.paid) expected += 90;
+    }
+    EXPECT_EQ(Coins(), expected);
+    EXPECT_EQ(Ledger(), (std::vector<std::string>{"afc_rve 90", "afc_rve 90"}));
+}
+
 TEST_F(CoinRequestsTest, TheTreasureBoxPaysAfterFourHoursByTheServersClock) {
     auto take = [&] { return *Ask("tb.tt", {}, "tt").GetUtfString("tbd"); };
     auto restart = [&] { return *Ask("tb.tr", {}, "tr").GetUtfString("tbd"); };
@@ -241,10 +302,7 @@ TEST_F(CoinRequestsTest, TheTreasureBoxPaysAfterFourHoursByTheServersClock) {
     RawClient again(server.Port());
     auto reply = again.Login(id, kSecret);
     ASSERT_TRUE(reply && reply->kind == MessageKind::LoginOk);
-    // "yyyy-MM-dd H:mm:ss": the hour has one digit before ten o'clock.
-    EXPECT_TRUE(std::regex_match(*reply->body.GetObject(k::Params)->GetUtfString("tbt"),
-                                 std::regex(R"(\d{4}-\d{2}-\d{2} \d{1,2}:\d{2}:\d{2})")))
-        << *reply->body.GetObject(k::Params)->GetUtfString("tbt");
+    EXPECT_EQ(reply->body.GetObject(k::Params)->GetUtfString("tbt")->size(), 19u);
 }
 
 }  // namespace
