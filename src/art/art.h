@@ -14,10 +14,14 @@
 
 #include "platform/font.h"
 #include "platform/image.h"
-#include "platform/sprite_catalogue.h"
 #include "platform/raster.h"
+#include "platform/sprite_catalogue.h"
 
 namespace art {
+
+// The fret border of the menu background "bg_menu" takes this many pixels at its top and at
+// its bottom edge; a page's title sits below it.
+constexpr int kMenuFriezeDepth = 70;
 
 // ---- Board geometry -------------------------------------------------------------------
 // The "board" sprite is kBoardWidth x kBoardHeight. A point (x, y), x 0..8 from the left

@@ -243,7 +243,8 @@ Image MenuBackground() {
             raster::BlendPixel(img, x, y, c, 1);
         }
     // Fret (key) pattern borders.
-    for (float y0 : {24.f, 1280.f - 64.f}) {
+    const float top = kMenuFriezeDepth - 46.f;  // the lower gold line ends at the depth
+    for (float y0 : {top, 1280.f - 40.f - top}) {
         raster::FillRect(img, {0, y0 - 6, 720, 3}, Hex(0xF2C565, 0.8f));
         raster::FillRect(img, {0, y0 + 43, 720, 3}, Hex(0xF2C565, 0.8f));
         for (float x = 0; x < 720; x += 40) {

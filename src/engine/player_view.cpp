@@ -201,29 +201,22 @@ PlayerView PlayerView::Of(const rules::MatchState& match, Side viewer, bool onli
         });
         std::stable_sort(captured.begin(), captured.end(),
                          [&](auto a, auto b) { return shownKind(a) < shownKind(b); });
-        for (auto* list : {&faceUp, &captured}) {
-            for (rules::ChessId id : *list) {
-                const Side s = board.GetChess(id).owner;
-                for (int k = Base(s); k < Base(s) + kSetSize; ++k) {
-                    if (used[k]) continue;
-                    used[k] = true;
-                    handleOf[id] = static_cast<Handle>(k);
-                    break;
-                }
-            }
-        }
-        // A face-down piece off its start point cannot happen in play; should a board hold
-        // one, it takes a free handle rather than none.
-        for (int id = 0; id < kChessCount; ++id) {
-            if (handleOf[id] >= 0) continue;
-            const Side s = board.GetChess(static_cast<rules::ChessId>(id)).owner;
+        // The piece takes the first handle of its side that is still free.
+        auto takeFreeHandle = [&](rules::ChessId id) {
+            const Side s = board.GetChess(id).owner;
             for (int k = Base(s); k < Base(s) + kSetSize; ++k) {
                 if (used[k]) continue;
                 used[k] = true;
                 handleOf[id] = static_cast<Handle>(k);
-                break;
+                return;
             }
-        }
+        };
+        for (auto* list : {&faceUp, &captured})
+            for (rules::ChessId id : *list) takeFreeHandle(id);
+        // A face-down piece off its start point cannot happen in play; should a board hold
+        // one, it takes a free handle rather than none.
+        for (int id = 0; id < kChessCount; ++id)
+            if (handleOf[id] < 0) takeFreeHandle(static_cast<rules::ChessId>(id));
         for (int id = 0; id < kChessCount; ++id) {
             const rules::Chess& c = board.GetChess(static_cast<rules::ChessId>(id));
             ViewPiece& p = v.pieces_[handleOf[id]];

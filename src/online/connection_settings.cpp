@@ -1,8 +1,9 @@
 #include "online/connection_settings.h"
 
 #include <charconv>
-#include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "platform/json_file.h"
 
 namespace online {
 
@@ -49,16 +50,10 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view text, std::stri
 
 bool LoadConnectionSettings(const std::filesystem::path& file, ConnectionSettings& settings,
                             std::string* error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return true;
-    std::ifstream in(file);
-    auto fail = [&](const std::string& why) {
-        if (error) *error = file.string() + ": " + why;
-        return false;
-    };
-    if (!in) return fail("cannot be read");
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+    std::optional<nlohmann::json> read = platform::ReadJsonObjectFile(file, error);
+    if (!read) return false;
+    const nlohmann::json& j = *read;
+    auto fail = [&](const std::string& why) { return platform::RefuseJsonFile(file, why, error); };
 
     ConnectionSettings s = settings;  // all or nothing
     auto text = [&](const char* key, std::string& out) {

@@ -3,11 +3,11 @@
 #include <spdlog/spdlog.h>
 
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/application.h"
 #include "platform/button.h"
+#include "platform/json_file.h"
 #include "platform/label.h"
 #include "platform/localization.h"
 #include "platform/sprite.h"
@@ -44,18 +44,11 @@ bool IsRewarded(AdFormat format) {
 
 bool LoadHouseAdsSettings(const std::filesystem::path& file, HouseAdsSettings& settings,
                           std::string* error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return true;
-    std::ifstream in(file);
-    auto fail = [&](const std::string& why) {
-        if (error) *error = file.string() + ": " + why;
-        return false;
-    };
-    if (!in) return fail("cannot be read");
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return fail("is not a JSON object");
+    std::optional<nlohmann::json> j = ReadJsonObjectFile(file, error);
+    if (!j) return false;
+    auto fail = [&](const std::string& why) { return RefuseJsonFile(file, why, error); };
     HouseAdsSettings read = settings;
-    for (auto& [key, value] : j.items()) {
+    for (auto& [key, value] : j->items()) {
         if (key == "fill" || key == "failToShow") {
             if (!value.is_boolean()) return fail("\"" + key + "\" must be true or false");
             (key == "fill" ? read.fill : read.failToShow) = value.get<bool>();

@@ -20,7 +20,7 @@ constexpr float kFontSize = 24;
 GUIPrivacy::GUIPrivacy(std::string name) : Node(std::move(name)) {
     size = {platform::kCanvasWidth, platform::kCanvasHeight};
     imgBackground = ui::AddSprite(*this, "imgBackground", "bg_menu", {0, 0}, size);
-    ui::AddLabel(*this, "lblTitle", ui::Text("privacy_policy"), 40, {0, 560}, {520, 60});
+    ui::AddPageTitle(*this, ui::Text("privacy_policy"), 520);
     ui::AddButton(*this, "btnBack", "btn_icon_back", {-300, 560}, {80, 72})
         ->AddClickWithSound([this] { BtnBackClicked(); });
     ui::AddSprite(*this, "imgPanel", "panel_large", {0, -40}, {660, 1080});
@@ -36,15 +36,15 @@ void GUIPrivacy::Start() {
     shell::GameUtil& util = shell::GameUtil::GetInstance();
     util.TuneBackGroundImage(*imgBackground);
     APIUtil& api = APIUtil::GetInstance();
-    if (!api.Http()) return;
+    // Without an answer the page says so, rather than loading for ever.
+    if (!api.Http()) return ShowPolicy(ui::Text("privacy_unavailable"));
     api.Http()->Get(
         api.Settings().apiServerUrl + "privacy_policy.php?lang=" + util.GetCurrentLanguageCode(),
         Life().Token(), [this](const HttpResponse& r) {
-            if (r.Ok())
-                ShowPolicy(r.body);
-            else
-                spdlog::info("privacy: the policy did not come ({})",
-                             r.transportOk ? std::to_string(r.status) : r.error);
+            if (r.Ok()) return ShowPolicy(r.body);
+            spdlog::info("privacy: the policy did not come ({})",
+                         r.transportOk ? std::to_string(r.status) : r.error);
+            ShowPolicy(ui::Text("privacy_unavailable"));
         });
 }
 

@@ -67,7 +67,7 @@ GUIRanking::GUIRanking(std::string name) : Node(std::move(name)) {
     imgBackground = ui::AddSprite(*this, "imgBackground", "bg_menu", {0, 0}, size);
     ui::AddButton(*this, "btnBack", "btn_icon_back", {-300, 570}, {80, 72})
         ->AddClickWithSound([this] { BtnBackClicked(); });
-    ui::AddLabel(*this, "lblTitle", ui::Text("ranking"), 40, {0, 570}, {440, 60});
+    ui::AddPageTitle(*this, ui::Text("ranking"), 440);
     for (int t = 0; t < kBoardCount; ++t) {
         platform::Button* tab = ui::AddButton(
             *this, "BtnTab" + std::to_string(t + 1), "tab_inactive",

@@ -49,8 +49,7 @@ platform::Label* AddRowValue(platform::Node& panel, std::string name, float y) {
 GUISettings::GUISettings(std::string name) : Node(std::move(name)) {
     size = {platform::kCanvasWidth, platform::kCanvasHeight};
     imgBackground = ui::AddSprite(*this, "imgBackground", "bg_menu", {0, 0}, size);
-    // Below the frieze of the background, accents and all.
-    ui::AddLabel(*this, "lblTitle", ui::Text("settings"), 40, {0, 540}, {600, 60});
+    ui::AddPageTitle(*this, ui::Text("settings"), 600);
     ui::AddSprite(*this, "imgPanel", "panel_large", {0, -10}, {660, 860});
 
     const char* tabKeys[kTabCount] = {"tab_profile", "tab_settings", "tab_about"};

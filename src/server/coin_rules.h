@@ -40,7 +40,8 @@ struct Day {
 };
 int DaysInMonth(int year, int month);
 Day DayOf(int64_t unixSeconds);  // local time
-// "yyyy-MM-dd H:mm:ss" local time, the treasure box's format; and back (-1: no time).
+// "yyyy-MM-dd HH:mm:ss" local time, always 19 characters, the treasure box's format; and
+// back (-1: no time; a one-digit hour is read too).
 std::string TreasureTimeText(int64_t unixSeconds);
 int64_t ParseTreasureTime(std::string_view text);
 

@@ -60,12 +60,23 @@ bool CountAllowance(sqlite3* db, const std::string& playerId, const std::string&
     return s.Step() == SQLITE_DONE;
 }
 
-// The account's last treasure-box take as stored ("" when never taken).
-std::optional<std::string> TreasureTime(sqlite3* db, const std::string& playerId) {
+// The account's last treasure-box take as stored ("" when never taken) in r.lastTake, and
+// the box's state now; nothing when the account cannot be read.
+std::optional<BoxState> ReadTreasure(sqlite3* db, const std::string& playerId, int64_t now,
+                                     const EconomySettings& settings, TreasureResult& r) {
     Statement s(db, "SELECT treasure_time FROM accounts WHERE player_id = ?1");
     s.Bind(1, playerId);
     if (s.Step() != SQLITE_ROW) return std::nullopt;
-    return s.Text(0);
+    r.lastTake = s.Text(0);
+    return TreasureBoxState(ParseTreasureTime(r.lastTake), now, settings);
+}
+
+// The box starts counting from now (r.lastTake); false when the write failed.
+bool RestartBox(sqlite3* db, const std::string& playerId, int64_t now, TreasureResult& r) {
+    r.lastTake = TreasureTimeText(now);
+    Statement u(db, "UPDATE accounts SET treasure_time = ?1 WHERE player_id = ?2");
+    u.Bind(1, r.lastTake).Bind(2, playerId);
+    return u.Step() == SQLITE_DONE;
 }
 
 // The account's latest win in the bonus zone that ended within the window and has had no
@@ -206,20 +217,16 @@ std::optional<TreasureResult> CoinStore::TakeTreasure(const std::string& playerI
     std::lock_guard lock(mutex_);
     Transaction t(db_);
     if (!t.Open()) return std::nullopt;
-    auto last = TreasureTime(db_, playerId);
-    if (!last) return std::nullopt;
     TreasureResult r;
-    r.lastTake = *last;
-    if (TreasureBoxState(ParseTreasureTime(r.lastTake), now, settings) != BoxState::Ready) {
+    auto state = ReadTreasure(db_, playerId, now, settings, r);
+    if (!state) return std::nullopt;
+    if (*state != BoxState::Ready) {
         r.refusal = "the box is not full";
         return r;
     }
     int64_t balance = 0;
-    r.lastTake = TreasureTimeText(now);
-    Statement u(db_, "UPDATE accounts SET treasure_time = ?1 WHERE player_id = ?2");
-    u.Bind(1, r.lastTake).Bind(2, playerId);
-    if (u.Step() != SQLITE_DONE || !Credit(playerId, "tb_take", settings.treasureCoins, balance) ||
-        !t.Commit())
+    if (!RestartBox(db_, playerId, now, r) ||
+        !Credit(playerId, "tb_take", settings.treasureCoins, balance) || !t.Commit())
         return std::nullopt;
     r.done = true;
     r.coins = settings.treasureCoins;
@@ -231,20 +238,16 @@ std::optional<TreasureResult> CoinStore::RestartTreasure(const std::string& play
     std::lock_guard lock(mutex_);
     Transaction t(db_);
     if (!t.Open()) return std::nullopt;
-    auto last = TreasureTime(db_, playerId);
-    if (!last) return std::nullopt;
     TreasureResult r;
-    r.lastTake = *last;
+    auto state = ReadTreasure(db_, playerId, now, settings, r);
+    if (!state) return std::nullopt;
     // A full box may be restarted too (the player's clock may run ahead of ours); a box
     // still counting down may not, or the count-down could be dodged.
-    if (TreasureBoxState(ParseTreasureTime(r.lastTake), now, settings) == BoxState::CountingDown) {
+    if (*state == BoxState::CountingDown) {
         r.refusal = "the box is counting down";
         return r;
     }
-    r.lastTake = TreasureTimeText(now);
-    Statement u(db_, "UPDATE accounts SET treasure_time = ?1 WHERE player_id = ?2");
-    u.Bind(1, r.lastTake).Bind(2, playerId);
-    if (u.Step() != SQLITE_DONE || !t.Commit()) return std::nullopt;
+    if (!RestartBox(db_, playerId, now, r) || !t.Commit()) return std::nullopt;
     r.done = true;
     return r;
 }

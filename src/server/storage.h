@@ -23,7 +23,7 @@ struct Account {
     std::string bankruptDate = "2022-01-01";
     int32_t bankruptTimes = 0;
     int32_t signInCards = 0;
-    std::string treasureTime;  // last take of the treasure box, "yyyy-MM-dd H:mm:ss"
+    std::string treasureTime;  // last take of the treasure box, "yyyy-MM-dd HH:mm:ss"
     std::string language;
     std::string devicePlatform;
     std::string deviceId;

@@ -6,8 +6,7 @@
 #include "platform/application.h"
 #include "platform/message_box.h"
 #include "shell/audio_util.h"
-#include "shell/dialog_base.h"
-#include "shell/dialog_loading.h"
+#include "shell/coins_header.h"
 #include "shell/prefs_util.h"
 #include "shell/toast_message_controller.h"
 #include "shell/ui_build.h"
@@ -54,13 +53,8 @@ GUIRooms::GUIRooms(std::string name) : Node(std::move(name)) {
     size = {platform::kCanvasWidth, platform::kCanvasHeight};
     imgBackground = ui::AddSprite(*this, "imgBackground", "bg_menu", {0, 0}, size);
     lblTitle = ui::AddLabel(*this, "lblTitle", "", 40, {0, 470}, {600, 60});
-    ui::AddSprite(*this, "imgCoinsBar", "coins_bar", {130, 570}, {300, 60});
-    ui::AddSprite(*this, "imgCoin", "coin", {10, 570}, {48, 48});
-    lblCoins = ui::AddLabel(*this, "lblCoins", "", 28, {150, 570}, {200, 44});
-    ui::AddButton(*this, "btnFreeCoins", "btn_icon_plus", {300, 570}, {64, 64})
-        ->AddClickWithSound([this] { BtnFreeCoinsClicked(); });
-    ui::AddButton(*this, "btnBack", "btn_icon_back", {-300, 570}, {80, 72})
-        ->AddClickWithSound([this] { BtnBackClicked(); });
+    lblCoins = AddCoinsHeader(
+        *this, [this] { BtnBackClicked(); }, [this] { BtnFreeCoinsClicked(); });
     ui::AddButton(*this, "btnPlayWithFriend", "btn_blue_m", {0, -540}, {360, 88},
                   ui::Text("fd_invite_play"))
         ->AddClickWithSound([this] { BtnPlayWithFriendClicked(); });
@@ -92,7 +86,7 @@ void GUIRooms::OnEnable() {
 
 void GUIRooms::Shown() {
     GameUtil& util = GameUtil::GetInstance();
-    lblCoins->SetText(GameUtil::GetCoinsStr(GameUtil::GetCoinsFromSave(), false));
+    ShowSavedCoins(*lblCoins);
     lblTitle->SetText(ui::Text(util.isChineseChess ? "chinese_chess" : "hanvel_chess"));
     if (!initedRoomList && util.availableRoomGroupsHanvel) BuildItems();
     // Without zones the player is not logged in yet: ask for a login; the items come
@@ -143,16 +137,7 @@ void GUIRooms::Update(float) {
         BuildItems();
         FindChild("lblNoZones")->SetActive(false);
     }
-    platform::Application* app = App();
-    if (!app || !app->Input().BackKeyUp()) return;
-    auto* freeCoins = dynamic_cast<DialogBase*>(dialogFreeCoins.Get());
-    if (freeCoins && freeCoins->IsDisplaying()) return;
-    if (dialogLoading && dialogLoading->IsDisplaying()) {
-        dialogLoading->HideDialog(true);
-        return;
-    }
-    AudioUtil::GetInstance().PlayButtonClickSound();
-    app->Tasks().After(Life(), platform::kClickActionDelay, [this] { BtnBackClicked(); });
+    HandleHeaderBackKey(*this, dialogFreeCoins, dialogLoading, [this] { BtnBackClicked(); });
 }
 
 void GUIRooms::RoomButtonClicked(const RoomItemController& sender) {
@@ -241,10 +226,7 @@ void GUIRooms::BtnPlayWithFriendClicked() {
 }
 
 void GUIRooms::BtnFreeCoinsClicked() {
-    if (auto* dialog = dynamic_cast<DialogBase*>(dialogFreeCoins.Get()))
-        dialog->ShowDialog();
-    else if (toast)
-        toast->Display(ui::Text("coming_soon"));
+    OpenFreeCoins(dialogFreeCoins, toast);
 }
 
 }  // namespace shell

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "art/art.h"
 #include "platform/localization.h"
 #include "platform/utf8.h"
 
@@ -37,6 +38,12 @@ void SetFace(platform::Button& button, std::string sprite) {
     if (platform::Label* caption = dynamic_cast<platform::Label*>(button.FindChild("Label")))
         caption->color = CaptionInk(sprite);
     button.SetSprite(std::move(sprite));
+}
+
+platform::Label* AddPageTitle(platform::Node& page, std::string text, float width) {
+    constexpr float kHeight = 60;
+    const float y = platform::kCanvasHeight / 2 - art::kMenuFriezeDepth - kHeight / 2;
+    return AddLabel(page, "lblTitle", std::move(text), 40, {0, y}, {width, kHeight});
 }
 
 platform::Sprite* AddSprite(platform::Node& parent, std::string name, std::string sprite,

@@ -24,6 +24,9 @@ platform::Color CaptionInk(std::string_view sprite);
 void SetFace(platform::Button& button, std::string sprite);
 platform::Sprite* AddSprite(platform::Node& parent, std::string name, std::string sprite,
                             platform::Vec2 position, platform::Vec2 size);
+// The title of a full page on the menu background ("lblTitle"), just below its top fret
+// border, so that no accent of any language touches the border.
+platform::Label* AddPageTitle(platform::Node& page, std::string text, float width);
 // The dimming background of a dialog: a full-canvas sprite that takes taps (so nothing
 // below it reacts), inactive until a dialog shows it.
 platform::Button* AddDialogBackground(platform::Node& parent, std::string name, int depth);

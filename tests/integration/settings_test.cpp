@@ -140,6 +140,32 @@ TEST_F(SettingsTest, ThePrivacyPageShowsTheServersPolicyAndGoesBackToTheSettings
     EXPECT_EQ(dump["page"], "Settings");
 }
 
+TEST(SettingsPrivacyTest, APolicyTheServerCannotGiveIsSaidNotLoadedForEver) {
+    // The server's policy file is missing: its answer is an error.
+    TestServer server(
+        nlohmann::json{{"web", {{"privacyFile", "/nonexistent/privacy_{lang}.txt"}}}});
+    ASSERT_TRUE(server.Start());
+    const std::string dir = MakeTempDir("settings");
+    std::ofstream(dir + "/language") << "vi\n";
+    {
+        HeadlessClient client(
+            dir, "127.0.0.1:" + std::to_string(server.Port()),
+            std::vector<std::string>{"--web", "127.0.0.1:" + std::to_string(server.HttpPort())});
+        ASSERT_TRUE(client.WaitUntil("loggedIn", "true"));
+        client.Send("wait 2\ntap BtnSettings\nwait 1\ntap BtnTab3\nwait 0.5\ntap BtnPrivacyPolicy");
+        client.Send("wait 1\nwait-real 1\nwait 0.5");
+        nlohmann::json dump = *client.Dump();
+        EXPECT_EQ(dump["page"], "Privacy") << dump.dump();
+        std::string shown = dump["labels"].value("lblContent", "");
+        std::replace(shown.begin(), shown.end(), '\n', ' ');  // wrapped to the page
+        EXPECT_EQ(shown, "Chưa tải được chính sách riêng tư. Vui lòng thử lại sau.") << dump.dump();
+        client.Send("key back\nwait 1");
+        EXPECT_EQ((*client.Dump())["page"], "Settings") << "the page still goes back";
+        client.Send("quit");
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(SettingsTest, TheQuickOverlayChecksItsOwnWayAndSendsAChangedNickname) {
     auto client = OpenSettings();
     client->Send("tap BtnCancel\nwait 1\ntap BtnTmpSetting\nwait 1");
