@@ -88,10 +88,17 @@ TEST_P(OnlineBot, ALonePlayerPlaysAWholeMatchAgainstTheComputerAndNothingIsSettl
             20);
         if (d["online"]["ended"] == true) break;
         ASSERT_EQ(d["online"]["currentPlayerIndex"], me0) << "no turn came back: " << d;
-        // The computer's piece finishes sliding before the player looks and taps.
-        me.Send("wait-real 0.4");
-        d = me.Dump();
+        // The computer's piece finishes sliding before the player looks and taps: a wait in
+        // which no move comes in (under a heavy load the computer's move can land late).
+        for (int settle = 0; settle < 10; ++settle) {
+            const int seen = d["online"]["lastMessageId"].get<int>();
+            me.Send("wait-real 0.4");
+            d = me.Dump();
+            if (d["online"]["ended"] == true || d["online"]["lastMessageId"] == seen) break;
+        }
         if (d["online"]["ended"] == true) break;
+        ASSERT_EQ(d["online"]["currentPlayerIndex"], me0) << "the turn went away: " << d;
+        ASSERT_EQ(d["online"]["canAction"], true) << d;
         rules::MatchState state = PositionOf(d, c.chineseChess);
         state.currentPlayer = me0 == 0 ? rules::Side::Red : rules::Side::Black;
         std::optional<rules::Move> move = ChooseMove(state, rng);

@@ -8,12 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
+#include "match/board_geometry.h"
+#include "match/game_controller.h"
 #include "match/game_scene.h"
 #include "online/gui_lobby.h"
 #include "online/net_server_connection.h"
 #include "online/online_match_scene.h"
 #include "platform/application.h"
 #include "platform/save_file.h"
+#include "rules/move_rules.h"
 #include "rules/setup.h"
 #include "shell/audio_util.h"
 #include "shell/dialog_base.h"
@@ -208,6 +214,50 @@ TEST_F(OnlineControllerTest, OnlyTheNextIdIsAppliedAndARepeatedOneIsNotAppliedAg
     EXPECT_EQ(omc->currentPlayerIndex, 1);
     EXPECT_TRUE(gc->isMyTurn);
     EXPECT_TRUE(omc->isCountingDown);
+}
+
+TEST_F(OnlineControllerTest, ATapOnOwnPieceWhileTheOpponentsPieceSlidesOverItSelectsIt) {
+    Start();
+    // The opponent's capture that jumps one of my pieces: its piece slides over mine.
+    std::optional<std::pair<rules::Point, rules::Point>> jump;  // in my view
+    rules::Point screen{};
+    for (rules::ChessId id = 0; id < rules::kChessCount && !jump; ++id) {
+        const rules::Chess& c = gc->Board().GetChess(id);
+        if (c.owner != rules::Side::Red || c.isEaten) continue;
+        for (rules::Point to :
+             rules::MoveTargetsOf(gc->Board(), rules::Side::Red, id).destinations) {
+            if (to.x != c.grid.x || gc->Board().ChessIdAt(to) == rules::kNoChess) continue;
+            const int step = to.y > c.grid.y ? 1 : -1;
+            for (int y = c.grid.y + step; y != to.y; y += step)
+                if (gc->Board().ChessIdAt({to.x, y}) != rules::kNoChess) screen = {to.x, y};
+            jump = std::make_pair(c.grid, to);
+            break;
+        }
+    }
+    ASSERT_TRUE(jump) << "a cannon's capture at the start";
+    const rules::ChessId mine = gc->Board().ChessIdAt(screen);
+    ASSERT_NE(mine, rules::kNoChess);
+    ASSERT_EQ(gc->Board().GetChess(mine).owner, rules::Side::Black) << "the jumped piece is mine";
+    const rules::ChessId flying = gc->Board().ChessIdAt(jump->first);
+    omc->HandleMoveChess(Move(jump->first.Mirrored(), jump->second.Mirrored(), 1));
+    ASSERT_TRUE(gc->isMyTurn);
+    ASSERT_TRUE(omc->CanAction());
+    // Frames until the opponent's piece covers mine, half way through its slide.
+    const platform::Vec3 over = match::GameController::GridPosition(screen);
+    int frames = 0;
+    for (; frames < 30; ++frames) {
+        const platform::Vec3 at = gc->ChessNode(flying)->position;
+        if (std::fabs(at.x - over.x) < 10 && std::fabs(at.y - over.y) < 10) break;
+        app.Advance(1.0 / 60);
+    }
+    ASSERT_LT(frames, 30) << "the sliding piece passes over the jumped one";
+    app.Input().Tap(match::GridCanvasPoint(screen));
+    EXPECT_EQ(gc->currentChess, mine) << "the tap went to the piece in flight";
+    // The other taps of the board keep their meaning: the flying piece's own point is its
+    // point, and an empty point under it is that point.
+    app.Advance(1);
+    app.Input().Tap(match::GridCanvasPoint(jump->second));
+    EXPECT_EQ(gc->currentChess, mine) << "a tap on the opponent's piece selects nothing new";
 }
 
 TEST_F(OnlineControllerTest, TheServersForcedEndOnMyTurnIsALossOnTime) {
