@@ -16,6 +16,7 @@
 #include "match/game_scene.h"
 #include "online/gui_lobby.h"
 #include "online/net_server_connection.h"
+#include "online/online_match_fixture.h"
 #include "online/online_match_scene.h"
 #include "platform/application.h"
 #include "platform/save_file.h"
@@ -87,62 +88,11 @@ TEST(TurnClock, TheServersTimeCorrectsALateStart) {
             << c.local << " " << c.server;
 }
 
-class OnlineControllerTest : public ::testing::Test {
+class OnlineControllerTest : public test::OnlineMatchFixture {
 protected:
     void SetUp() override {
-        shell::PrefsUtil::Bind(&store);
-        shell::GameUtil::ResetInstance();
-        shell::AudioUtil::ResetInstance();
-        shell::DialogUtil::ResetInstance();
-        shell::AudioUtil::BindDevice(&app.Audio());
-        shell::GameUtil& util = shell::GameUtil::GetInstance();
-        util.BindApplication(&app);
-        util.isOnline = true;
-        util.isChineseChess = false;
-        util.myId = "200";
-        util.SeedRandom(3);
-        util.currentRoomGroup = shell::RoomGroup("1#NR1#初級場#初级场#100#50#N#T#N", false);
-        wire::Object ig;
-        ig.PutUtfStringArray(SC::PLAYER_ID, {"100", "200"})
-            .PutUtfStringArray(SC::PLAYER_NICKNAME, {"first", "me"})
-            .PutUtfStringArray(SC::PLAYER_PHOTO_ID, {"avatar_red", "avatar_red"})
-            .PutUtfStringArray(SC::PLAYER_GENDER, {"N", "N"})
-            .PutIntArray(SC::VERSION, {1, 1})
-            .PutIntArray("gre100", {3, 1, 2})
-            .PutLong("con100", 777);
-        util.initGameData = ig;
-        // A client that never connects: whatever the controller sends is dropped.
-        util.serverConnection = std::make_shared<NetServerConnection>(platform::NetSettings{});
-        app.Scenes().Register("MainMenu", [](platform::Node&) {});
-        app.Scenes().Register("Game", [](platform::Node& root) {
-            match::BuildGameScene(root);
-            AddOnlineMatchNodes(root);
-        });
-        app.Scenes().LoadNow("Game");
-        app.Advance(0.05);
-        omc = FindOnlineMatchController(app.World());
-        ASSERT_NE(omc, nullptr);
-        gc = omc->gameController;
-    }
-    void TearDown() override {
-        shell::GameUtil::GetInstance().BindApplication(nullptr);
-        shell::AudioUtil::BindDevice(nullptr);
-        shell::GameUtil::ResetInstance();
-        shell::AudioUtil::ResetInstance();
-        shell::DialogUtil::ResetInstance();
-        shell::PrefsUtil::Bind(nullptr);
-    }
-    // The first mover's layout arrives, then "sg" with the first mover to move.
-    void Start() {
-        rules::Board board;
-        rules::SeededIntSource random(5);
-        layout = rules::InitBoard(board, random);
-        wire::Object bi;
-        bi.PutIntArray(SC::CHESS_LIST, std::vector<std::int32_t>(layout.begin(), layout.end()));
-        omc->HandleBoardInited(bi);
-        omc->HandleStartGame(wire::Object().PutInt(SC::PLAYER_INDEX, 0).PutInt(SC::TIME_PASSED, 0));
-        app.Advance(2.6);  // the start banner
-        ASSERT_TRUE(gc->isPlaying);
+        OpenMatch("1#NR1#初級場#初级场#100#50#N#T#N",
+                  wire::Object().PutIntArray("gre100", {3, 1, 2}).PutLong("con100", 777));
     }
     // A move of the first mover in its own view, relayed with id mi.
     wire::Object Move(rules::Point from, rules::Point to, int mi) {
@@ -163,14 +113,6 @@ protected:
         }
         return {};
     }
-
-    testing_support::TempDir dataDir;
-    platform::SaveStore store{dataDir.Path()};
-    platform::VirtualClock clock;
-    platform::Application app{clock};
-    OnlineMatchController* omc = nullptr;
-    match::GameController* gc = nullptr;
-    rules::StartOrder layout{};
 };
 
 TEST_F(OnlineControllerTest, TheSecondMoverTakesIndexOneAndPlacesTheBoardMirroredAndDimmed) {
