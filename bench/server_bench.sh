@@ -12,6 +12,7 @@ loadgen_cpus="${LOADGEN_CPUS:-2-5}"
 what="${1:-all}"
 work="$(mktemp -d /tmp/hanvel-bench-XXXXXX)"
 server_pid=""
+priority="${BENCH_PRIORITY_CMD:-}"
 
 stop_server() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
@@ -22,7 +23,7 @@ trap 'stop_server; rm -rf "$work"' EXIT
 # start_server THREADS: a fresh database each time, port read from its first line.
 start_server() {
   rm -f "$work"/db*
-  taskset -c "$server_cpus" "$bin/hanvel-server" --port 0 --http-port 0 --db "$work/db" --threads "$1" \
+  $priority taskset -c "$server_cpus" "$bin/hanvel-server" --port 0 --http-port 0 --db "$work/db" --threads "$1" \
     --config "$here/server-bench.json" --log-level warn >"$work/out" 2>"$work/err" &
   server_pid=$!
   for _ in $(seq 100); do grep -q listening "$work/out" 2>/dev/null && break; sleep 0.05; done
@@ -47,7 +48,7 @@ print(json.dumps(r))" "$1" "$cpu0" "$(server_cpu)"
 
 rss_kib() { awk '/VmRSS/ {print $2}' "/proc/$server_pid/status"; }
 
-loadgen() { timeout 200 taskset -c "$loadgen_cpus" "$bin/hanvel-loadgen" --port "$port" "$@"; }
+loadgen() { timeout 200 $priority taskset -c "$loadgen_cpus" "$bin/hanvel-loadgen" --port "$port" "$@"; }
 
 if [[ $what == idle || $what == all ]]; then
   start_server 1
@@ -127,14 +128,20 @@ if [[ $what == held || $what == all ]]; then
     [ "$(ls /proc/$server_pid/fd | wc -l)" -ge "$(( ${HELD:-5000} * 2 ))" ] && break
     sleep 0.5
   done
-  sleep 15
+  # The server's CPU over 10 s of the measured part, once every match has started.
+  sleep 8
+  cpu_held0=$(server_cpu)
+  sleep 10
   during=$(rss_kib)
+  cpu_held1=$(server_cpu)
   wait $lg || true
-  python3 - "$work/held.json" "$before" "$during" <<'PY'
+  python3 - "$work/held.json" "$before" "$during" "$cpu_held0" "$cpu_held1" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1])); before, during = int(sys.argv[2]), int(sys.argv[3])
 r["scenario"] = "held matches, 1 move/s each, server on 2 cores"
 r["server_rss_kib_before"], r["server_rss_kib_held"] = before, during
+# Cores the server kept busy while the matches were held (1.0 = one core).
+r["server_cpu_share_held"] = round((float(sys.argv[5]) - float(sys.argv[4])) / 10, 3)
 m = r.get("matches_playing_at_end", 0)
 r["server_bytes_per_match"] = round((during - before) * 1024 / m) if m else None
 print(json.dumps(r))

@@ -1,6 +1,7 @@
 #include "server/server.h"
 
 #include <malloc.h>
+#include <pthread.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -110,7 +111,13 @@ bool Server::Start(std::string& error) {
     Accept();
     Tick();
     PollAdmin();
-    for (auto& io : ios_) threads_.emplace_back([ctx = io.get()] { ctx->run(); });
+    for (size_t i = 0; i < ios_.size(); ++i)
+        threads_.emplace_back([ctx = ios_[i].get(), i] {
+            // Named for perf and top: "loop-0", "loop-1", ...
+            pthread_setname_np(pthread_self(), ("loop-" + std::to_string(i)).c_str());
+            Session::MarkLoopThread(*ctx);
+            ctx->run();
+        });
     return true;
 }
 

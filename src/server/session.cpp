@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "asio/bind_executor.hpp"
+#include "asio/io_context.hpp"
 #include "asio/post.hpp"
 #include "asio/ssl/stream.hpp"
 #include "asio/write.hpp"
@@ -32,7 +33,19 @@ Session::Session(uint64_t id, asio::any_io_executor executor, std::string remote
     lastActivityMs = openedAtMs = NowMs();
 }
 
-// Connections with output queued on one thread, flushed by one posted handler.
+namespace {
+// The event loop the calling thread runs, if it runs one.
+thread_local asio::io_context* tLoop = nullptr;
+}  // namespace
+
+void Session::MarkLoopThread(asio::io_context& loop) {
+    tLoop = &loop;
+}
+
+// Connections with output queued on one thread, flushed by one posted handler. The
+// handler runs on the queuing thread's own loop: a room that sends to a player whose
+// connection lives on the other loop wakes no other thread for it (the send itself is
+// safe from any thread, under the connection's output lock).
 struct FlushList {
     std::mutex mutex;
     std::vector<std::shared_ptr<Session>> sessions;
@@ -40,7 +53,7 @@ struct FlushList {
 
     static void Add(std::shared_ptr<Session> s) {
         thread_local auto list = std::make_shared<FlushList>();
-        asio::any_io_executor executor = s->executor_;
+        asio::any_io_executor executor = tLoop ? tLoop->get_executor() : s->executor_;
         bool post = false;
         {
             std::lock_guard lock(list->mutex);
@@ -150,8 +163,7 @@ void Session::Close(const std::string& reason, bool tellPeer) {
         if (self->finished_) return;
         if (self->closeReason_.empty()) {
             self->closeReason_ = reason;
-            spdlog::info("session {} ({}): closing: {}", self->id_, self->remote_,
-                         LogText(reason));
+            spdlog::info("session {} ({}): closing: {}", self->id_, self->remote_, LogText(reason));
         }
         std::string frame;
         if (tellPeer)

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "asio/any_io_executor.hpp"
+#include "asio/io_context.hpp"
 #include "asio/ip/tcp.hpp"
 #include "asio/ssl/context.hpp"
 #include "asio/strand.hpp"
@@ -70,6 +71,12 @@ public:
     uint64_t Id() const { return id_; }
     const std::string& Remote() const { return remote_; }
     asio::strand<asio::any_io_executor>& Strand() { return strand_; }
+    // The event loop this connection's socket and strand run on.
+    const asio::any_io_executor& Executor() const { return executor_; }
+
+    // Called by each event-loop thread before it runs its loop: output queued from that
+    // thread is flushed there (see FlushList).
+    static void MarkLoopThread(asio::io_context& loop);
 
     // Set and read on the strand only.
     std::shared_ptr<User> user;
@@ -95,8 +102,8 @@ protected:
     virtual void ReadMore() = 0;  // waits for the socket again (on the strand)
     void AccountInput();          // brings the budget up to date with the parser's memory
     void Finish(CloseKind kind);  // on the strand, once
-    void WriteMore();                             // on the strand
-    void Flush();                                 // from the flush list, any thread
+    void WriteMore();             // on the strand
+    void Flush();                 // from the flush list, any thread
     friend struct FlushList;
     // Sends what the socket takes now without blocking, with outMutex_ held;
     // returns the bytes taken (0 when it would block, on errors, or for TLS).
@@ -117,7 +124,7 @@ protected:
     std::string pending_;   // frames not yet handed to the socket
     bool writing_ = false;  // a flush or the write loop owns the output
     bool closeAfterFlush_ = false;
-    bool overflowed_ = false;  // under outMutex_
+    bool overflowed_ = false;     // under outMutex_
     std::string writing_buffer_;  // the bytes of the write in flight (strand only)
 
     bool finished_ = false;  // strand only

@@ -1,5 +1,6 @@
 #include "server/settlement_writer.h"
 
+#include <pthread.h>
 #include <spdlog/spdlog.h>
 
 #include <vector>
@@ -49,6 +50,7 @@ void SettlementWriter::Stop() {
 }
 
 void SettlementWriter::Run() {
+    pthread_setname_np(pthread_self(), "settlement");
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

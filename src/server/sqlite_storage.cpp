@@ -54,21 +54,36 @@ CREATE TABLE IF NOT EXISTS admin_commands (
 }  // namespace
 
 std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std::string& error) {
-    sqlite3* db = OpenDatabase(path, "database ", [](sqlite3* d, std::string& why) {
-        return Exec(d, "PRAGMA foreign_keys=ON;", why) && Exec(d, kSchema, why);
-    }, error);
+    sqlite3* db = OpenDatabase(
+        path, "database ",
+        [](sqlite3* d, std::string& why) {
+            return Exec(d, "PRAGMA foreign_keys=ON;", why) && Exec(d, kSchema, why);
+        },
+        error);
     if (!db) return nullptr;
-    return std::unique_ptr<SqliteStorage>(new SqliteStorage(db));
+    // WAL lets this one read while another connection writes; it takes no write lock.
+    sqlite3* reader = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        error = "cannot open database " + path +
+                " for reading: " + (reader ? sqlite3_errmsg(reader) : "out of memory");
+        sqlite3_close(reader);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(reader, 5000);
+    return std::unique_ptr<SqliteStorage>(new SqliteStorage(db, reader));
 }
 
 SqliteStorage::~SqliteStorage() {
+    sqlite3_close(reader_);
     sqlite3_close(db_);
 }
 
 std::optional<Account> SqliteStorage::FindAccount(const std::string& playerId) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(readMutex_);
     Statement s(
-        db_,
+        reader_,
         "SELECT id, player_id, secret_hash, nickname, gender, photo_id, coins, wins, draws, "
         "losses, banned, bankrupt_date, bankrupt_times, sign_in_cards, treasure_time, "
         "language, device_platform, device_id FROM accounts WHERE player_id = ?1");
@@ -132,11 +147,10 @@ bool SqliteStorage::SetBanned(const std::string& playerId, bool banned) {
 
 std::optional<int64_t> SqliteStorage::AddCoins(const std::string& playerId, int64_t amount) {
     std::lock_guard lock(mutex_);
-    Statement s(
-        db_,
-        // Refuse a sum past the largest integer: SQLite would store it as a real.
-        "UPDATE accounts SET coins = MAX(0, coins + ?1) WHERE player_id = ?2 "
-        "AND (?1 <= 0 OR coins <= 9223372036854775807 - ?1) RETURNING coins");
+    Statement s(db_,
+                // Refuse a sum past the largest integer: SQLite would store it as a real.
+                "UPDATE accounts SET coins = MAX(0, coins + ?1) WHERE player_id = ?2 "
+                "AND (?1 <= 0 OR coins <= 9223372036854775807 - ?1) RETURNING coins");
     s.Bind(1, amount).Bind(2, playerId);
     if (s.Step() != SQLITE_ROW) return std::nullopt;
     int64_t coins = s.Int(0);
@@ -145,8 +159,8 @@ std::optional<int64_t> SqliteStorage::AddCoins(const std::string& playerId, int6
 }
 
 std::optional<int64_t> SqliteStorage::GetCoins(const std::string& playerId) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT coins FROM accounts WHERE player_id = ?1");
+    std::lock_guard lock(readMutex_);
+    Statement s(reader_, "SELECT coins FROM accounts WHERE player_id = ?1");
     s.Bind(1, playerId);
     if (s.Step() != SQLITE_ROW) return std::nullopt;
     return s.Int(0);
@@ -162,8 +176,8 @@ void SqliteStorage::RecordLogin(const std::string& playerId, const std::string& 
 }
 
 std::optional<std::string> SqliteStorage::GetSetting(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT value FROM settings WHERE key = ?1");
+    std::lock_guard lock(readMutex_);
+    Statement s(reader_, "SELECT value FROM settings WHERE key = ?1");
     s.Bind(1, key);
     if (s.Step() != SQLITE_ROW) return std::nullopt;
     return s.Text(0);
@@ -186,8 +200,14 @@ bool SqliteStorage::EnqueueAdminCommand(const std::string& command, const std::s
 }
 
 std::vector<AdminCommand> SqliteStorage::TakeAdminCommands() {
-    std::lock_guard lock(mutex_);
     std::vector<AdminCommand> out;
+    {
+        // Polled every second: most polls find nothing, and need no write lock for that.
+        std::lock_guard lock(readMutex_);
+        Statement any(reader_, "SELECT EXISTS (SELECT 1 FROM admin_commands)");
+        if (any.Step() != SQLITE_ROW || any.Int(0) == 0) return out;
+    }
+    std::lock_guard lock(mutex_);
     Statement s(db_, "DELETE FROM admin_commands RETURNING id, command, argument");
     while (s.Step() == SQLITE_ROW) out.push_back({s.Int(0), s.Text(1), s.Text(2)});
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.id < b.id; });

@@ -1,5 +1,8 @@
 #pragma once
 // Storage in one SQLite file (WAL journal), created with its tables on first open.
+// Writes go through one connection; reads through a read-only one of their own, so a
+// room reading a player's coins on its event loop never queues behind a write that is
+// waiting for the file's write lock (the settlement writer may hold it for a batch).
 
 #include <memory>
 #include <mutex>
@@ -29,10 +32,12 @@ public:
     std::vector<AdminCommand> TakeAdminCommands() override;
 
 private:
-    explicit SqliteStorage(sqlite3* db) : db_(db) {}
+    SqliteStorage(sqlite3* db, sqlite3* reader) : db_(db), reader_(reader) {}
 
-    std::mutex mutex_;
+    std::mutex mutex_;  // the write connection
     sqlite3* db_;
+    std::mutex readMutex_;
+    sqlite3* reader_;
 };
 
 // Player ids are decimal numbers from this one up, one per account row: 8 digits, the

@@ -30,7 +30,8 @@ using SessionPtr = std::shared_ptr<Session>;
 
 class Zone {
 public:
-    // executor runs the zone's strand; roomExecutor picks the loop of each new room.
+    // executor runs the zone's strand; a new room runs on its creator's loop, or on the
+    // one roomExecutor picks when the creator has no connection.
     Zone(asio::any_io_executor executor, std::function<asio::any_io_executor()> roomExecutor,
          asio::thread_pool& hashPool, Services& services, const ExtensionRegistry& extensions,
          std::unique_ptr<ZoneExtension> zoneExtension);

@@ -169,7 +169,12 @@ void Zone::CreateRoom(const UserPtr& user, RoomSettings rs) {
             return fail(room_error::UnknownExtension,
                         "no room extension \"" + rs.extensionId + "\"");
     }
-    auto room = std::make_shared<Room>(nextRoomId_++, std::move(rs), roomExecutor_(),
+    // The room runs on its creator's event loop, so the creator's requests and the frames
+    // the room sends back stay on one thread; a creator without a connection (resuming)
+    // gets the next loop in turn.
+    auto session = user->GetSession();
+    auto room = std::make_shared<Room>(nextRoomId_++, std::move(rs),
+                                       session ? session->Executor() : roomExecutor_(),
                                        std::move(ext), services_);
     rooms_[room->id] = room;
     roomIdsByName_[room->settings.name] = room->id;

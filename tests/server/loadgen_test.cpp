@@ -91,6 +91,14 @@ TEST(LoadgenTest, MatchesOfBothVariantsPassTheServersChecks) {
         EXPECT_GT(r["moves_per_second"].get<double>(), 0);
         EXPECT_GT(r["move_rtt_samples"].get<int>(), 0);
         EXPECT_GT(r["move_rtt_ms"]["p99"].get<double>(), 0);
+        // The timeline holds every sample once, second by second.
+        int64_t inSeconds = 0;
+        for (const auto& second : r["move_rtt_by_second"]) {
+            inSeconds += second["samples"].get<int64_t>();
+            EXPECT_LE(second["p50"].get<double>(), second["p99"].get<double>());
+            EXPECT_LE(second["p99"].get<double>(), second["max"].get<double>());
+        }
+        EXPECT_EQ(inSeconds, r["move_rtt_samples"].get<int64_t>());
     }
     const std::string log = server.Log();
     EXPECT_EQ(log.find("refused"), std::string::npos) << log.substr(0, 4000);

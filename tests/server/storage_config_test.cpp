@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "server/admin.h"
 #include "server/config.h"
@@ -183,6 +187,45 @@ TEST_F(StorageTest, CoinsNeverGoBelowZeroAndAdminCommandsQueueInOrder) {
     EXPECT_EQ(commands[0].command, "kick");
     EXPECT_EQ(commands[1].argument, "hello");
     EXPECT_TRUE(storage->TakeAdminCommands().empty());
+}
+
+// A room reads balances and accounts on its event loop. Another connection holding the
+// file's write lock (the settlement writer in the middle of a batch) makes a write of this
+// store wait; the reads, and an admin poll that finds nothing, must not wait behind it.
+TEST_F(StorageTest, ReadsDoNotQueueBehindAWriteWaitingForTheFile) {
+    auto a = NewAccount();
+    std::string out;
+    EXPECT_EQ(server::RunAdmin(*storage, {"moderator-message", "before"}, out), 0) << out;
+    ASSERT_EQ(storage->TakeAdminCommands().size(), 1u);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/h.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    std::atomic<bool> writeDone{false};
+    std::optional<int64_t> written;
+    std::thread writer([&] {
+        written = storage->AddCoins(a.playerId, 5);  // waits for the other's write lock
+        writeDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the write is waiting now
+    EXPECT_EQ(storage->GetCoins(a.playerId), 1000);
+    auto found = storage->FindAccount(a.playerId);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->coins, 1000);
+    EXPECT_FALSE(storage->GetSetting("maintenance"));
+    EXPECT_TRUE(storage->TakeAdminCommands().empty());
+    EXPECT_FALSE(writeDone) << "a read waited for the write";
+
+    // The lock goes: the waiting write lands once, and the reads see it.
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    writer.join();
+    sqlite3_close(other);
+    EXPECT_EQ(written, 1005);
+    EXPECT_EQ(storage->GetCoins(a.playerId), 1005);
+    EXPECT_EQ(server::RunAdmin(*storage, {"moderator-message", "after"}, out), 0) << out;
+    auto commands = storage->TakeAdminCommands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].argument, "after");
 }
 
 TEST(StorageFileTest, ACorruptDatabaseIsRefusedAndLeftAlone) {

@@ -26,12 +26,12 @@
 #include <thread>
 #include <vector>
 
-#include "asio/connect.hpp"
 #include "asio/io_context.hpp"
 #include "asio/ip/tcp.hpp"
 #include "asio/post.hpp"
 #include "asio/steady_timer.hpp"
-#include "asio/write.hpp"
+#include "tools/loadgen/frame_link.h"
+#include "tools/loadgen/latency.h"
 #include "tools/loadgen/matches.h"
 #include "wire/codec.h"
 
@@ -41,11 +41,8 @@ namespace k = wire::key;
 using wire::MessageKind;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
-
-int64_t NowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
-        .count();
-}
+using loadgen::NowUs;
+using loadgen::Percentile;
 
 struct Options {
     std::string host = "127.0.0.1";
@@ -76,12 +73,8 @@ class Worker;
 struct Client {
     int index = 0;
     Worker* worker = nullptr;
-    std::unique_ptr<tcp::socket> socket;
-    wire::FrameParser parser;
-    char buf[4096];
-    std::string pending, writing;
-    bool writeInFlight = false;
-    bool loggedIn = false, inRoom = false, ready = false, closed = false;
+    loadgen::FrameLink link;
+    bool loggedIn = false, inRoom = false, ready = false;
     int32_t roomId = -1;
     int32_t partnerRoomId = -1;  // the room to join once logged in
     int32_t nextMi = 1;
@@ -106,27 +99,25 @@ public:
     const Options& opt;
 
     void Start(Client* c) {
-        c->socket = std::make_unique<tcp::socket>(io);
         if (stats.firstConnectUs == 0) stats.firstConnectUs = NowUs();
-        asio::async_connect(
-            *c->socket, endpoints_, [this, c](asio::error_code ec, const tcp::endpoint&) {
-                if (ec) return Fail(c, "connect: " + ec.message());
-                stats.connected++;
-                asio::error_code ignored;
-                c->socket->set_option(tcp::no_delay(true), ignored);
-                Read(c);
-                wire::Object params;
-                char secret[48];
-                std::snprintf(secret, sizeof secret, "loadgen-%s-%06d-secret", opt.run.c_str(),
-                              c->index);
-                params.PutUtfString("pwd", secret).PutInt("vi", 1).PutUtfString("rd", "L");
-                Send(c, MessageKind::Login,
-                     wire::Object()
-                         .PutUtfString(k::UserName, "guest")
-                         .PutUtfString(k::Password, "1")
-                         .PutUtfString(k::Zone, "Hanvel")
-                         .PutObject(k::Params, params));
-            });
+        c->link.onMessage = [this, c](const wire::Message& m) { Handle(c, m); };
+        c->link.onFail = [this, c](loadgen::FrameLink::Failure f, const std::string& why) {
+            if (f != loadgen::FrameLink::Failure::Read || !gStopSending) Fail(c, why);
+        };
+        c->link.Connect(io, endpoints_, [this, c] {
+            stats.connected++;
+            wire::Object params;
+            char secret[48];
+            std::snprintf(secret, sizeof secret, "loadgen-%s-%06d-secret", opt.run.c_str(),
+                          c->index);
+            params.PutUtfString("pwd", secret).PutInt("vi", 1).PutUtfString("rd", "L");
+            Send(c, MessageKind::Login,
+                 wire::Object()
+                     .PutUtfString(k::UserName, "guest")
+                     .PutUtfString(k::Password, "1")
+                     .PutUtfString(k::Zone, "Hanvel")
+                     .PutObject(k::Params, params));
+        });
     }
 
     void StartTicking() {
@@ -143,62 +134,20 @@ public:
         asio::post(io, [this] {
             stopped_ = true;  // a tick already queued must not arm the timer again
             timer_.cancel();
-            for (Client* c : clients) {
-                asio::error_code ec;
-                if (c->socket) c->socket->close(ec);
-            }
+            for (Client* c : clients) c->link.Close();
         });
     }
 
 private:
     void Fail(Client* c, const std::string& why) {
-        if (c->closed) return;
-        c->closed = true;
+        if (c->link.closed) return;
+        c->link.closed = true;
         stats.errors++;
         if (stats.errors <= 5)
             std::fprintf(stderr, "loadgen: client %d: %s\n", c->index, why.c_str());
     }
 
-    void Send(Client* c, MessageKind kind, const wire::Object& body) {
-        if (c->closed) return;
-        wire::EncodeFrame(kind, body, c->pending);
-        if (!c->writeInFlight) Write(c);
-    }
-
-    void Write(Client* c) {
-        if (c->pending.empty() || c->closed) {
-            c->writeInFlight = false;
-            return;
-        }
-        c->writeInFlight = true;
-        c->writing.clear();
-        c->writing.swap(c->pending);
-        asio::async_write(*c->socket, asio::buffer(c->writing),
-                          [this, c](asio::error_code ec, size_t) {
-                              if (ec) return Fail(c, "write: " + ec.message());
-                              Write(c);
-                          });
-    }
-
-    void Read(Client* c) {
-        c->socket->async_read_some(asio::buffer(c->buf), [this, c](asio::error_code ec, size_t n) {
-            if (ec) {
-                if (!gStopSending) Fail(c, "read: " + ec.message());
-                return;
-            }
-            c->parser.Feed(c->buf, n);
-            wire::Message m;
-            for (;;) {
-                auto st = c->parser.Next(m);
-                if (st == wire::FrameParser::Status::NeedMore) break;
-                if (st == wire::FrameParser::Status::Error)
-                    return Fail(c, "bad frame: " + c->parser.Error());
-                Handle(c, m);
-                m = wire::Message{};
-            }
-            Read(c);
-        });
-    }
+    void Send(Client* c, MessageKind kind, const wire::Object& body) { c->link.Send(kind, body); }
 
     void Handle(Client* c, const wire::Message& m) {
         switch (m.kind) {
@@ -315,7 +264,7 @@ public:
 
 private:
     void SendMove(Client* c) {
-        if (c->closed || !c->ready) return;
+        if (c->link.closed || !c->ready) return;
         int32_t mi = c->nextMi++;
         int64_t& slot = c->sentAt[static_cast<size_t>(mi) % c->sentAt.size()];
         if (slot != 0) c->inFlight--;  // an old move never acknowledged: forget it
@@ -338,7 +287,7 @@ private:
         double perClient = opt.rate / std::max(1, opt.clients);
         int64_t interval = static_cast<int64_t>(1e6 / perClient);
         for (Client* c : clients) {
-            if (!c->ready || c->closed) continue;
+            if (!c->ready || c->link.closed) continue;
             while (c->nextSendUs <= now) {
                 SendMove(c);
                 c->nextSendUs += interval;
@@ -350,12 +299,6 @@ private:
     asio::steady_timer timer_;
     bool stopped_ = false;
 };
-
-double Percentile(const std::vector<uint32_t>& sorted, double p) {
-    if (sorted.empty()) return 0;
-    size_t i = static_cast<size_t>(p * (sorted.size() - 1));
-    return sorted[i] / 1000.0;
-}
 
 double CpuSeconds() {
     rusage u{};
@@ -506,7 +449,7 @@ int main(int argc, char** argv) {
             auto f = p.get_future();
             asio::post(w->io, [&w, &p] {
                 int64_t n = 0;
-                for (Client* c : w->clients) n += c->loggedIn && !c->closed;
+                for (Client* c : w->clients) n += c->loggedIn && !c->link.closed;
                 p.set_value(n);
             });
             held += f.get();

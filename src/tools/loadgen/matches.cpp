@@ -15,14 +15,14 @@
 #include <sstream>
 #include <thread>
 
-#include "asio/connect.hpp"
 #include "asio/io_context.hpp"
 #include "asio/post.hpp"
 #include "asio/steady_timer.hpp"
-#include "asio/write.hpp"
 #include "rules/match_state.h"
 #include "rules/move_rules.h"
 #include "rules/setup.h"
+#include "tools/loadgen/frame_link.h"
+#include "tools/loadgen/latency.h"
 #include "wire/codec.h"
 #include "wire/server_constants.h"
 
@@ -35,12 +35,8 @@ using wire::MessageKind;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-int64_t NowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
 std::atomic<bool> gMeasuring{false};
+std::atomic<int64_t> gMeasureStartUs{0};
 std::atomic<bool> gStop{false};
 
 // How a match of --end-mix ends when the player's own plan comes first: on a move of the
@@ -65,7 +61,8 @@ struct Counters {
     std::atomic<int64_t> connected{0}, loggedIn{0}, started{0}, completed{0}, completedMeasured{0};
     std::array<std::atomic<int64_t>, size_t(Ending::kCount)> endedBy{};
     std::atomic<int64_t> validated{0}, validatedMeasured{0}, timeouts{0}, errors{0};
-    std::vector<uint32_t> rttUs;  // worker thread only
+    std::vector<uint32_t> rttUs;      // worker thread only
+    std::vector<uint32_t> rttSecond;  // beside each sample: the second of the run it came in
 };
 
 class Worker;
@@ -77,12 +74,8 @@ struct Player {
     Worker* worker = nullptr;
     std::string zone;
     rules::Variant variant = rules::Variant::Hanvel;
-    std::unique_ptr<tcp::socket> socket;
+    FrameLink link;
     std::unique_ptr<asio::steady_timer> timer;
-    wire::FrameParser parser;
-    char buf[8192];
-    std::string pending, writing;
-    bool writeInFlight = false, closed = false;
 
     int32_t userId = -1;
     std::string name;
@@ -115,36 +108,31 @@ public:
     const MatchOptions& opt;
 
     void Start(Player* p) {
-        p->socket = std::make_unique<tcp::socket>(io);
         p->timer = std::make_unique<asio::steady_timer>(io);
-        asio::async_connect(*p->socket, endpoints_,
-                            [this, p](asio::error_code ec, const tcp::endpoint&) {
-                                if (ec) return Fail(p, "connect: " + ec.message());
-                                stats.connected++;
-                                asio::error_code ignored;
-                                p->socket->set_option(tcp::no_delay(true), ignored);
-                                Read(p);
-                                char secret[64];
-                                std::snprintf(secret, sizeof secret, "loadgen-m-%s-%06d-secret",
-                                              opt.run.c_str(), p->index);
-                                Send(p, MessageKind::Login,
-                                     wire::Object()
-                                         .PutUtfString(k::UserName, "guest")
-                                         .PutUtfString(k::Password, "1")
-                                         .PutUtfString(k::Zone, std::string(wire::kZoneName))
-                                         .PutObject(k::Params, wire::Object()
-                                                                   .PutUtfString("pwd", secret)
-                                                                   .PutInt("vi", 1)
-                                                                   .PutUtfString("rd", "L")));
-                            });
+        p->link.onMessage = [this, p](const wire::Message& m) { Handle(p, m); };
+        p->link.onFail = [this, p](FrameLink::Failure, const std::string& why) { Fail(p, why); };
+        p->link.Connect(io, endpoints_, [this, p] {
+            stats.connected++;
+            char secret[64];
+            std::snprintf(secret, sizeof secret, "loadgen-m-%s-%06d-secret", opt.run.c_str(),
+                          p->index);
+            Send(p, MessageKind::Login,
+                 wire::Object()
+                     .PutUtfString(k::UserName, "guest")
+                     .PutUtfString(k::Password, "1")
+                     .PutUtfString(k::Zone, std::string(wire::kZoneName))
+                     .PutObject(k::Params, wire::Object()
+                                               .PutUtfString("pwd", secret)
+                                               .PutInt("vi", 1)
+                                               .PutUtfString("rd", "L")));
+        });
     }
 
     void Stop() {
         asio::post(io, [this] {
             for (Player* p : players) {
-                asio::error_code ec;
                 if (p->timer) p->timer->cancel();
-                if (p->socket) p->socket->close(ec);
+                p->link.Close();
             }
         });
     }
@@ -163,18 +151,14 @@ public:
 
 private:
     void Fail(Player* p, const std::string& why) {
-        if (p->closed || gStop) return;  // sockets closed at the end are not failures
-        p->closed = true;
+        if (p->link.closed || gStop) return;  // sockets closed at the end are not failures
+        p->link.closed = true;
         stats.errors++;
         if (stats.errors <= 5)
             std::fprintf(stderr, "loadgen: player %d: %s\n", p->index, why.c_str());
     }
 
-    void Send(Player* p, MessageKind kind, const wire::Object& body) {
-        if (p->closed) return;
-        wire::EncodeFrame(kind, body, p->pending);
-        if (!p->writeInFlight) Write(p);
-    }
+    void Send(Player* p, MessageKind kind, const wire::Object& body) { p->link.Send(kind, body); }
 
     void Ext(Player* p, const std::string& cmd, const wire::Object& params) {
         Send(p, MessageKind::ExtensionRequest,
@@ -182,40 +166,6 @@ private:
                  .PutUtfString(k::Command, cmd)
                  .PutObject(k::Params, params)
                  .PutInt(k::RoomId, p->room));
-    }
-
-    void Write(Player* p) {
-        if (p->pending.empty() || p->closed) {
-            p->writeInFlight = false;
-            return;
-        }
-        p->writeInFlight = true;
-        p->writing.clear();
-        p->writing.swap(p->pending);
-        asio::async_write(*p->socket, asio::buffer(p->writing),
-                          [this, p](asio::error_code ec, size_t) {
-                              if (ec) return Fail(p, "write: " + ec.message());
-                              Write(p);
-                          });
-    }
-
-    void Read(Player* p) {
-        p->socket->async_read_some(asio::buffer(p->buf), [this, p](asio::error_code ec, size_t n) {
-            if (ec) {
-                if (!gStop) Fail(p, "read: " + ec.message());
-                return;
-            }
-            p->parser.Feed(p->buf, n);
-            for (;;) {
-                wire::Message m;
-                auto st = p->parser.Next(m);
-                if (st == wire::FrameParser::Status::NeedMore) break;
-                if (st == wire::FrameParser::Status::Error)
-                    return Fail(p, "bad frame: " + p->parser.Error());
-                Handle(p, m);
-            }
-            Read(p);
-        });
     }
 
     void After(Player* p, double seconds, std::function<void()> f) {
@@ -228,7 +178,7 @@ private:
     // The lobby: the even player of each pair creates a room in the zone's group, and the
     // odd one quick-joins it by its name, as a lobby's quick join finds a free room.
     void GoLobby(Player* p) {
-        if (gStop || p->closed) return;
+        if (gStop || p->link.closed) return;
         p->stage = Player::Stage::Lobby;
         p->room = -1;
         p->members.clear();
@@ -438,8 +388,11 @@ private:
             stats.validated++;
             if (gMeasuring) {
                 stats.validatedMeasured++;
+                const int64_t now = NowUs();
                 stats.rttUs.push_back(
-                    static_cast<uint32_t>(std::min<int64_t>(NowUs() - p->sentAtUs, UINT32_MAX)));
+                    static_cast<uint32_t>(std::min<int64_t>(now - p->sentAtUs, UINT32_MAX)));
+                stats.rttSecond.push_back(
+                    static_cast<uint32_t>(std::max<int64_t>(0, now - gMeasureStartUs) / 1000000));
             }
         } else {
             Ext(p, "game.ak", wire::Object().PutInt("mi", mi));
@@ -492,7 +445,7 @@ private:
     }
 
     void SendMove(Player* p) {
-        if (p->closed || p->stage != Player::Stage::Playing) return;
+        if (p->link.closed || p->stage != Player::Stage::Playing) return;
         if (EndByRequest(p)) return;
         const rules::MatchState& s = *p->state;
         // Any legal move; from move 100 on a king capture when there is one, so that a
@@ -537,11 +490,6 @@ private:
 
     tcp::resolver::results_type endpoints_;
 };
-
-double Percentile(const std::vector<uint32_t>& sorted, double q) {
-    if (sorted.empty()) return 0;
-    return sorted[static_cast<size_t>(q * (sorted.size() - 1))] / 1000.0;
-}
 
 }  // namespace
 
@@ -594,8 +542,9 @@ int RunMatches(const MatchOptions& o, const tcp::resolver::results_type& endpoin
                          (long long)total(&Counters::started));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(o.warmup * 1000)));
-    gMeasuring = true;
     const int64_t t0 = NowUs();
+    gMeasureStartUs = t0;
+    gMeasuring = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(o.duration * 1000)));
     int64_t playing = 0;
     for (auto& w : workers) playing += w->Playing();
@@ -603,16 +552,33 @@ int RunMatches(const MatchOptions& o, const tcp::resolver::results_type& endpoin
     const double seconds = (NowUs() - t0) / 1e6;
     gStop = true;
     std::vector<uint32_t> rtt;
+    std::vector<std::vector<uint32_t>> bySecond;
     for (auto& w : workers) {
         std::promise<void> done;
         auto f = done.get_future();
-        asio::post(w->io, [&w, &rtt, &done] {
+        asio::post(w->io, [&w, &rtt, &bySecond, &done] {
             rtt.insert(rtt.end(), w->stats.rttUs.begin(), w->stats.rttUs.end());
+            for (size_t i = 0; i < w->stats.rttSecond.size(); ++i) {
+                const size_t second = w->stats.rttSecond[i];
+                if (second >= bySecond.size()) bySecond.resize(second + 1);
+                bySecond[second].push_back(w->stats.rttUs[i]);
+            }
             done.set_value();
         });
         f.wait();
     }
     std::sort(rtt.begin(), rtt.end());
+    // The tail second by second: a burst shows as a few bad seconds, a steady cost as all.
+    nlohmann::json timeline = nlohmann::json::array();
+    for (size_t second = 0; second < bySecond.size(); ++second) {
+        std::vector<uint32_t>& v = bySecond[second];
+        std::sort(v.begin(), v.end());
+        timeline.push_back({{"second", second},
+                            {"samples", v.size()},
+                            {"p50", Percentile(v, 0.5)},
+                            {"p99", Percentile(v, 0.99)},
+                            {"max", v.empty() ? 0.0 : v.back() / 1000.0}});
+    }
 
     nlohmann::json r;
     r["mode"] = o.relayOnly ? "relay only" : "validated";
@@ -644,6 +610,7 @@ int RunMatches(const MatchOptions& o, const tcp::resolver::results_type& endpoin
                         {"p99", Percentile(rtt, 0.99)},
                         {"p999", Percentile(rtt, 0.999)},
                         {"max", rtt.empty() ? 0.0 : rtt.back() / 1000.0}};
+    r["move_rtt_by_second"] = timeline;
     r["errors"] = total(&Counters::errors);
 
     for (auto& w : workers) w->Stop();
