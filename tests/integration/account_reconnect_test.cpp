@@ -23,6 +23,8 @@ using testing_support::HeadlessClient;
 using testing_support::LedgerRows;
 using testing_support::OffsetToNextMonth;
 using testing_support::ServerCoins;
+using testing_support::ServerSignInCards;
+using testing_support::SetSignInCards;
 using testing_support::TestServer;
 
 constexpr const char* kFailToConnect = "Could not connect to the server. Try again?";
@@ -134,6 +136,40 @@ TEST_F(AccountReconnectTest, SigningWhileLoggedOutLogsInSignsOnceAndShowsTheCale
     EXPECT_EQ(dump["dailyReward"]["signButtons"], "signed");
     EXPECT_EQ(dump["coins"], startCoins + 1000);
     EXPECT_EQ(LedgerRows(server, id, "dr_sign"), 1);
+    EXPECT_EQ(client->Quit(), 0);
+}
+
+// A missed day signed with a card while logged out: signed once, one card taken, and the
+// calendar back with the answer.
+TEST_F(AccountReconnectTest, AMissedDaySignedWhileLoggedOutTakesOneCardOnce) {
+    ASSERT_NO_FATAL_FAILURE(Open(true));  // the account exists now
+    EXPECT_EQ(client->Quit(), 0);
+    ASSERT_TRUE(SetSignInCards(server, id, 1));
+    ASSERT_NO_FATAL_FAILURE(Open(true));  // the login reads the card
+    auto dump = client->Dump().value_or(nlohmann::json::object());
+    ASSERT_EQ(dump["dailyReward"]["cards"], 1) << dump.dump();
+    ASSERT_EQ(dump["dailyReward"]["days"][0], "missed");
+
+    ASSERT_TRUE(KillServer()) << client->Stderr();
+    ASSERT_TRUE(server.Restart()) << server.Log();
+    dump = Run("tap Day1\nwait 0.2");
+    EXPECT_TRUE(HasDialog(dump, "DialogLoading")) << dump["dialogs"].dump();
+    EXPECT_FALSE(HasDialog(dump, "DialogDailyReward"));
+
+    auto signed_ = client->WaitUntil("dailyReward.cards", "0");
+    ASSERT_TRUE(signed_ && signed_->contains("dailyReward")) << client->Stderr() << server.Log();
+    dump = Run("wait 0.5");
+    EXPECT_TRUE(HasDialog(dump, "DialogDailyReward"));
+    EXPECT_EQ(dump["dailyReward"]["days"][0], "signed");
+    EXPECT_EQ(dump["dailyReward"]["days"][1], "missed");
+    EXPECT_EQ(dump["dailyReward"]["days"][2], "today");
+    EXPECT_EQ(dump["dailyReward"]["signButtons"], "ready") << "today is still to sign";
+    EXPECT_EQ(dump["dailyReward"]["waiting"], false);
+    EXPECT_EQ(dump["coins"], startCoins + 1000);
+    EXPECT_EQ(ServerCoins(server, id), startCoins + 1000);
+    EXPECT_EQ(ServerSignInCards(server, id), 0);
+    EXPECT_EQ(LedgerRows(server, id, "dr_resign"), 1);
+    EXPECT_EQ(LedgerRows(server, id, "dr_sign"), 0);
     EXPECT_EQ(client->Quit(), 0);
 }
 

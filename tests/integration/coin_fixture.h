@@ -90,4 +90,41 @@ inline std::optional<long long> ServerCoins(const TestServer& server, const std:
     return coins;
 }
 
+// Sets the account's sign-in cards in the server's database (the next login reads them).
+inline bool SetSignInCards(const TestServer& server, const std::string& id, int cards) {
+    sqlite3* db = nullptr;
+    bool done = false;
+    if (sqlite3_open(server.DbPath().c_str(), &db) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "UPDATE accounts SET sign_in_cards = ? WHERE player_id = ?", -1,
+                               &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(st, 1, cards);
+            sqlite3_bind_text(st, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+            done = sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db) == 1;
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return done;
+}
+
+// The account's sign-in cards in the server's database; nothing when they cannot be read.
+inline std::optional<int> ServerSignInCards(const TestServer& server, const std::string& id) {
+    sqlite3* db = nullptr;
+    std::optional<int> cards;
+    if (sqlite3_open_v2(server.DbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT sign_in_cards FROM accounts WHERE player_id = ?", -1,
+                               &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) cards = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return cards;
+}
+
 }  // namespace testing_support

@@ -3,7 +3,6 @@
 // answer. The phone's own clock moving on changes nothing the server has not agreed to.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -46,15 +45,7 @@ protected:
 
     int Ledger(const std::string& type) { return LedgerRows(server, id, type); }
 
-    void GiveCards(int cards) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(server.DbPath().c_str(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        std::string sql = "UPDATE accounts SET sign_in_cards = " + std::to_string(cards) +
-                          " WHERE player_id = '" + id + "'";
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+    void GiveCards(int cards) { ASSERT_TRUE(testing_support::SetSignInCards(server, id, cards)); }
 
     TestServer server{nlohmann::json{{"economy", {{"testClock", true}}}}};
     testing_support::CoinInstallation inst;

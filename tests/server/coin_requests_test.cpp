@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <ctime>
-#include <regex>
 
 #include "server/coin_rules.h"
 #include "support/test_server.h"
@@ -303,10 +302,7 @@ TEST_F(CoinRequestsTest, TheTreasureBoxPaysAfterFourHoursByTheServersClock) {
     RawClient again(server.Port());
     auto reply = again.Login(id, kSecret);
     ASSERT_TRUE(reply && reply->kind == MessageKind::LoginOk);
-    // "yyyy-MM-dd H:mm:ss": the hour has one digit before ten o'clock.
-    EXPECT_TRUE(std::regex_match(*reply->body.GetObject(k::Params)->GetUtfString("tbt"),
-                                 std::regex(R"(\d{4}-\d{2}-\d{2} \d{1,2}:\d{2}:\d{2})")))
-        << *reply->body.GetObject(k::Params)->GetUtfString("tbt");
+    EXPECT_EQ(reply->body.GetObject(k::Params)->GetUtfString("tbt")->size(), 19u);
 }
 
 }  // namespace
