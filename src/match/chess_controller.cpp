@@ -1,5 +1,6 @@
 #include "match/chess_controller.h"
 
+#include "match/board_geometry.h"
 #include "match/game_controller.h"
 #include "platform/application.h"
 #include "shell/audio_util.h"
@@ -83,8 +84,25 @@ void ChessController::BeingEaten() {
     SetActive(false);
 }
 
-void ChessController::OnClick(platform::Vec2) {
-    controller.OnChessClicked(id);
+void ChessController::OnClick(platform::Vec2 world) {
+    // A piece on its way to its point (the opponent's move being shown) lies over other
+    // points for a moment, above the pieces there: a tap on it at another point is a tap on
+    // that point as the board has it, the mover's own piece or the point itself.
+    const rules::Board& board = controller.Board();
+    const std::optional<rules::Point> under = PointUnder(world);
+    if (!under || *under == board.GetChess(id).grid) return controller.OnChessClicked(id);
+    const rules::ChessId there = board.ChessIdAt(*under);
+    if (there != rules::kNoChess && board.GetChess(there).owner == controller.match.currentPlayer)
+        controller.OnChessClicked(there);
+    else
+        controller.OnPointClicked(under->x, under->y);
+}
+
+std::optional<rules::Point> ChessController::PointUnder(platform::Vec2 world) const {
+    const platform::Node* boardNode = Parent();
+    platform::Affine toBoard;
+    if (!boardNode || !boardNode->WorldTransform().Invert(toBoard)) return std::nullopt;
+    return NearestGridPoint(toBoard.Apply(world));
 }
 
 PointController::PointController(GameController& c, int x_, int y_)

@@ -2,6 +2,9 @@
 // The scene nodes of the board: one ChessController per piece (its sprite and click
 // handler) and one PointController per point marker.
 
+#include <optional>
+#include <string>
+
 #include "platform/sprite.h"
 #include "rules/board.h"
 
@@ -35,10 +38,14 @@ public:
     // Hidden and counted as eaten by the presentation (0.4 s after the capture).
     bool IsShownEaten() const { return shownEaten; }
 
+    // A tap: on the piece at its own point, or, while it slides over another point, on that
+    // point (see the .cpp).
     void OnClick(platform::Vec2 world) override;
 
 private:
     void BeingEaten();
+    // The board point under a world position, by the board's own transform.
+    std::optional<rules::Point> PointUnder(platform::Vec2 world) const;
 
     GameController& controller;
     rules::ChessId id;

@@ -4,12 +4,12 @@
 // through the match page, and the server's file shows nothing settled.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <random>
 
 #include "integration/online_players.h"
+#include "support/sqlite_query.h"
 
 namespace {
 
@@ -17,22 +17,8 @@ using testing_support::ChooseMove;
 using testing_support::EnterZone;
 using testing_support::OnlinePlayer;
 using testing_support::PositionOf;
+using testing_support::QueryInt;
 using testing_support::TestServer;
-
-int64_t QueryInt(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    int64_t out = -1;
-    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            out = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return out;
-}
 
 bool ShowsText(const nlohmann::json& dump, const std::string& text) {
     if (!dump.contains("labels")) return false;
@@ -88,10 +74,17 @@ TEST_P(OnlineBot, ALonePlayerPlaysAWholeMatchAgainstTheComputerAndNothingIsSettl
             20);
         if (d["online"]["ended"] == true) break;
         ASSERT_EQ(d["online"]["currentPlayerIndex"], me0) << "no turn came back: " << d;
-        // The computer's piece finishes sliding before the player looks and taps.
-        me.Send("wait-real 0.4");
-        d = me.Dump();
+        // The computer's piece finishes sliding before the player looks and taps: a wait in
+        // which no move comes in (under a heavy load the computer's move can land late).
+        for (int settle = 0; settle < 10; ++settle) {
+            const int seen = d["online"]["lastMessageId"].get<int>();
+            me.Send("wait-real 0.4");
+            d = me.Dump();
+            if (d["online"]["ended"] == true || d["online"]["lastMessageId"] == seen) break;
+        }
         if (d["online"]["ended"] == true) break;
+        ASSERT_EQ(d["online"]["currentPlayerIndex"], me0) << "the turn went away: " << d;
+        ASSERT_EQ(d["online"]["canAction"], true) << d;
         rules::MatchState state = PositionOf(d, c.chineseChess);
         state.currentPlayer = me0 == 0 ? rules::Side::Red : rules::Side::Black;
         std::optional<rules::Move> move = ChooseMove(state, rng);

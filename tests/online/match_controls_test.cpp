@@ -5,29 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "match/game_scene.h"
 #include "online/dialog_chat.h"
 #include "online/message_board.h"
-#include "online/net_server_connection.h"
-#include "online/online_match_controller.h"
-#include "online/online_match_scene.h"
-#include "platform/application.h"
+#include "online/online_match_fixture.h"
 #include "platform/localization.h"
-#include "platform/save_file.h"
-#include "rules/setup.h"
-#include "shell/audio_util.h"
-#include "shell/dialog_base.h"
-#include "shell/game_util.h"
-#include "shell/prefs_util.h"
-#include "support/temp_dir.h"
-#include "wire/server_constants.h"
 
 namespace online {
 namespace {
 
 using SC = wire::ServerConstants;
 
-class MatchControls : public ::testing::Test {
+class MatchControls : public test::OnlineMatchFixture {
 protected:
     void SetUp() override {
         // The game's own texts, in English.
@@ -35,55 +23,12 @@ protected:
         language = texts.CurrentLanguage();
         ASSERT_TRUE(texts.LoadTable(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv"));
         texts.SetCurrentLanguage(platform::kLanguageEnglish);
-        shell::PrefsUtil::Bind(&store);
-        shell::GameUtil::ResetInstance();
-        shell::AudioUtil::ResetInstance();
-        shell::DialogUtil::ResetInstance();
-        shell::AudioUtil::BindDevice(&app.Audio());
-        shell::GameUtil& util = shell::GameUtil::GetInstance();
-        util.BindApplication(&app);
-        util.isOnline = true;
-        util.isChineseChess = false;
-        util.myId = "200";
-        util.SeedRandom(3);
-        util.currentRoomGroup = shell::RoomGroup("2#WR1#中級場#中级场#1000#200#R#T#N", false);
-        wire::Object ig;
-        ig.PutUtfStringArray(SC::PLAYER_ID, {"100", "200"})
-            .PutUtfStringArray(SC::PLAYER_NICKNAME, {"first", "me"})
-            .PutUtfStringArray(SC::PLAYER_PHOTO_ID, {"avatar_red", "avatar_red"})
-            .PutUtfStringArray(SC::PLAYER_GENDER, {"N", "N"})
-            .PutIntArray(SC::VERSION, {1, 1});
-        util.initGameData = ig;
-        util.serverConnection = std::make_shared<NetServerConnection>(platform::NetSettings{});
-        app.Scenes().Register("MainMenu", [](platform::Node&) {});
-        app.Scenes().Register("Game", [](platform::Node& root) {
-            match::BuildGameScene(root);
-            AddOnlineMatchNodes(root);
-        });
-        app.Scenes().LoadNow("Game");
-        app.Advance(0.05);
-        omc = FindOnlineMatchController(app.World());
-        ASSERT_NE(omc, nullptr);
-        gc = omc->gameController;
-        // The first mover's layout arrives, then "sg" with the first mover to move.
-        rules::Board board;
-        rules::SeededIntSource random(5);
-        const rules::StartOrder layout = rules::InitBoard(board, random);
-        wire::Object bi;
-        bi.PutIntArray(SC::CHESS_LIST, std::vector<std::int32_t>(layout.begin(), layout.end()));
-        omc->HandleBoardInited(bi);
-        omc->HandleStartGame(wire::Object().PutInt(SC::PLAYER_INDEX, 0).PutInt(SC::TIME_PASSED, 0));
-        app.Advance(2.6);
-        ASSERT_TRUE(gc->isPlaying);
+        OpenMatch("2#WR1#中級場#中级场#1000#200#R#T#N");
+        Start();
         ASSERT_EQ(omc->myIndex, 1);
     }
     void TearDown() override {
-        shell::GameUtil::GetInstance().BindApplication(nullptr);
-        shell::AudioUtil::BindDevice(nullptr);
-        shell::GameUtil::ResetInstance();
-        shell::AudioUtil::ResetInstance();
-        shell::DialogUtil::ResetInstance();
-        shell::PrefsUtil::Bind(nullptr);
+        OnlineMatchFixture::TearDown();
         platform::Localization& texts = platform::Localization::Shared();
         texts.LoadTableText("key\tTraditionalChinese\tSimplifiedChinese\tvi\tEnglish\n");
         texts.SetCurrentLanguage(language);
@@ -93,13 +38,7 @@ protected:
         omc->RefreshPlayers(&wire::Object().PutInt(SC::PLAYER_INDEX, player));
     }
 
-    testing_support::TempDir dataDir;
-    platform::SaveStore store{dataDir.Path()};
     std::string language;
-    platform::VirtualClock clock;
-    platform::Application app{clock};
-    OnlineMatchController* omc = nullptr;
-    match::GameController* gc = nullptr;
 };
 
 TEST_F(MatchControls, DrawAndResignOpenOnTheOwnTurnAfterTheZonesNumberOfOwnMoves) {

@@ -8,12 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
+#include "match/board_geometry.h"
+#include "match/game_controller.h"
 #include "match/game_scene.h"
 #include "online/gui_lobby.h"
 #include "online/net_server_connection.h"
+#include "online/online_match_fixture.h"
 #include "online/online_match_scene.h"
 #include "platform/application.h"
 #include "platform/save_file.h"
+#include "rules/move_rules.h"
 #include "rules/setup.h"
 #include "shell/audio_util.h"
 #include "shell/dialog_base.h"
@@ -81,62 +88,11 @@ TEST(TurnClock, TheServersTimeCorrectsALateStart) {
             << c.local << " " << c.server;
 }
 
-class OnlineControllerTest : public ::testing::Test {
+class OnlineControllerTest : public test::OnlineMatchFixture {
 protected:
     void SetUp() override {
-        shell::PrefsUtil::Bind(&store);
-        shell::GameUtil::ResetInstance();
-        shell::AudioUtil::ResetInstance();
-        shell::DialogUtil::ResetInstance();
-        shell::AudioUtil::BindDevice(&app.Audio());
-        shell::GameUtil& util = shell::GameUtil::GetInstance();
-        util.BindApplication(&app);
-        util.isOnline = true;
-        util.isChineseChess = false;
-        util.myId = "200";
-        util.SeedRandom(3);
-        util.currentRoomGroup = shell::RoomGroup("1#NR1#初級場#初级场#100#50#N#T#N", false);
-        wire::Object ig;
-        ig.PutUtfStringArray(SC::PLAYER_ID, {"100", "200"})
-            .PutUtfStringArray(SC::PLAYER_NICKNAME, {"first", "me"})
-            .PutUtfStringArray(SC::PLAYER_PHOTO_ID, {"avatar_red", "avatar_red"})
-            .PutUtfStringArray(SC::PLAYER_GENDER, {"N", "N"})
-            .PutIntArray(SC::VERSION, {1, 1})
-            .PutIntArray("gre100", {3, 1, 2})
-            .PutLong("con100", 777);
-        util.initGameData = ig;
-        // A client that never connects: whatever the controller sends is dropped.
-        util.serverConnection = std::make_shared<NetServerConnection>(platform::NetSettings{});
-        app.Scenes().Register("MainMenu", [](platform::Node&) {});
-        app.Scenes().Register("Game", [](platform::Node& root) {
-            match::BuildGameScene(root);
-            AddOnlineMatchNodes(root);
-        });
-        app.Scenes().LoadNow("Game");
-        app.Advance(0.05);
-        omc = FindOnlineMatchController(app.World());
-        ASSERT_NE(omc, nullptr);
-        gc = omc->gameController;
-    }
-    void TearDown() override {
-        shell::GameUtil::GetInstance().BindApplication(nullptr);
-        shell::AudioUtil::BindDevice(nullptr);
-        shell::GameUtil::ResetInstance();
-        shell::AudioUtil::ResetInstance();
-        shell::DialogUtil::ResetInstance();
-        shell::PrefsUtil::Bind(nullptr);
-    }
-    // The first mover's layout arrives, then "sg" with the first mover to move.
-    void Start() {
-        rules::Board board;
-        rules::SeededIntSource random(5);
-        layout = rules::InitBoard(board, random);
-        wire::Object bi;
-        bi.PutIntArray(SC::CHESS_LIST, std::vector<std::int32_t>(layout.begin(), layout.end()));
-        omc->HandleBoardInited(bi);
-        omc->HandleStartGame(wire::Object().PutInt(SC::PLAYER_INDEX, 0).PutInt(SC::TIME_PASSED, 0));
-        app.Advance(2.6);  // the start banner
-        ASSERT_TRUE(gc->isPlaying);
+        OpenMatch("1#NR1#初級場#初级场#100#50#N#T#N",
+                  wire::Object().PutIntArray("gre100", {3, 1, 2}).PutLong("con100", 777));
     }
     // A move of the first mover in its own view, relayed with id mi.
     wire::Object Move(rules::Point from, rules::Point to, int mi) {
@@ -157,14 +113,6 @@ protected:
         }
         return {};
     }
-
-    testing_support::TempDir dataDir;
-    platform::SaveStore store{dataDir.Path()};
-    platform::VirtualClock clock;
-    platform::Application app{clock};
-    OnlineMatchController* omc = nullptr;
-    match::GameController* gc = nullptr;
-    rules::StartOrder layout{};
 };
 
 TEST_F(OnlineControllerTest, TheSecondMoverTakesIndexOneAndPlacesTheBoardMirroredAndDimmed) {
@@ -208,6 +156,50 @@ TEST_F(OnlineControllerTest, OnlyTheNextIdIsAppliedAndARepeatedOneIsNotAppliedAg
     EXPECT_EQ(omc->currentPlayerIndex, 1);
     EXPECT_TRUE(gc->isMyTurn);
     EXPECT_TRUE(omc->isCountingDown);
+}
+
+TEST_F(OnlineControllerTest, ATapOnOwnPieceWhileTheOpponentsPieceSlidesOverItSelectsIt) {
+    Start();
+    // The opponent's capture that jumps one of my pieces: its piece slides over mine.
+    std::optional<std::pair<rules::Point, rules::Point>> jump;  // in my view
+    rules::Point screen{};
+    for (rules::ChessId id = 0; id < rules::kChessCount && !jump; ++id) {
+        const rules::Chess& c = gc->Board().GetChess(id);
+        if (c.owner != rules::Side::Red || c.isEaten) continue;
+        for (rules::Point to :
+             rules::MoveTargetsOf(gc->Board(), rules::Side::Red, id).destinations) {
+            if (to.x != c.grid.x || gc->Board().ChessIdAt(to) == rules::kNoChess) continue;
+            const int step = to.y > c.grid.y ? 1 : -1;
+            for (int y = c.grid.y + step; y != to.y; y += step)
+                if (gc->Board().ChessIdAt({to.x, y}) != rules::kNoChess) screen = {to.x, y};
+            jump = std::make_pair(c.grid, to);
+            break;
+        }
+    }
+    ASSERT_TRUE(jump) << "a cannon's capture at the start";
+    const rules::ChessId mine = gc->Board().ChessIdAt(screen);
+    ASSERT_NE(mine, rules::kNoChess);
+    ASSERT_EQ(gc->Board().GetChess(mine).owner, rules::Side::Black) << "the jumped piece is mine";
+    const rules::ChessId flying = gc->Board().ChessIdAt(jump->first);
+    omc->HandleMoveChess(Move(jump->first.Mirrored(), jump->second.Mirrored(), 1));
+    ASSERT_TRUE(gc->isMyTurn);
+    ASSERT_TRUE(omc->CanAction());
+    // Frames until the opponent's piece covers mine, half way through its slide.
+    const platform::Vec3 over = match::GameController::GridPosition(screen);
+    int frames = 0;
+    for (; frames < 30; ++frames) {
+        const platform::Vec3 at = gc->ChessNode(flying)->position;
+        if (std::fabs(at.x - over.x) < 10 && std::fabs(at.y - over.y) < 10) break;
+        app.Advance(1.0 / 60);
+    }
+    ASSERT_LT(frames, 30) << "the sliding piece passes over the jumped one";
+    app.Input().Tap(match::GridCanvasPoint(screen));
+    EXPECT_EQ(gc->currentChess, mine) << "the tap went to the piece in flight";
+    // The other taps of the board keep their meaning: the flying piece's own point is its
+    // point, and an empty point under it is that point.
+    app.Advance(1);
+    app.Input().Tap(match::GridCanvasPoint(jump->second));
+    EXPECT_EQ(gc->currentChess, mine) << "a tap on the opponent's piece selects nothing new";
 }
 
 TEST_F(OnlineControllerTest, TheServersForcedEndOnMyTurnIsALossOnTime) {

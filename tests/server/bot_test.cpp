@@ -3,38 +3,23 @@
 // match through the checked messages, and nothing of that match is settled or recorded.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <random>
 
 #include "server/be_first.h"
 #include "server/board_setup.h"
 #include "support/raw_match.h"
+#include "support/sqlite_query.h"
 
 namespace {
 
 using testing_support::Count;
 using testing_support::HonestMatch;
 using testing_support::LogShows;
+using testing_support::QueryInt;
 using testing_support::RawClient;
 using testing_support::Seat;
 using testing_support::TestServer;
-
-// One number from the server's file.
-int64_t QueryInt(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    int64_t out = -1;
-    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            out = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return out;
-}
 
 // Zones: casual without and with bidding, an ordinary one; bots of level 1 after one
 // second, with no pause before their moves.
