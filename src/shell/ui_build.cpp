@@ -52,7 +52,7 @@ platform::Label* AddDialogTitle(platform::Node& dialog, std::string text,
     // the 380-pixel-high drawing; the frame is scaled to frameSize.
     const float scale = frameSize.y / 380;
     const float y = frameSize.y / 2 - 40 * scale;
-    return AddLabel(dialog, "lblTitle", std::move(text), 34, {0, y},
+    return AddLabel(dialog, "lblDialogTitle", std::move(text), 34, {0, y},
                     {frameSize.x * 0.62f, 56 * scale});
 }
 
