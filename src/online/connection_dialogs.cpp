@@ -26,6 +26,7 @@ void MainMenuInsteadOfLobby(platform::Node* mainMenu) {
 DialogServerError::DialogServerError(std::string name) : DialogBase(std::move(name)) {
     size = {600, 400};
     shell::ui::AddSprite(*this, "imgFrame", "dialog_frame_small", {0, 0}, size);
+    shell::ui::AddDialogTitle(*this, shell::ui::Text("alert_title"), size);
     lblMessage = shell::ui::AddDialogText(*this, "lblServerError", "", 30, {0, 10}, {520, 180});
     btnYes = shell::ui::AddButton(*this, "BtnServerErrorYes", "btn_green_m", {-140, -120},
                                   {240, 88}, shell::ui::Text("yes"));
@@ -83,6 +84,7 @@ void DialogServerError::BackToMainMenuIfInLobby() {
 DialogNoInternet::DialogNoInternet(std::string name) : DialogBase(std::move(name)) {
     size = {600, 380};
     shell::ui::AddSprite(*this, "imgFrame", "dialog_frame_small", {0, 0}, size);
+    shell::ui::AddDialogTitle(*this, shell::ui::Text("alert_title"), size);
     lblMessage = shell::ui::AddDialogText(*this, "lblNoInternet", shell::ui::Text("no_internet"),
                                           30, {0, 10}, {520, 180});
     btnOk = shell::ui::AddButton(*this, "BtnNoInternetOk", "btn_green_m", {0, -120}, {260, 88},

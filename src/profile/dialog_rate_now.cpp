@@ -13,6 +13,7 @@ using shell::PrefsUtil;
 DialogRateNow::DialogRateNow(std::string name) : DialogBase(std::move(name)) {
     size = {600, 380};
     ui::AddSprite(*this, "imgFrame", "dialog_frame_small", {0, 0}, size);
+    ui::AddDialogTitle(*this, ui::Text("alert_title"), size);
     ui::AddDialogText(*this, "lblMessage", ui::Text("rate_now_msg"), 30, {0, 40}, {520, 180});
     ui::AddButton(*this, "btnNo", "btn_wood_m", {-140, -120}, {240, 88}, ui::Text("rate_later"))
         ->AddClickWithSound([this] { BtnNoClicked(); });

@@ -15,6 +15,7 @@ DialogExit::DialogExit(std::string name) : DialogBase(std::move(name)) {
     transContainer = Add("transContainer");
     transContainer->size = size;
     ui::AddSprite(*transContainer, "imgFrame", "dialog_frame_small", {0, 0}, size);
+    ui::AddDialogTitle(*transContainer, ui::Text("alert_title"), size);
     lblMessage = ui::AddDialogText(*transContainer, "lblMessage", ui::Text("exit_game"), 32,
                                    {0, 10}, {520, 160});
     btnYes = ui::AddButton(*transContainer, "btnYes", "btn_red_m", {-150, -110}, {260, 88},

@@ -32,6 +32,7 @@ std::string MessageTextFor(DialogMessageType type, const std::string& message) {
 DialogMessage::DialogMessage(std::string name) : DialogBase(std::move(name)) {
     size = {600, 380};
     ui::AddSprite(*this, "imgFrame", "dialog_frame_small", {0, 0}, size);
+    ui::AddDialogTitle(*this, ui::Text("alert_title"), size);
     lblMessage = ui::AddDialogText(*this, "lblMessage", "", 30, {0, 10}, {520, 180});
     btnYes = ui::AddButton(*this, "btnYes", "btn_green_m", {0, -120}, {260, 88}, ui::Text("ok"));
     btnYes->AddClickListener([this] { BtnYesClicked(); });

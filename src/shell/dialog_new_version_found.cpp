@@ -10,6 +10,7 @@ namespace shell {
 DialogNewVersionFound::DialogNewVersionFound(std::string name) : DialogBase(std::move(name)) {
     size = {600, 380};
     ui::AddSprite(*this, "imgFrame", "dialog_frame_small", {0, 0}, size);
+    ui::AddDialogTitle(*this, ui::Text("alert_title"), size);
     lblMessage =
         ui::AddDialogText(*this, "lblMessage", ui::Text("new_version"), 32, {0, 30}, {520, 180});
     btnYes = ui::AddButton(*this, "btnYes", "btn_red_m", {kYesXPaired, -110}, {240, 88},

@@ -66,6 +66,7 @@ GUIMainMenu::GUIMainMenu(std::string name) : Node(std::move(name)) {
         platform::Label* text = ui::AddLabel(*this, std::string(c.name) + "Text",
                                              ui::Text(c.textKey), 20, {-282, c.y - 64}, {150, 30});
         text->color = {1, 0.93f, 0.75f, 1};
+        text->shrinkToFit = true;  // the Vietnamese captions are wider than the screen's margin
     }
 
     struct Entry {

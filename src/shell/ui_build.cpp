@@ -46,6 +46,16 @@ platform::Label* AddPageTitle(platform::Node& page, std::string text, float widt
     return AddLabel(page, "lblTitle", std::move(text), 40, {0, y}, {width, kHeight});
 }
 
+platform::Label* AddDialogTitle(platform::Node& dialog, std::string text,
+                                platform::Vec2 frameSize) {
+    // The ribbon spans the frame's middle two thirds, 4 to 76 pixels below the top of
+    // the 380-pixel-high drawing; the frame is scaled to frameSize.
+    const float scale = frameSize.y / 380;
+    const float y = frameSize.y / 2 - 40 * scale;
+    return AddLabel(dialog, "lblDialogTitle", std::move(text), 34, {0, y},
+                    {frameSize.x * 0.62f, 56 * scale});
+}
+
 platform::Sprite* AddSprite(platform::Node& parent, std::string name, std::string sprite,
                             platform::Vec2 position, platform::Vec2 size) {
     auto* s = parent.Add<platform::Sprite>(std::move(name), std::move(sprite));
