@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "integration/localized_text.h"
 #include "integration/online_players.h"
 
 namespace {
@@ -28,28 +29,11 @@ using testing_support::Label;
 using testing_support::OnlinePlayer;
 using testing_support::RandomPlay;
 using testing_support::TestServer;
+using testing_support::TextIn;
 using Json = nlohmann::json;
 
 // Short adverts: a video of 3 s, an interstitial closable after 2 s.
 constexpr const char* kAds = R"({"loadSeconds": 0.5, "videoSeconds": 3, "closeAfterSeconds": 2})";
-
-// The table's text of a key in a language.
-std::string TextIn(const std::string& key, const std::string& language) {
-    static const char* const kColumns[] = {"TraditionalChinese", "SimplifiedChinese", "vi",
-                                           "English"};
-    int column = 4;
-    for (int i = 0; i < 4; ++i)
-        if (language == kColumns[i]) column = i + 1;
-    std::ifstream in(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key + "\t", 0) != 0) continue;
-        std::size_t at = 0;
-        for (int i = 0; i < column; ++i) at = line.find('\t', at) + 1;
-        return line.substr(at, line.find('\t', at) - at);
-    }
-    return "<no key " + key + ">";
-}
 
 std::string WithCount(std::string text, const std::string& count) {
     if (auto at = text.find('#'); at != std::string::npos) text.replace(at, 1, count);

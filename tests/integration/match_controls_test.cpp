@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "integration/localized_text.h"
 #include "integration/online_players.h"
 
 namespace {
@@ -25,25 +26,8 @@ using testing_support::HasDialog;
 using testing_support::Label;
 using testing_support::OnlinePlayer;
 using testing_support::TestServer;
+using testing_support::TextIn;
 using Json = nlohmann::json;
-
-// The table's text of a key in a language ("" English).
-std::string TextIn(const std::string& key, const std::string& language) {
-    static const char* const kColumns[] = {"TraditionalChinese", "SimplifiedChinese", "vi",
-                                           "English"};
-    int column = 4;
-    for (int i = 0; i < 4; ++i)
-        if (language == kColumns[i]) column = i + 1;
-    std::ifstream in(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key + "\t", 0) != 0) continue;
-        std::size_t at = 0;
-        for (int i = 0; i < column; ++i) at = line.find('\t', at) + 1;
-        return line.substr(at, line.find('\t', at) - at);
-    }
-    return "<no key " + key + ">";
-}
 
 std::string EnglishText(const std::string& key) {
     return TextIn(key, "English");

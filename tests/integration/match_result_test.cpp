@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "integration/localized_text.h"
 #include "integration/online_players.h"
 
 namespace {
@@ -23,6 +24,7 @@ using testing_support::HasDialog;
 using testing_support::Label;
 using testing_support::OnlinePlayer;
 using testing_support::TestServer;
+using testing_support::TextIn;
 
 std::string EnglishText(const std::string& key) {
     std::ifstream in(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
@@ -432,24 +434,6 @@ TEST_F(MatchResultTest, OnePressesAndTheOtherLeavesThePresserIsToldAndGoesToTheZ
 }
 
 // ---- Each player's language ---------------------------------------------------------------
-
-// The table's text of a key in a language.
-std::string TextIn(const std::string& key, const std::string& language) {
-    static const char* const kColumns[] = {"TraditionalChinese", "SimplifiedChinese", "vi",
-                                           "English"};
-    int column = 4;
-    for (int i = 0; i < 4; ++i)
-        if (language == kColumns[i]) column = i + 1;
-    std::ifstream in(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key + "\t", 0) != 0) continue;
-        std::size_t at = 0;
-        for (int i = 0; i < column; ++i) at = line.find('\t', at) + 1;
-        return line.substr(at, line.find('\t', at) - at);
-    }
-    return "<no key " + key + ">";
-}
 
 // A shown text with its wrapping taken out (Chinese breaks anywhere, the others at spaces).
 std::string Unwrapped(std::string text, const std::string& language) {

@@ -64,8 +64,8 @@ TEST(CaptionInk, IsDarkWhereWhiteCannotBeReadAndReadableOnEveryCaptionedFace) {
     const double white = InkLuminance(platform::Color::White());
     const double dark = InkLuminance(ui::kDialogInk);
     int faces = 0, darkFaces = 0;
-    for (const art::SpriteSpec& spec : art::SpriteSpecs()) {
-        const std::string& name = spec.name;
+    for (const art::SpriteSpec& sprite : art::SpriteSpecs()) {
+        const std::string& name = sprite.name;
         // The lacquer buttons of every colour and size, and the choice pills.
         const bool lacquer =
             name.starts_with("btn_") && (name.ends_with("_l") || name.ends_with("_m") ||
