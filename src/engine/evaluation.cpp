@@ -219,7 +219,7 @@ LeafFeatures ReadLeafFeatures(const SearchBoard& board) {
     for (int side = 0; side < 2; ++side) {
         const Square king = board.KingSquare(static_cast<Side>(side));
         if (king == rules::kNoSquare) continue;
-        // Up the king's file: the first piece, then the next one behind it.
+        // Up the king's file: the first piece, then the ones behind it.
         const int step = side == 0 ? rules::kUp : rules::kDown;
         const Square first = king + step * (OpenRun(board, king, step) + 1);
         const auto enemyCannon = [&](Square t) {
@@ -230,9 +230,12 @@ LeafFeatures ReadLeafFeatures(const SearchBoard& board) {
         // freely and every piece that steps in front of it gives check.
         if ((cannonFiles[side] & (1 << rules::FileOf(king))) && enemyCannon(first))
             out.emptyCannon[side] = true;
-        if (board.At(first) != rules::kEmpty && board.At(first) != rules::kOffboard) {
+        // A cannon behind two screens: take one away, or move it aside, and it checks.
+        if (board.At(first) != rules::kOffboard) {
             const Square second = first + step * (OpenRun(board, first, step) + 1);
-            if (enemyCannon(second)) ++out.cannonAimed[1 - side];
+            if (board.At(second) != rules::kOffboard &&
+                enemyCannon(second + step * (OpenRun(board, second, step) + 1)))
+                ++out.cannonAimed[1 - side];
         }
     }
     return out;

@@ -30,7 +30,8 @@ struct EvalWeights {
     int emptyCannon;
     // [phase]: a chariot on a palace file (d, e, f) whose way into the enemy palace is open.
     int chariotPalaceFile[kPhases];
-    // [phase]: a cannon on the enemy king's file with one piece between, its screen.
+    // [phase]: a cannon on the enemy king's file with two pieces between (one screen would
+    // be a check): one of them moving away gives check.
     int cannonAimed[kPhases];
 };
 
