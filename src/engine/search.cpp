@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/evaluation.h"
+#include "engine/static_exchange.h"
 
 namespace engine {
 
@@ -123,7 +124,7 @@ void Searcher::OrderMoves(EngineMove* moves, int* keys, int n, EngineMove ttMove
         } else if (victim != rules::kEmpty) {
             const int attacker = OrderValue(board_->At(m.from));
             const int mvvLva = OrderValue(victim) * 16 - attacker / 16;
-            const bool losing = attacker > OrderValue(victim) && board_->LandsAttacked(m);
+            const bool losing = attacker > OrderValue(victim) && StaticExchange(*board_, m) < 0;
             keys[i] = (losing ? kBadCaptureKey : kCaptureKey) + mvvLva;
         } else if (m == killers_[ply][0]) {
             keys[i] = kKillerKey + 1;
