@@ -116,7 +116,8 @@ TEST(GameLoginTest, FirstRunRegistersAsGuestAndTheSecondLogsInWithTheSavedIdenti
     EXPECT_NE(id, "");
     EXPECT_NE(id, "guest");
     EXPECT_EQ((*dump)["coins"], 1000);  // the server's start balance, saved as "cns"
-    EXPECT_EQ(Label(*dump, "lblPlayerName"), "Player" + id);
+    // Until the player chooses a name, the id is the name (the name prompt looks for it).
+    EXPECT_EQ(Label(*dump, "lblPlayerName"), id);
     EXPECT_FALSE(HasDialog(*dump, "DialogLoading"));
     EXPECT_EQ(first.Quit(), 0);
 
@@ -141,6 +142,7 @@ TEST(GameLoginTest, FirstRunRegistersAsGuestAndTheSecondLogsInWithTheSavedIdenti
     ASSERT_TRUE(dump);
     EXPECT_EQ((*dump)["loggedIn"], true) << second.Stderr();
     EXPECT_EQ((*dump)["myId"], id);
+    EXPECT_EQ(Label(*dump, "lblPlayerName"), id) << "the same name at every login";
     EXPECT_EQ(second.Quit(), 0);
     EXPECT_EQ(CountAccounts(server), 1);
     EXPECT_EQ(inst.Get("pwd", true), secret);
