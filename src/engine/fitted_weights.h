@@ -225,6 +225,7 @@ inline constexpr EvalWeights kFittedWeights = {
     .emptyCannon = 34,
     .chariotPalaceFile = {46, 17},
     .cannonAimed = {33, 14},
+    .chariotMobility = {0, 0},
 };
 // clang-format on
 
