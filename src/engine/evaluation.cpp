@@ -154,8 +154,9 @@ int OpenRun(const SearchBoard& board, Square s, int step) {
     return run;
 }
 
-Score Taper(const int (&v)[kPhases], int phase) {
-    return (v[0] * phase + v[1] * (kFullPhase - phase)) / kFullPhase;
+// Tapered by the phase, times kFullPhase (divided once, when all are summed).
+Score Tapered(const int (&v)[kPhases], int phase) {
+    return v[0] * phase + v[1] * (kFullPhase - phase);
 }
 
 // The leaf terms of recent positions, one small table per thread: the search meets the same
@@ -259,9 +260,10 @@ Score RedLeafScore(const LeafFeatures& f, int phase, const EvalWeights& w) {
             s -= weight * weight * (w.danger[0] + missing) / 8;
         }
         if (f.emptyCannon[side]) s -= w.emptyCannon;
-        s += f.chariotPalaceFile[side] * Taper(w.chariotPalaceFile, phase);
-        s += f.cannonAimed[side] * Taper(w.cannonAimed, phase);
-        s += f.chariotMobility[side] * Taper(w.chariotMobility, phase);
+        s += (f.chariotPalaceFile[side] * Tapered(w.chariotPalaceFile, phase) +
+              f.cannonAimed[side] * Tapered(w.cannonAimed, phase) +
+              f.chariotMobility[side] * Tapered(w.chariotMobility, phase)) /
+             kFullPhase;
         terms[side] = s;
     }
     return terms[0] - terms[1];
