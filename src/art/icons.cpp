@@ -487,19 +487,20 @@ void AddIconRecipes(Recipes& out) {
     out.push_back({"signal_red", 44, 36, [](FontSet&) { return Signal(2, Hex(0xEF3B2C), false); }});
     out.push_back(
         {"signal_black", 44, 36, [](FontSet&) { return Signal(0, Hex(0x000000), true); }});
+    // The ratio zones' badge: a coin with a red "×2" tag at its foot, so it reads as
+    // "the stake multiplies" and never as a round close button.
     out.push_back(
         {"icon_bet_ratio", 64, 64, [](FontSet& fonts) {
              return Supersample(64, 64, [&](Image& img, float s) {
-                 Point c{32 * s, 32 * s};
-                 raster::SoftShadowCircle(img, {c.x, c.y + 2 * s}, 28 * s, 2 * s,
-                                          Hex(0x000000, 0.4f));
-                 raster::FillCircle(img, c, 28 * s, Hex(0x8E1C14));
-                 raster::FillCircleWith(
-                     img, c, 25.5f * s,
-                     raster::LinearGradient{{0, 6 * s}, {0, 58 * s}, Hex(0xF0604A), Hex(0xB1261B)});
-                 raster::StrokeCircle(img, c, 22 * s, 1.5f * s, Hex(0xF2C565));
-                 fonts.DrawCentred(img, "×", c.x, c.y - 1 * s, static_cast<int>(40 * s),
-                                   Hex(0xFFF1C8), FontStyle::Bold);
+                 Coin(img, {26 * s, 25 * s}, 21 * s, s);
+                 Rect tag{24 * s, 36 * s, 38 * s, 25 * s};
+                 raster::FillRoundRect(img, {tag.x, tag.y + 1.5f * s, tag.w, tag.h}, 7 * s,
+                                       Hex(0x000000, 0.35f));
+                 raster::FillRoundRect(img, tag, 7 * s, Hex(0xF2C565));
+                 GlossyRoundRect(img, {tag.x + 2 * s, tag.y + 2 * s, tag.w - 4 * s, tag.h - 4 * s},
+                                 5 * s, Hex(0xD8402E), Hex(0x8E1C14), Hex(0x6A120C), 1 * s, 0.25f);
+                 fonts.DrawCentred(img, "×2", tag.x + tag.w / 2, tag.y + tag.h / 2,
+                                   static_cast<int>(19 * s), Hex(0xFFF1C8), FontStyle::Bold);
              });
          }});
     out.push_back({"avatar_red", 128, 128, [](FontSet&) { return Avatar(true); }});

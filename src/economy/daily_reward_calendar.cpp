@@ -48,7 +48,7 @@ CalendarController::CalendarController() : Node("CalendarController") {
     for (int k = 0; k < kCells; ++k)
         dayControllerArr[static_cast<std::size_t>(k)] =
             Add<DailyRewardCalendarDayController>("Day" + std::to_string(k + 1), k + 1);
-    lblToday = ui::AddLabel(*this, "lblToday", ui::Text("today"), 16, {0, 0}, {80, 22});
+    lblToday = ui::AddLabel(*this, "lblToday", ui::Text("today"), 15, {0, 0}, {76, 20});
     lblToday->color = {0.7f, 0.16f, 0.1f, 1};
     lblToday->SetActive(false);
     todayMarker->depth = -1;  // behind the cells
@@ -67,11 +67,14 @@ void CalendarController::Layout(int year, int month, int today, int daysInMonth)
         CellPlace place = PlaceOfDay(year, month, day);
         cell->position = {startX + cellWidth * place.column, startY - cellHeight * place.row, 0};
         cell->lblDay->opacity = day > today ? 0.5f : 1.0f;
+        // Today's cell holds the word "today" in its upper part and its number below it,
+        // inside the cell's border; the marker frames the cell.
+        cell->lblDay->position.y = day == today ? kTodayDayY : 0;
         if (day == today) {
             todayMarker->SetActive(true);
-            todayMarker->position = {cell->position.x, cell->position.y + 6, 0};
+            todayMarker->position = cell->position;
             lblToday->SetActive(true);
-            lblToday->position = {cell->position.x, cell->position.y + 25, 0};
+            lblToday->position = {cell->position.x, cell->position.y + kTodayLabelY, 0};
         }
     }
     lblMonth->SetText(ui::Text("month_" + std::to_string(month)));

@@ -33,6 +33,9 @@ public:
 class CalendarController : public platform::Node {
 public:
     static constexpr int kCells = 31;
+    // Inside today's cell (80 x 56, centred on 0): the word "today" above, the number below.
+    static constexpr float kTodayLabelY = 15;
+    static constexpr float kTodayDayY = -9;
 
     CalendarController();
 

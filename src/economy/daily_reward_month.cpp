@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "shell/game_util_coins.h"
+
 namespace economy {
 
 namespace {
@@ -124,7 +126,7 @@ int ReSignGiftLevel(std::string_view target, int day, int giftTaken) {
 }
 
 std::string DailyRewardReward::ToRewardString(const std::string& coinWord) const {
-    return ID == 0 ? std::to_string(Count) + " " + coinWord : std::string();
+    return ID == 0 ? shell::CoinBook::FormatCoins(Count) + " " + coinWord : std::string();
 }
 
 std::optional<GiftContents> ParseGiftContents(std::string_view bs) {

@@ -57,7 +57,7 @@ DialogDailyReward::DialogDailyReward(std::string name) : DialogBase(std::move(na
         cell->onReSignIn = [this](int day) { OnResignInClicked(day); };
 
     imgGiftMarker = calendar->Add<platform::Sprite>("imgGiftMarker", "daily_reward_5");
-    imgGiftMarker->size = {40, 40};
+    imgGiftMarker->size = {30, 30};
     imgGiftMarker->depth = 3;
     imgGiftMarker->SetActive(false);
 
@@ -204,8 +204,9 @@ void DialogDailyReward::PlaceNextGift(int giftTaken) {
     if (target.day == currentDayOfMonth) todayConsecutiveSignDayID = target.level;
     imgGiftMarker->SetActive(true);
     imgGiftMarker->SetSprite(kGiftSprites[target.level]);
-    // Beside the number, so the day stays readable.
-    imgGiftMarker->position = {cell->position.x + 22, cell->position.y + 3, 0};
+    // In the cell's lower right corner, clear of a two-digit number and of the word
+    // "today" at the top of today's cell.
+    imgGiftMarker->position = {cell->position.x + 27, cell->position.y - 13, 0};
     if (!cell->IsSignedOnScreen()) cell->interactable = false;
 }
 
@@ -239,7 +240,7 @@ void DialogDailyReward::FillGiftItems() {
 
 std::string DialogDailyReward::RewardText() const {
     const std::string coinWord = ui::Text("coin");
-    std::string text = std::to_string(kSignCoins) + " " + coinWord;
+    std::string text = GameUtil::FormatCoins(kSignCoins) + " " + coinWord;
     if (todayConsecutiveSignDayID >= 0 && todayConsecutiveSignDayID < kGiftLevels)
         for (const DailyRewardReward& r :
              rewardsThisMonth[static_cast<std::size_t>(todayConsecutiveSignDayID)])

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/evaluation.h"
+#include "engine/static_exchange.h"
 
 namespace engine {
 
@@ -123,7 +124,7 @@ void Searcher::OrderMoves(EngineMove* moves, int* keys, int n, EngineMove ttMove
         } else if (victim != rules::kEmpty) {
             const int attacker = OrderValue(board_->At(m.from));
             const int mvvLva = OrderValue(victim) * 16 - attacker / 16;
-            const bool losing = attacker > OrderValue(victim) && board_->LandsAttacked(m);
+            const bool losing = attacker > OrderValue(victim) && StaticExchange(*board_, m) < 0;
             keys[i] = (losing ? kBadCaptureKey : kCaptureKey) + mvvLva;
         } else if (m == killers_[ply][0]) {
             keys[i] = kKillerKey + 1;
@@ -138,9 +139,8 @@ void Searcher::OrderMoves(EngineMove* moves, int* keys, int n, EngineMove ttMove
 }
 
 bool Searcher::TryMove(EngineMove m, SearchBoard::Undo& undo, MoveResult& result) {
-    const Side us = board_->SideToMove();
     result = board_->DoMove(m, undo);
-    if (result == MoveResult::Continue && board_->KingAttacked(us)) {
+    if (result == MoveResult::Continue && board_->OpponentKingAttacked()) {
         board_->UndoMove(m, undo);
         return false;
     }
@@ -351,11 +351,21 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
 
     EngineMove moves[kMaxMoves];
     int keys[kMaxMoves];
-    const int n = board_->Generate(moves);
     const EngineMove previous = ply > 0 ? stack_[ply - 1] : EngineMove{};
     const EngineMove counter =
         previous.IsNone() ? EngineMove{} : counters_[HistoryIndex(rules::Opponent(us), previous)];
-    OrderMoves(moves, keys, n, ttMove, ply, counter);
+    // The table's move is tried before any move is generated: it often cuts off alone.
+    if (!ttMove.IsNone() && !board_->IsPseudoLegal(ttMove)) ttMove = EngineMove{};
+    int n = 0;
+    bool generated = ttMove.IsNone();
+    if (generated) {
+        n = board_->Generate(moves);
+        OrderMoves(moves, keys, n, ttMove, ply, counter);
+    } else {
+        moves[0] = ttMove;
+        keys[0] = kTtMoveKey;
+        n = 1;
+    }
 
     const Score alphaIn = alpha;
     const bool shallowPruning = !pvNode && !inCheck && depth <= 3 && !IsMateScore(alpha);
@@ -365,7 +375,16 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
     int quietCount = 0;
     int searched = 0;  // moves searched
     int seen = 0;      // moves that keep the king, searched or pruned
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0;; ++i) {
+        if (i == n && !generated) {
+            // The rest, without the table's move (already searched as moves[0]).
+            generated = true;
+            n = 1 + board_->Generate(moves + 1);
+            const auto last = std::remove(moves + 1, moves + n, ttMove);
+            n = static_cast<int>(last - moves);
+            OrderMoves(moves + 1, keys + 1, n - 1, ttMove, ply, counter);
+        }
+        if (i == n) break;
         PickNext(moves, keys, i, n);
         const EngineMove m = moves[i];
         const bool capture = board_->At(m.to) != rules::kEmpty;

@@ -47,6 +47,28 @@ constexpr int Base(Side s) {
     return s == Side::Red ? 0 : rules::kSetSize;
 }
 
+// Files and ranks by square, read in the per-move geometry tests (no division).
+struct SquareTables {
+    std::int8_t file[kMailboxSize];
+    std::int8_t rank[kMailboxSize];
+    constexpr SquareTables() : file{}, rank{} {
+        for (Square s = 0; s < kMailboxSize; ++s) {
+            file[s] = static_cast<std::int8_t>(rules::FileOf(s));
+            rank[s] = static_cast<std::int8_t>(rules::RankOf(s));
+        }
+    }
+};
+constexpr SquareTables kSquares;
+
+// On the king's file or rank, or within two points of it: the only squares where a move's
+// end can change what attacks that king.
+inline bool NearKing(Square king, Square s) {
+    const int dx = kSquares.file[s] - kSquares.file[king];
+    const int dy = kSquares.rank[s] - kSquares.rank[king];
+    return dx == 0 || dy == 0 ||
+           (static_cast<unsigned>(dx + 2) <= 4 && static_cast<unsigned>(dy + 2) <= 4);
+}
+
 }  // namespace
 
 std::uint64_t SearchBoard::SideKey() {
@@ -80,6 +102,8 @@ SearchBoard::SearchBoard(const PlayerView& view, const HiddenKinds& hiddenKinds,
         eval_[rules::Index(p.owner)] += CellValue(cells_[s], s, h);
     }
     hash_ = ComputeHash();
+    checked_ = KingAttacked(sideToMove_);
+    exposed_ = KingAttacked(rules::Opponent(sideToMove_));
 }
 
 Score SearchBoard::CellValue(Cell c, Square s, Handle h) const {
@@ -139,6 +163,16 @@ int SearchBoard::GenerateCaptures(EngineMove* out) const {
     return GenerateMoves<true>(out);
 }
 
+bool SearchBoard::IsPseudoLegal(EngineMove m) const {
+    if (m.from >= kMailboxSize || m.to >= kMailboxSize) return false;
+    const Cell piece = cells_[m.from];
+    if (!rules::IsPiece(piece) || rules::SideOf(piece) != sideToMove_) return false;
+    bool found = false;
+    rules::ForEachDestination(variant_, cells_.data(), m.from, piece, sideToMove_ == Side::Red,
+                              [&](Square to, Cell) { found |= to == m.to; });
+    return found;
+}
+
 bool SearchBoard::LandsAttacked(EngineMove m) {
     const Cell moved = cells_[m.from], target = cells_[m.to];
     cells_[m.to] = moved;
@@ -153,12 +187,13 @@ bool SearchBoard::LandsAttacked(EngineMove m) {
 bool SearchBoard::MayGiveCheck(EngineMove m) const {
     const Square king = KingSquare(rules::Opponent(sideToMove_));
     if (king == kNoSquare) return true;
-    const int kx = rules::FileOf(king), ky = rules::RankOf(king);
-    auto near = [&](Square s) {
-        const int dx = rules::FileOf(s) - kx, dy = rules::RankOf(s) - ky;
-        return dx == 0 || dy == 0 || (std::abs(dx) <= 2 && std::abs(dy) <= 2);
-    };
-    return near(m.from) || near(m.to);
+    return NearKing(king, m.from) || NearKing(king, m.to);
+}
+
+bool SearchBoard::MayExposeKing(EngineMove m) const {
+    const Square king = KingSquare(sideToMove_);
+    if (checked_ || king == kNoSquare || m.from == king) return true;
+    return NearKing(king, m.from) || NearKing(king, m.to);
 }
 
 std::uint32_t SearchBoard::TargetsOf(Square s) const {
@@ -184,6 +219,13 @@ rules::MoveResult SearchBoard::DoMove(EngineMove m, Undo& undo) {
     undo.hash = hash_;
     undo.eval[0] = eval_[0];
     undo.eval[1] = eval_[1];
+    undo.checked = checked_;
+    undo.exposed = exposed_;
+    // Which kings the move may change the attacks on, decided before it is made. A king
+    // already attacked stays a candidate.
+    const bool mayCheck = exposed_ || MayGiveCheck(m);
+    const bool mayExpose = MayExposeKing(m);
+    checked_ = exposed_ = false;
 
     // Move or capture.
     const bool captured = undo.captured != kEmpty;
@@ -223,9 +265,13 @@ rules::MoveResult SearchBoard::DoMove(EngineMove m, Undo& undo) {
             if (kingCaptured) {
                 result = rules::MoveResult::KingCaptured;
             } else {
-                const bool check = rules::IsChasingType(movedType) && KingAttacked(them);
-                if (limits_.UpdateKingChase(u, movedType, check))
+                // Any move may check (a soldier, or a piece stepping out of a line); only
+                // the chasing kinds count toward the consecutive-check limit.
+                checked_ = mayCheck && KingAttacked(them);
+                if (limits_.UpdateKingChase(u, movedType, checked_))
                     result = rules::MoveResult::LostByKingChase;
+                else
+                    exposed_ = mayExpose && KingAttacked(us);
             }
         }
     }
@@ -247,6 +293,8 @@ void SearchBoard::UndoMove(EngineMove m, const Undo& undo) {
     hash_ = undo.hash;
     eval_[0] = undo.eval[0];
     eval_[1] = undo.eval[1];
+    checked_ = undo.checked;
+    exposed_ = undo.exposed;
 }
 
 bool SearchBoard::IsConsistent() const {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "engine/engine_types.h"
 #include "engine/limit_state.h"
@@ -38,7 +39,11 @@ public:
     const LimitState& Limits() const { return limits_; }
     // The side's king is attacked (or faces the other king), so the other side may take it.
     bool KingAttacked(Side s) const;
-    bool InCheck() const { return KingAttacked(sideToMove_); }
+    // Whether the side to move is in check, and whether the other side's king stands
+    // attacked (its last move left it to be taken): both kept up to date by DoMove, which
+    // tests a king only where the move may have changed what attacks it.
+    bool InCheck() const { return checked_; }
+    bool OpponentKingAttacked() const { return exposed_; }
     // Whether the side has a chariot, horse or cannon (null-move pruning needs one).
     bool HasMajorPiece(Side s) const;
     std::uint64_t Key() const { return hash_ ^ limits_.Key(); }
@@ -49,12 +54,20 @@ public:
     // quiescence search. Both write into out (room for kMaxMoves) and return the count.
     int Generate(EngineMove* out) const;
     int GenerateCaptures(EngineMove* out) const;
+    // Whether the move is one Generate would list here (a table move may come from another
+    // position that shares the key's bucket).
+    bool IsPseudoLegal(EngineMove m) const;
     // Whether the opponent could take the moving piece on its destination after the move
     // (by the attack patterns only: a quick stand-in for a full exchange count).
     bool LandsAttacked(EngineMove m);
     // False only when the move surely does not check: neither end is on the enemy king's
     // file or rank or within two points of it.
     bool MayGiveCheck(EngineMove m) const;
+    // False only when the move surely keeps the mover's king safe: the mover is not in
+    // check, does not move its king, and neither end is on its king's file or rank or
+    // within two points of it (so no ray, horse leg or elephant eye opens and no cannon
+    // gains a screen). Only such moves need the full test after being made.
+    bool MayExposeKing(EngineMove m) const;
 
     // Doing and undoing moves. The move must be one Generate produced.
     struct Undo {
@@ -64,11 +77,16 @@ public:
         LimitState limits;
         std::uint64_t hash = 0;
         Score eval[2] = {0, 0};
+        bool checked = false;
+        bool exposed = false;
     };
     rules::MoveResult DoMove(EngineMove m, Undo& undo);
     void UndoMove(EngineMove m, const Undo& undo);
     // Passing (null-move pruning only): the other side moves, nothing else changes.
-    void DoNull() { sideToMove_ = rules::Opponent(sideToMove_), hash_ ^= SideKey(); }
+    void DoNull() {
+        sideToMove_ = rules::Opponent(sideToMove_), hash_ ^= SideKey();
+        std::swap(checked_, exposed_);
+    }
     void UndoNull() { DoNull(); }
 
     // A consistency check of cells, handles, key and sums, for tests.
@@ -92,6 +110,8 @@ private:
     LimitState limits_;
     std::uint64_t hash_ = 0;
     Score eval_[2] = {0, 0};
+    bool checked_ = false;  // the side to move's king is attacked
+    bool exposed_ = false;  // the other side's king is attacked
 };
 
 }  // namespace engine

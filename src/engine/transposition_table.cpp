@@ -1,5 +1,10 @@
 #include "engine/transposition_table.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <new>
+
 namespace engine {
 
 namespace {
@@ -21,12 +26,17 @@ Score FromStored(Score s, int ply) {
 void TranspositionTable::Resize(std::size_t megabytes) {
     std::size_t count = 1;
     while (count * 2 * sizeof(Bucket) <= megabytes * 1024 * 1024) count *= 2;
-    buckets_.assign(count, Bucket{});
+    constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+    const std::size_t bytes = std::max(count * sizeof(Bucket), kHugePage);
+    buckets_.reset(static_cast<Bucket*>(std::aligned_alloc(kHugePage, bytes)));
+    if (!buckets_) throw std::bad_alloc();
+    madvise(buckets_.get(), bytes, MADV_HUGEPAGE);  // a hint: small pages work too
     mask_ = count - 1;
+    Clear();
 }
 
 void TranspositionTable::Clear() {
-    std::fill(buckets_.begin(), buckets_.end(), Bucket{});
+    std::fill(buckets_.get(), buckets_.get() + mask_ + 1, Bucket{});
 }
 
 bool TranspositionTable::Probe(std::uint64_t key, int ply, TtEntry& out) const {

@@ -4,7 +4,8 @@
 // per bucket: one kept by depth, one always replaced.
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include "engine/engine_types.h"
 
@@ -40,7 +41,12 @@ private:
         TtEntry deep;
         TtEntry recent;
     };
-    std::vector<Bucket> buckets_;
+    struct Free {
+        void operator()(Bucket* b) const { std::free(b); }
+    };
+    // Allocated on 2 MB boundaries and marked for huge pages: nearly every probe misses the
+    // cache, and with small pages most also miss the address translation cache.
+    std::unique_ptr<Bucket[], Free> buckets_;
     std::uint64_t mask_ = 0;
     std::uint8_t generation_ = 0;
 };

@@ -2,11 +2,11 @@
 // The server's settings: every value has a sound default, a JSON file may override
 // any of them, and the command line overrides the file.
 
-#include "server/coin_rules.h"
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "server/coin_rules.h"
 #include "server/web_settings.h"
 
 namespace server {
@@ -25,7 +25,7 @@ struct Limits {
     int maxFindResults = 20;
     int maxPendingLogins = 256;  // logins waiting for the hash worker
     int maxRoomNameLength = 64;
-    int maxTextLength = 1024;  // private and moderator messages
+    int maxTextLength = 1024;                             // private and moderator messages
     int64_t maxUnfinishedInputBytes = int64_t(64) << 20;  // all connections' partial frames
     int maxInvitationsPerMinute = 30;  // per inviter; more closes the inviter's connection
 };
@@ -49,10 +49,11 @@ struct MatchSettings {
 // searches run on a pool of their own, never on the event loop.
 struct BotSettings {
     bool enabled = false;
-    double waitSeconds = 10.0;  // a lone player waits this long first (the lobby re-matches at 30 s)
-    int level = 4;              // engine level, 1 (easy) to 8 (strongest)
-    int threads = 1;            // search threads shared by every computer opponent
-    double moveSeconds = 0.8;   // at least this long from the opponent's move to the bot's
+    double waitSeconds =
+        10.0;                  // a lone player waits this long first (the lobby re-matches at 30 s)
+    int level = 4;             // engine level, 1 (easy) to 8 (strongest)
+    int threads = 1;           // search threads shared by every computer opponent
+    double moveSeconds = 0.8;  // at least this long from the opponent's move to the bot's
     bool chineseChess = false;  // also fill quick play in the standard-chess zone "CN1"
 };
 
@@ -61,7 +62,7 @@ struct AccountSettings {
     int minSecretLength = 10;         // shorter "pwd" texts cannot register
     uint64_t hashOpsLimit = 2;        // crypto_pwhash_OPSLIMIT_INTERACTIVE
     size_t hashMemLimit = 64u << 20;  // crypto_pwhash_MEMLIMIT_INTERACTIVE
-    std::string nicknamePrefix = "Player";
+    std::string nicknamePrefix;       // before the id of a player who has not chosen a name
 };
 
 struct ServerConfig {

@@ -75,8 +75,6 @@ void Zone::OnLogin(const SessionPtr& s, const UserPtr&, wire::Message& m) {
             if (!services_.storage.CreateAccount(account, error))
                 return refuse(wire::login_error::ServerError,
                               "cannot create the account: " + error);
-            if (account.nickname == account.playerId)
-                account.nickname = as.nicknamePrefix + account.playerId;
             spdlog::info("session {}: new account {}", s->Id(), account.playerId);
         } else {
             auto found = services_.storage.FindAccount(name);
@@ -89,7 +87,13 @@ void Zone::OnLogin(const SessionPtr& s, const UserPtr&, wire::Message& m) {
                 return refuse(wire::login_error::Banned, "account " + name + " is banned");
             account = std::move(*found);
         }
-        services_.storage.RecordLogin(account.playerId, params.GetUtfStringOr(C::REG_DEVICE_ID, ""));
+        // A player who has not chosen a name is named by the id, at every login alike (as
+        // the match data and the rankings name them); the client asks such a player for a
+        // name after a few matches.
+        if (account.nickname == account.playerId)
+            account.nickname = as.nicknamePrefix + account.playerId;
+        services_.storage.RecordLogin(account.playerId,
+                                      params.GetUtfStringOr(C::REG_DEVICE_ID, ""));
         OnZone([this, s, account = std::move(account), params = std::move(params)]() mutable {
             pendingLogins_--;
             FinishLogin(s, std::move(account), std::move(params));

@@ -24,7 +24,7 @@ RoomItemController::RoomItemController() : Button("room_bg_0") {
     lblBetBase = ui::AddLabel(*this, "lblBetBase", "", 26, {-160, -34}, {240, 40});
     lblRequired = ui::AddLabel(*this, "lblRequired", "", 26, {80, -34}, {240, 40});
     for (platform::Label* l : {lblName, lblBetBase, lblRequired}) l->color = ui::kDialogInk;
-    imgBetRatio = ui::AddSprite(*this, "imgBetRatio", "icon_bet_ratio", {230, 30}, {80, 80});
+    imgBetRatio = ui::AddSprite(*this, "imgBetRatio", "icon_bet_ratio", {216, 28}, {80, 80});
     imgBetRatio->SetActive(false);
     goBackgroundCover = ui::AddSprite(*this, "goBackgroundCover", "room_cover", {0, 0}, size);
     goBackgroundCover->depth = 5;

@@ -39,6 +39,9 @@ std::optional<RoomGroup> RoomGroup::FromString(std::string_view roomGroupStr,
     g.serverName = std::string(f[1]);
     if (language == "vi")
         g.displayName = GetVietnamenesName(g.serverName);
+    else if (std::optional<std::string> english;
+             language == "English" && (english = GetEnglishName(g.serverName)))
+        g.displayName = *english;
     else
         g.displayName = std::string(language == "SimplifiedChinese" ? f[3] : f[2]);
     g.coinsRequired = *required;
@@ -59,6 +62,14 @@ std::string RoomGroup::GetVietnamenesName(std::string_view code) {
     if (code == "WR2") return "Nâng cao";
     if (code == "WR3") return "nhà vua";
     return "n/a";
+}
+
+std::optional<std::string> RoomGroup::GetEnglishName(std::string_view code) {
+    if (code == "NR1" || code == "CN1") return "Beginner";
+    if (code == "WR1") return "Intermediate";
+    if (code == "WR2") return "Advanced";
+    if (code == "WR3") return "Champion";
+    return std::nullopt;
 }
 
 }  // namespace shell

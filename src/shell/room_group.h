@@ -33,11 +33,14 @@ struct RoomGroup {
     RoomGroup(std::string_view roomGroupStr, bool isSimpliedChinese);
 
     // The zone of a zone string, or nothing when it has fewer than nine fields or a
-    // number field is not a decimal integer. languageCode chooses the name: "vi" the
-    // Vietnamese table, "SimplifiedChinese" field 3, anything else field 2.
+    // number field is not a decimal integer. language chooses the name: "vi" the
+    // Vietnamese table, "English" the English table (field 2 for a code it lacks, as the
+    // zone string carries no English name), "SimplifiedChinese" field 3, anything else
+    // field 2.
     static std::optional<RoomGroup> FromString(std::string_view roomGroupStr,
                                                std::string_view language);
     static std::string GetVietnamenesName(std::string_view code);
+    static std::optional<std::string> GetEnglishName(std::string_view code);
 
     bool IsRatioZone() const { return roomGroupType == "R" || roomGroupType == "X"; }
     bool IsOpened() const { return roomGroupType != "X"; }

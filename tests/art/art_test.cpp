@@ -269,3 +269,22 @@ TEST(Art, UnknownSpriteDrawsNothing) {
 }
 
 }  // namespace
+
+// The ratio zones' badge reads as coins that multiply, not as a red round close button:
+// most of it is a gold coin, and the red is a small tag beside it.
+TEST(Art, BetRatioBadgeIsAGoldCoinWithARedTag) {
+    Image badge = art::DrawSprite("icon_bet_ratio", Fonts());
+    int gold = 0, red = 0, opaque = 0;
+    for (int y = 0; y < badge.height; ++y)
+        for (int x = 0; x < badge.width; ++x) {
+            const std::uint8_t* p = badge.At(x, y);
+            if (p[3] < 200) continue;
+            ++opaque;
+            gold += p[0] > 170 && p[1] > 120 && p[2] < 130 && p[0] - p[1] < 90;
+            red += p[0] > 120 && p[0] > p[1] + 70 && p[0] > p[2] + 70;
+        }
+    EXPECT_GT(gold, red) << "gold " << gold << ", red " << red;
+    EXPECT_GT(gold, opaque / 4) << "gold " << gold << " of " << opaque;
+    EXPECT_GT(red, 0) << "the tag";
+    EXPECT_LT(red, opaque / 3) << "red " << red << " of " << opaque;
+}

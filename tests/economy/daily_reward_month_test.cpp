@@ -149,7 +149,7 @@ TEST(GiftContentsTest, FourGroupsOfIdAndCountPairs) {
     EXPECT_EQ(GiftCoins(*g, 2), 3000) << "id 7 carries no coins";
     ASSERT_EQ((*g)[2].size(), 2u);
     EXPECT_EQ((*g)[2][1].ToRewardString("coins"), "");
-    EXPECT_EQ((*g)[3][0].ToRewardString("coins"), "10000 coins");
+    EXPECT_EQ((*g)[3][0].ToRewardString("coins"), "10,000 coins");  // as every coin text
     EXPECT_EQ(GiftCoins(*g, 4), 0);
     EXPECT_EQ(GiftCoins(*g, -1), 0);
 }

@@ -75,7 +75,7 @@ protected:
 TEST_F(DialogDailyRewardTest, ASignSendsTheMonthAsItWillBeAndCreditsTheServersBalance) {
     OpenWith(Marks("1111", 31), "2026-11-5", -1);  // the 5th, four days signed
     EXPECT_EQ(dialog->todayConsecutiveSignDayID, 0) << "today earns the 5-day gift";
-    EXPECT_EQ(dialog->lblRewardText->Text(), "1000 coin\n+ 1000 coin");
+    EXPECT_EQ(dialog->lblRewardText->Text(), "1,000 coin\n+ 1,000 coin");  // as every coin text
     dialog->btnSign->Click();
     app.Advance(0.15);
     ASSERT_EQ(channel.sent.size(), 1u);
@@ -144,6 +144,34 @@ TEST_F(DialogDailyRewardTest, ALeapFebruaryHasTwentyNineCells) {
     EXPECT_TRUE(dialog->calendar->CellOf(9)->imgReSign->ActiveSelf()) << "missed";
     EXPECT_FALSE(dialog->calendar->CellOf(10)->imgReSign->ActiveSelf()) << "today";
     EXPECT_FLOAT_EQ(dialog->calendar->CellOf(11)->lblDay->opacity, 0.5f) << "a day to come";
+}
+
+// The word "today" and today's number are both drawn inside today's cell, one above the
+// other, whatever row or column today falls on; the other days keep their number centred.
+TEST_F(DialogDailyRewardTest, TodaysWordAndNumberSitInsideTodaysCell) {
+    struct Line {  // a text's vertical extent: its centre and its font size
+        float top, bottom;
+    };
+    auto lineOf = [](const platform::Label& l, float cellY) {
+        const float y = l.position.y - cellY;
+        return Line{y + l.fontSize / 2, y - l.fontSize / 2};
+    };
+    for (int today : {1, 5, 10, 25, 31}) {
+        SCOPED_TRACE(today);
+        CalendarController& calendar = *dialog->calendar;
+        calendar.Layout(2026, 11, today, 31);
+        const DailyRewardCalendarDayController& cell = *calendar.CellOf(today);
+        const float half = cell.size.y / 2;
+        ASSERT_TRUE(calendar.lblToday->ActiveSelf());
+        EXPECT_FLOAT_EQ(calendar.lblToday->position.x, cell.position.x);
+        const Line word = lineOf(*calendar.lblToday, cell.position.y);
+        const Line number = lineOf(*cell.lblDay, 0);  // the number is the cell's child
+        EXPECT_LE(word.top, half) << "the word crosses the cell's top border";
+        EXPECT_GE(number.bottom, -half) << "the number crosses the cell's bottom border";
+        EXPECT_LE(number.top, word.bottom) << "the word and the number overlap";
+        for (int other : {today == 1 ? 2 : today - 1})
+            EXPECT_FLOAT_EQ(calendar.CellOf(other)->lblDay->position.y, 0) << other;
+    }
 }
 
 TEST_F(DialogDailyRewardTest, ABrokenMonthLeavesTheCalendarAsItWas) {

@@ -32,7 +32,7 @@ class SearchBoardAgainstRules : public ::testing::TestWithParam<rules::Variant> 
 
 TEST_P(SearchBoardAgainstRules, MovesOutcomesAndCountersMatchTheRules) {
     std::mt19937_64 random(11);
-    int positions = 0, ended = 0, checks = 0;
+    int positions = 0, ended = 0, checks = 0, exposing = 0;
     for (int game = 0; game < 24; ++game) {
         rules::MatchState match = engine_test::NewMatch(GetParam(), 100 + game);
         for (int ply = 0; ply < 160; ++ply) {
@@ -64,6 +64,13 @@ TEST_P(SearchBoardAgainstRules, MovesOutcomesAndCountersMatchTheRules) {
                 EXPECT_TRUE(mayCheck || !board.InCheck()) << rules::MoveName(m.from, m.to);
                 checks += board.InCheck();
                 if (result == MoveResult::Continue) {
+                    // Both kings' attack flags, kept by the move's geometry, are exact.
+                    EXPECT_EQ(board.InCheck(), board.KingAttacked(board.SideToMove()))
+                        << rules::MoveName(m.from, m.to);
+                    EXPECT_EQ(board.OpponentKingAttacked(),
+                              board.KingAttacked(rules::Opponent(board.SideToMove())))
+                        << rules::MoveName(m.from, m.to);
+                    exposing += board.OpponentKingAttacked();
                     EXPECT_TRUE(SameCells(board, after.board));
                     EXPECT_TRUE(board.IsConsistent());
                     const auto& l = board.Limits();
@@ -90,6 +97,7 @@ TEST_P(SearchBoardAgainstRules, MovesOutcomesAndCountersMatchTheRules) {
     EXPECT_GT(positions, 1000);
     EXPECT_GT(ended, 5);  // random play meets the match's endings, limits included
     EXPECT_GT(checks, 100);
+    EXPECT_GT(exposing, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVariants, SearchBoardAgainstRules,

@@ -107,7 +107,7 @@ TEST_F(ControllerTest, LogsInAsGuestAndFillsTheSharedState) {
     EXPECT_FALSE(c.dialogLoading->ActiveSelf());
     ASSERT_TRUE(util.me);
     EXPECT_EQ(util.me->id, util.myId);
-    EXPECT_EQ(util.me->nickname, "Player" + util.myId);
+    EXPECT_EQ(util.me->nickname, util.myId);  // no name chosen yet: the id
     EXPECT_EQ(util.me->photoId, "avatar_red");
     EXPECT_EQ(util.me->gender, "N");
     EXPECT_EQ(util.me->coins, 1000);
@@ -255,7 +255,8 @@ TEST_F(ControllerTest, AnAccountRequestWhileLoggedOutReconnectsAndIsSentAfterThe
     EXPECT_EQ(c.accountRequests.reconnectType, ReconnectionType::TreasureBoxTakeCoin);
     ASSERT_TRUE(RunUntil([&] { return util.isLoggedIn; }));
     EXPECT_EQ(c.accountRequests.reconnectType, ReconnectionType::None);
-    ASSERT_TRUE(RunUntil([&] { return server.Log().find("treasure box take") != std::string::npos; }, 3))
+    ASSERT_TRUE(
+        RunUntil([&] { return server.Log().find("treasure box take") != std::string::npos; }, 3))
         << server.Log();
 
     // Without the reconnect flag nothing is kept or sent.

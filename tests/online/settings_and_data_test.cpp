@@ -118,7 +118,8 @@ TEST(ConnectionSettingsTest, ABadFileIsReportedAndChangesNothing) {
 // ---- Zones -------------------------------------------------------------------------------
 
 TEST(RoomGroupTest, ReadsTheNineFieldsAndIgnoresMore) {
-    auto g = RoomGroup::FromString("2#WR1#中級場#中级场#1000#200#R#F#Y#extra#more", "English");
+    auto g = RoomGroup::FromString("2#WR1#中級場#中级场#1000#200#R#F#Y#extra#more",
+                                   "TraditionalChinese");
     ASSERT_TRUE(g);
     EXPECT_EQ(g->id, 2);
     EXPECT_EQ(g->serverName, "WR1");
@@ -134,12 +135,30 @@ TEST(RoomGroupTest, ReadsTheNineFieldsAndIgnoresMore) {
 }
 
 TEST(RoomGroupTest, NamesFollowTheLanguage) {
-    const char* zone = "4#WR3#王者場#王者场#20000#5000#X#T#N";
-    EXPECT_EQ(RoomGroup::FromString(zone, "SimplifiedChinese")->displayName, "王者场");
-    EXPECT_EQ(RoomGroup::FromString(zone, "TraditionalChinese")->displayName, "王者場");
-    EXPECT_EQ(RoomGroup::FromString(zone, "vi")->displayName, "nhà vua");
-    EXPECT_EQ(RoomGroup::FromString("9#ZZ9#a#b#1#1#N#T#N", "vi")->displayName, "n/a");
-    auto x = RoomGroup::FromString(zone, "English");
+    struct Case {
+        const char* zone;
+        const char* language;
+        const char* name;
+    };
+    // The zone string carries the two Chinese names; Vietnamese and English names come
+    // from tables by code. An English client never shows a Chinese name of a known zone.
+    const Case cases[] = {
+        {"4#WR3#王者場#王者场#20000#5000#X#T#N", "SimplifiedChinese", "王者场"},
+        {"4#WR3#王者場#王者场#20000#5000#X#T#N", "TraditionalChinese", "王者場"},
+        {"4#WR3#王者場#王者场#20000#5000#X#T#N", "vi", "nhà vua"},
+        {"4#WR3#王者場#王者场#20000#5000#X#T#N", "English", "Champion"},
+        {"1#NR1#初級場#初级场#100#50#N#T#N", "English", "Beginner"},
+        {"2#WR1#中級場#中级场#1000#200#R#T#Y", "English", "Intermediate"},
+        {"3#WR2#高級場#高级场#5000#1000#R#F#Y", "English", "Advanced"},
+        {"50#CN1#初級場#初级场#10#10#N#T#N", "English", "Beginner"},
+        {"9#ZZ9#a#b#1#1#N#T#N", "vi", "n/a"},
+        // A code the English table lacks keeps the server's name rather than none.
+        {"9#ZZ9#a#b#1#1#N#T#N", "English", "a"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RoomGroup::FromString(c.zone, c.language)->displayName, c.name)
+            << c.zone << " in " << c.language;
+    auto x = RoomGroup::FromString("4#WR3#王者場#王者场#20000#5000#X#T#N", "English");
     EXPECT_TRUE(x->showAds);  // only "F" turns adverts off
     EXPECT_FALSE(x->hasBeFirst);
     EXPECT_FALSE(x->IsOpened());

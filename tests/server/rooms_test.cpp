@@ -105,7 +105,7 @@ TEST_F(RoomsTest, QuickJoinPairsTwoPlayersWhoseMovesAreRelayedToBoth) {
         ASSERT_TRUE(ig);
         EXPECT_EQ(*ig->GetUtfStringArray("id"), (std::vector<std::string>{a.name, b.name}));
         EXPECT_EQ(*ig->GetUtfStringArray("pnn"),
-                  (std::vector<std::string>{"Player" + a.name, "Player" + b.name}));
+                  (std::vector<std::string>{a.name, b.name}));  // no names chosen: the ids
         EXPECT_EQ(ig->GetLong("con" + a.name), 1000);
         EXPECT_EQ(ig->GetIntArray("gre" + b.name)->size(), 3u);
     }
