@@ -381,6 +381,40 @@ TEST_F(DialogTest, EmptyButtonListKeepsThePreviousButtons) {
 
 // ---- Busy indicator, loading dots, toast ------------------------------------------------
 
+// ---- DialogMessage, DialogMenuMessage ---------------------------------------------------
+
+// The back key is the one button of a one-button message, once it has entered; before that
+// it does nothing (and the page below does not take it either).
+TEST_F(DialogTest, TheOneButtonMessagesCloseWithTheBackKeyOnceEntered) {
+    message->SetMessage("M");
+    message->ShowDialog();
+    app.Advance(0.2);
+    app.Input().BackKey();
+    app.Advance(0.3);
+    EXPECT_TRUE(message->ActiveSelf()) << "not active yet: nothing";
+    app.Advance(0.3);
+    ASSERT_TRUE(message->IsActive());
+    app.Input().BackKey();
+    app.Advance(0.12 + 0.6);
+    EXPECT_FALSE(message->ActiveSelf());
+    EXPECT_FALSE(BackgroundShown(message));
+
+    auto* menuMessage = Make<DialogMenuMessage>(*app.Scenes().SceneRoot(), "DialogMenuMessage");
+    struct Settings : SettingsPageLink {
+        int backs = 0;
+        void BackToMainMenu() override { ++backs; }
+    } settings;
+    menuMessage->guiSettings = &settings;
+    for (bool toMainMenu : {false, true}) {
+        menuMessage->SetMessage("M", toMainMenu);
+        ShowAndSettle(menuMessage);
+        app.Input().BackKey();
+        app.Advance(0.12 + 0.6);
+        EXPECT_FALSE(menuMessage->ActiveSelf()) << toMainMenu;
+        EXPECT_EQ(settings.backs, toMainMenu ? 1 : 0) << "as its button would";
+    }
+}
+
 TEST(LoadingDots, BaseTextThenTheCycle) {
     LoadingDots dots;
     std::vector<std::string> seen;
