@@ -1,6 +1,5 @@
 #include "engine/search_board.h"
 
-#include <cstdlib>
 
 #include "engine/evaluation.h"
 #include "rules/attack.h"
