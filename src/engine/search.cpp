@@ -329,8 +329,13 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
 
     const Side us = board_->SideToMove();
     const Score staticEval = inCheck ? -kInfinite : Evaluate();
+    // Improving: the static score is above the one two plies ago (same side to move); the
+    // pruning below is bolder when it is not.
+    staticEvals_[ply] = staticEval;
+    const bool improving = !inCheck && ply >= 2 && staticEvals_[ply - 2] != -kInfinite &&
+                           staticEval > staticEvals_[ply - 2];
     if (!pvNode && !inCheck && !IsMateScore(beta)) {
-        if (depth <= 5 && staticEval - 90 * depth >= beta) return staticEval;
+        if (depth <= 5 && staticEval - 90 * (depth - improving) >= beta) return staticEval;
         if (allowNull && depth >= 3 && staticEval >= beta && board_->HasMajorPiece(us)) {
             const int r = 3 + depth / 4 + std::min(2, (staticEval - beta) / 200);
             stack_[ply] = EngineMove{};
@@ -394,7 +399,7 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
         // captures that look losing, unless they check; a move that surely does not check
         // is skipped before it is made.
         const bool prunable = shallowPruning && searched > 0 &&
-                              ((quietLate && (seen >= LateMoveCount(depth) ||
+                              ((quietLate && (seen >= LateMoveCount(depth) / (2 - improving) ||
                                               staticEval + FutilityMargin(depth) <= alpha)) ||
                                (badCapture && depth <= 2));
         if (prunable && !board_->MayGiveCheck(m)) {
@@ -422,7 +427,7 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
                 int reduction = 0;
                 if (depth >= 3 && seen > 2 + 2 * pvNode && (quietLate || badCapture) && !inCheck &&
                     !givesCheck) {
-                    reduction = Reduction(depth, seen) + !pvNode;
+                    reduction = Reduction(depth, seen) + !pvNode + (quietLate && !improving);
                     if (quietLate) reduction -= history_[HistoryIndex(us, m)] / (kHistoryMax / 2);
                     reduction = std::clamp(reduction, 0, depth - 2);
                 }
