@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/evaluation.h"
+#include "engine/move_timer.h"
 #include "engine/static_exchange.h"
 
 namespace engine {
@@ -195,6 +196,7 @@ SearchResult Searcher::Search(SearchBoard& board, const SearchLimits& limits,
     }
 
     const int maxDepth = limits.depth > 0 ? std::min(limits.depth, kMaxPly - 8) : kMaxPly - 8;
+    MoveTimer timer(limits.targetMs);
     Score previous = 0;
     for (int depth = 1; depth <= maxDepth; ++depth) {
         rootDepth_ = depth;
@@ -248,8 +250,14 @@ SearchResult Searcher::Search(SearchBoard& board, const SearchLimits& limits,
         if (IsMateScore(result.score) && depth >= 2 && kMate - std::abs(result.score) < depth)
             break;
         // Another depth only while it may finish its first moves; an unfinished one still
-        // counts for the moves it completed.
-        if (limits.movetimeMs && seconds * 1000 > limits.movetimeMs * 0.6) break;
+        // counts for the moves it completed. With a clock the part of the time grows while
+        // the best move is unsettled.
+        if (limits.targetMs) {
+            timer.DepthDone(result.best, result.score);
+            if (!timer.StartAnotherDepth(seconds * 1000)) break;
+        } else if (limits.movetimeMs && seconds * 1000 > limits.movetimeMs * 0.6) {
+            break;
+        }
         if (rootMoves_.size() == 1 && depth >= 2 && limits.depth == 0) break;
     }
     result.nodes = nodes_;

@@ -1,6 +1,5 @@
 #include "engine/search_board.h"
 
-
 #include "engine/evaluation.h"
 #include "rules/attack.h"
 #include "rules/piece_moves.h"
