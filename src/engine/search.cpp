@@ -202,20 +202,23 @@ SearchResult Searcher::Search(SearchBoard& board, const SearchLimits& limits,
         rootDepth_ = depth;
         Score score;
         if (depth >= 4 && options.rootMargin == 0 && !IsMateScore(previous)) {
-            Score delta = 40;
+            // A narrow window, widened on the failing side only (a fail low also pulls
+            // beta halfway down, since the score is known to be lower).
+            Score delta = 20;
             Score alpha = std::max(previous - delta, -kInfinite);
             Score beta = std::min(previous + delta, kInfinite);
             for (;;) {
                 score = SearchRoot(depth, alpha, beta);
                 if (stopped_) break;
                 if (score <= alpha) {
+                    beta = (alpha + beta) / 2;
                     alpha = std::max(score - delta, -kInfinite);
                 } else if (score >= beta) {
                     beta = std::min(score + delta, kInfinite);
                 } else {
                     break;
                 }
-                delta *= 2;
+                delta += delta / 2;
                 if (delta > 600) alpha = -kInfinite, beta = kInfinite;
             }
         } else {
