@@ -180,10 +180,7 @@ void DialogFreeCoins::BtnWatchRewardedVideoClicked() {
         ShowVideoLoading(false);
         isSubmitting = true;
         Later(platform::kClickActionDelay, [this] {
-            AdsUtil& ads = AdsUtil::GetInstance();
-            ads.SetRefrencesForRewardVideo(this, nullptr, nullptr, nullptr);
-            ads.autoPlayRewardBasedVideo = true;
-            ads.ShowRewardBasedVideo(RewardVideoType::FreeCoinsDialog);
+            AdsUtil::GetInstance().PlayRewardedVideoFor(RewardVideoType::FreeCoinsDialog, *this);
         });
     }
     shell::GameUtil::GetInstance().TrackEvent("watch_reward_free60");
@@ -213,10 +210,7 @@ void DialogFreeCoins::BtnBankruptClicked() {
                 isRewardedVideoForBankruptRedeem = true;
                 util.TrackEvent("bk_rewarded_watch");
                 Later(platform::kClickActionDelay, [this] {
-                    AdsUtil& ads = AdsUtil::GetInstance();
-                    ads.SetRefrencesForRewardVideo(this, nullptr, nullptr, nullptr);
-                    ads.autoPlayRewardBasedVideo = true;
-                    ads.ShowRewardBasedVideo(RewardVideoType::Bankrupt);
+                    AdsUtil::GetInstance().PlayRewardedVideoFor(RewardVideoType::Bankrupt, *this);
                 });
                 return;
             }

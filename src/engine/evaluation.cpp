@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/fitted_weights.h"
 #include "engine/search_board.h"
 #include "rules/chase_limits.h"
 
@@ -22,7 +23,6 @@ constexpr int kKinds = rules::kChessTypeCount;
 constexpr int kMiddleShift = 13;
 constexpr int kPhaseShift = 26;
 constexpr int kFieldMask = kFieldLimit - 1;
-constexpr Score kKingBias = 1500;
 
 constexpr Score Pack(Score middle, Score end, int phase) {
     return (phase << kPhaseShift) + (middle << kMiddleShift) + end;
@@ -45,180 +45,8 @@ int PhaseOf(ChessType kind) {
     }
 }
 
-// Standard game, middlegame and endgame material.
-struct Material {
-    Score middle, end;
-};
-Material StandardMaterial(ChessType kind) {
-    switch (kind) {
-        case ChessType::Soldier:
-            return {90, 130};
-        case ChessType::Advisor:
-            return {200, 200};
-        case ChessType::Elephant:
-            return {200, 200};
-        case ChessType::Horse:
-            return {390, 460};  // the horse gains as the board empties
-        case ChessType::Cannon:
-            return {460, 410};  // the cannon loses its screens
-        case ChessType::Chariot:
-            return {920, 960};
-        default:
-            return {0, 0};
-    }
-}
-
-// Standard game piece-square terms for red, written as red sees the board: the first row is
-// black's back rank (y = 9), the last red's own (y = 0). Black uses the point mirrored
-// through the board's centre.
-using Table = int[10][9];
-
-// clang-format off
-constexpr Table kSoldierMiddle = {
-    { 10,  20,  30,  40,  50,  40,  30,  20,  10},  // the last rank: sideways only
-    { 50,  70,  95, 120, 130, 120,  95,  70,  50},  // before the palace
-    { 50,  70,  90, 110, 120, 110,  90,  70,  50},
-    { 50,  60,  75,  90, 100,  90,  75,  60,  50},
-    { 40,  50,  60,  65,  70,  65,  60,  50,  40},  // just across the river
-    {  0,   0,  10,   0,  20,   0,  10,   0,   0},  // at the river's edge
-    {  0,   0,   0,   0,   5,   0,   0,   0,   0},  // start rank
-    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
-    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
-    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
-};
-
-constexpr Table kSoldierEnd = {
-    { 10,  20,  30,  40,  50,  40,  30,  20,  10},
-    { 60,  80, 100, 120, 120, 120, 100,  80,  60},
-    { 60,  80, 100, 110, 110, 110, 100,  80,  60},
-    { 60,  70,  85,  95, 100,  95,  85,  70,  60},
-    { 50,  60,  65,  70,  75,  70,  65,  60,  50},
-    {  5,   0,  15,   0,  20,   0,  15,   0,   5},
-    {  0,   0,   0,   0,   5,   0,   0,   0,   0},
-    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
-    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
-    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
-};
-
-constexpr Table kHorseMiddle = {
-    {  0,  -5,   5,   0, -10,   0,   5,  -5,   0},  // the enemy's back rank
-    {  0,  15,  40,  30,  10,  30,  40,  15,   0},  // beside the palace: the best attack
-    {  5,  20,  30,  35,  25,  35,  30,  20,   5},
-    {  5,  15,  25,  30,  30,  30,  25,  15,   5},
-    {  0,  10,  20,  25,  20,  25,  20,  10,   0},  // across the river
-    {  0,  10,  15,  15,  15,  15,  15,  10,   0},
-    { -5,   5,  10,  10,  15,  10,  10,   5,  -5},
-    { -5,   5,  15,   5,   5,   5,  15,   5,  -5},  // the usual developed squares
-    {-10,  -5,   0,  -5, -20,  -5,   0,  -5, -10},  // blocking its own palace
-    {-20, -20, -10, -10, -15, -10, -10, -20, -20},  // not developed
-};
-
-constexpr Table kHorseEnd = {
-    {-10,  -5,   0,   0,  -5,   0,   0,  -5, -10},
-    {  0,  10,  25,  25,  20,  25,  25,  10,   0},
-    {  0,  15,  25,  30,  30,  30,  25,  15,   0},
-    {  0,  15,  25,  30,  30,  30,  25,  15,   0},
-    {  0,  10,  20,  25,  25,  25,  20,  10,   0},
-    { -5,   5,  15,  20,  20,  20,  15,   5,  -5},
-    { -5,   5,  10,  15,  15,  15,  10,   5,  -5},
-    {-10,   0,   5,   5,   5,   5,   5,   0, -10},
-    {-15,  -5,   0,   0,  -5,   0,   0,  -5, -15},
-    {-20, -10,  -5,  -5, -10,  -5,  -5, -10, -20},
-};
-
-constexpr Table kChariotMiddle = {
-    { 10,  15,  10,  15,  10,  15,  10,  15,  10},
-    { 15,  20,  20,  25,  25,  25,  20,  20,  15},  // the enemy's second rank
-    { 10,  15,  15,  20,  20,  20,  15,  15,  10},
-    { 10,  15,  15,  20,  20,  20,  15,  15,  10},
-    { 10,  15,  15,  20,  20,  20,  15,  15,  10},  // the river
-    { 10,  15,  15,  20,  20,  20,  15,  15,  10},
-    {  5,  10,  10,  15,  15,  15,  10,  10,   5},
-    {  0,  10,  10,  15,  10,  15,  10,  10,   0},
-    { -5,   5,   5,  10,   5,  10,   5,   5,  -5},  // the rib files (d, f) are best
-    {-30,  -5,  -5,   5,  -5,   5,  -5,  -5, -30},  // in its corner it does nothing
-};
-
-constexpr Table kChariotEnd = {
-    {  5,  10,  10,  15,  15,  15,  10,  10,   5},
-    { 10,  15,  15,  20,  20,  20,  15,  15,  10},
-    { 10,  15,  15,  15,  15,  15,  15,  15,  10},
-    {  5,  10,  10,  15,  15,  15,  10,  10,   5},
-    {  5,  10,  10,  15,  15,  15,  10,  10,   5},
-    {  5,  10,  10,  15,  15,  15,  10,  10,   5},
-    {  0,   5,   5,  10,  10,  10,   5,   5,   0},
-    {  0,   5,   5,  10,  10,  10,   5,   5,   0},
-    {  0,   5,   5,  10,  10,  10,   5,   5,   0},
-    { -5,   0,   0,   5,   5,   5,   0,   0,  -5},
-};
-
-constexpr Table kCannonMiddle = {
-    { 10,  10,   0, -10, -15, -10,   0,  10,  10},  // at the bottom it pins the back rank
-    {  5,   5,   0,  -5, -10,  -5,   0,   5,   5},
-    {  5,   5,   0,  -5,   5,  -5,   0,   5,   5},
-    {  0,   5,   5,   5,  10,   5,   5,   5,   0},
-    {  0,   5,   5,   5,  10,   5,   5,   5,   0},
-    {  0,   5,   5,   5,  10,   5,   5,   5,   0},
-    {  0,   0,   5,   5,  10,   5,   5,   0,   0},
-    {  0,   5,   5,   5,  20,   5,   5,   5,   0},  // the central cannon
-    {  0,   0,   0,   5,  10,   5,   0,   0,   0},
-    {  0,   0,   0,   5,   5,   5,   0,   0,   0},
-};
-
-constexpr Table kCannonEnd = {
-    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
-    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
-    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
-    {  0,   0,   0,   5,   5,   5,   0,   0,   0},
-    {  0,   0,   0,   5,   5,   5,   0,   0,   0},
-    {  0,   0,   0,   5,   5,   5,   0,   0,   0},
-    {  0,   0,   0,   5,   5,   5,   0,   0,   0},
-    {  0,   0,   0,   5,   5,   5,   0,   0,   0},
-    {  0,   0,   0,   0,   5,   0,   0,   0,   0},
-    {  0,   0,   0,   0,   0,   0,   0,   0,   0},
-};
-// clang-format on
-
-// Palace and elephant squares, red's side (x, y): a value for each, 0 elsewhere.
-int StandardGuard(ChessType kind, int x, int y) {
-    if (kind == ChessType::Advisor) {
-        if (x == 4 && y == 1) return 10;  // the advisor in the palace centre guards both sides
-        return y == 0 ? 0 : -5;
-    }
-    if (kind == ChessType::Elephant) {
-        if (x == 4 && y == 2) return 10;
-        if (y == 0) return 0;
-        return (x == 0 || x == 8) ? -5 : -2;
-    }
-    return 0;
-}
-
-int StandardKing(int x, int y, bool end) {
-    if (end) return (y == 2 ? -10 : 0) + (x == 4 ? 0 : 5);  // off the middle file it holds one
-    return -25 * y - 8 * std::abs(x - 4);                   // at home, where the advisors cover it
-}
-
-Material StandardSquare(ChessType kind, int x, int y) {
-    const int r = 9 - y;
-    switch (kind) {
-        case ChessType::Soldier:
-            return {kSoldierMiddle[r][x], kSoldierEnd[r][x]};
-        case ChessType::Horse:
-            return {kHorseMiddle[r][x], kHorseEnd[r][x]};
-        case ChessType::Chariot:
-            return {kChariotMiddle[r][x], kChariotEnd[r][x]};
-        case ChessType::Cannon:
-            return {kCannonMiddle[r][x], kCannonEnd[r][x]};
-        case ChessType::Advisor:
-        case ChessType::Elephant: {
-            const int v = StandardGuard(kind, x, y);
-            return {v, v};
-        }
-        case ChessType::King:
-            return {StandardKing(x, y, false), StandardKing(x, y, true)};
-        default:
-            return {0, 0};
-    }
+const EvalWeights& W() {
+    return kFittedWeights;
 }
 
 // Hidden-piece variant: one value for the whole game, for a red piece at (x, y).
@@ -262,9 +90,9 @@ int HiddenPositional(ChessType kind, int x, int y) {
 Score PackedValue(Variant variant, ChessType kind, int x, int y) {
     Score middle = 0, end = 0;
     if (variant == Variant::ChineseChess) {
-        const Material m = StandardMaterial(kind), p = StandardSquare(kind, x, y);
-        middle = m.middle + p.middle;
-        end = m.end + p.end;
+        const int k = static_cast<int>(kind);
+        middle = W().material[k][0] + W().square[k][0][y][x];
+        end = W().material[k][1] + W().square[k][1][y][x];
     } else {
         middle = end = MaterialValue(variant, kind) + HiddenPositional(kind, x, y);
     }
@@ -300,86 +128,35 @@ const Tables& GetTables() {
     return tables;
 }
 
-// The terms read at a leaf of the standard game, in one pass over the pieces' squares: king
-// safety (the attackers across the river weighed against the guards, advisors and elephants,
-// the king has left) and horses hemmed in by pieces on their legs.
-struct LeafTerms {
-    Score danger[2] = {0, 0};    // what each side's king suffers, in centipawns
-    Score activity[2] = {0, 0};  // each side's horses' free legs
-};
+bool NearPalace(int x, int crossedRank) {
+    return crossedRank >= 7 && x >= 2 && x <= 6;
+}
 
-// By the number of a horse's legs that are free (a blocked leg closes two jumps).
-constexpr Score kHorseLegs[5] = {-40, -18, -4, 4, 8};
-
-int AttackWeight(ChessType kind, int x, int crossedRank) {
+int AttackerIndex(ChessType kind) {
     switch (kind) {
         case ChessType::Chariot:
-            return 4;
+            return static_cast<int>(engine::Attacker::Chariot);
         case ChessType::Horse:
+            return static_cast<int>(engine::Attacker::Horse);
         case ChessType::Cannon:
-            return 3;
-        case ChessType::Soldier:  // only near the palace
-            return crossedRank >= 7 && x >= 2 && x <= 6 ? 2 : 0;
+            return static_cast<int>(engine::Attacker::Cannon);
+        case ChessType::Soldier:
+            return static_cast<int>(engine::Attacker::Soldier);
         default:
-            return 0;
+            return -1;
     }
 }
 
-LeafTerms ReadLeafTerms(const SearchBoard& board) {
-    LeafTerms out;
-    int weight[2] = {0, 0}, attackers[2] = {0, 0};  // by the side attacked
-    int advisors[2] = {0, 0}, elephants[2] = {0, 0};
-    int cannonFiles[2] = {0, 0};  // by the side attacked: a bit per file of an attacking cannon
-    for (int h = 0; h < rules::kChessCount; ++h) {
-        const Square s = board.SquareOf(static_cast<Handle>(h));
-        if (s == rules::kNoSquare) continue;
-        const Cell c = board.At(s);
-        const int side = rules::Index(rules::SideOf(c));
-        const ChessType kind = rules::KindOf(c);
-        if (kind == ChessType::Advisor) {
-            ++advisors[side];
-            continue;
-        }
-        if (kind == ChessType::Elephant) {
-            ++elephants[side];
-            continue;
-        }
-        if (kind == ChessType::Horse) {
-            int free = 0;
-            for (int d : rules::kOrthogonal) free += board.At(s + d) == rules::kEmpty;
-            out.activity[side] += kHorseLegs[free];
-        }
-        const int x = rules::FileOf(s);
-        const int rank = side == 0 ? rules::RankOf(s) : 9 - rules::RankOf(s);
-        if (rank < 5) continue;  // still on its own side of the river
-        const int w = AttackWeight(kind, x, rank);
-        if (w == 0) continue;
-        weight[1 - side] += w;
-        ++attackers[1 - side];
-        if (kind == ChessType::Cannon) cannonFiles[1 - side] |= 1 << x;
-    }
-    for (int side = 0; side < 2; ++side) {
-        const Square king = board.KingSquare(static_cast<Side>(side));
-        if (king == rules::kNoSquare) continue;
-        Score danger = 0;
-        if (attackers[side] >= 2) {
-            const int missing = 3 * (2 - advisors[side]) + 2 * (2 - elephants[side]);
-            danger = weight[side] * weight[side] * (4 + missing) / 8;
-        }
-        // A cannon on the king's file with nothing between: the king cannot leave the file's
-        // squares freely and every piece that steps in front of it gives check.
-        const int kx = rules::FileOf(king);
-        if (cannonFiles[side] & (1 << kx)) {
-            const int step = side == 0 ? rules::kUp : rules::kDown;
-            Square t = king + step;
-            while (board.At(t) == rules::kEmpty) t += step;
-            if (rules::KindOf(board.At(t)) == ChessType::Cannon &&
-                rules::SideOf(board.At(t)) != static_cast<Side>(side))
-                danger += 40;
-        }
-        out.danger[side] = danger;
-    }
-    return out;
+// How far the ray from s by step runs over empty points (0: the next point is taken).
+int OpenRun(const SearchBoard& board, Square s, int step) {
+    int run = 0;
+    for (Square t = s + step; board.At(t) == rules::kEmpty; t += step) ++run;
+    return run;
+}
+
+// Tapered by the phase, times kFullPhase (divided once, when all are summed).
+Score Tapered(const int (&v)[kPhases], int phase) {
+    return v[0] * phase + v[1] * (kFullPhase - phase);
 }
 
 // The leaf terms of recent positions, one small table per thread: the search meets the same
@@ -391,17 +168,106 @@ struct TermCacheEntry {
 };
 constexpr std::size_t kTermCacheSize = 1 << 14;
 
-Score RedLeafTerms(const SearchBoard& board) {
+// The phase is the board's own (its pieces), so the key covers it.
+Score RedLeafTerms(const SearchBoard& board, int phase) {
     thread_local std::array<TermCacheEntry, kTermCacheSize> cache{};
     const std::uint64_t key = board.Key();
     TermCacheEntry& e = cache[key & (kTermCacheSize - 1)];
     if (e.valid && e.key == key) return e.redTerms;
-    const LeafTerms t = ReadLeafTerms(board);
-    e = {key, t.activity[0] - t.danger[0] - (t.activity[1] - t.danger[1]), true};
+    e = {key, RedLeafScore(ReadLeafFeatures(board), phase, W()), true};
     return e.redTerms;
 }
 
 }  // namespace
+
+LeafFeatures ReadLeafFeatures(const SearchBoard& board) {
+    LeafFeatures out;
+    int cannonFiles[2] = {0, 0};  // by the side attacked: a bit per file of a crossed cannon
+    for (int h = 0; h < rules::kChessCount; ++h) {
+        const Square s = board.SquareOf(static_cast<Handle>(h));
+        if (s == rules::kNoSquare) continue;
+        const Cell c = board.At(s);
+        const int side = rules::Index(rules::SideOf(c));
+        const ChessType kind = rules::KindOf(c);
+        if (kind == ChessType::Advisor) {
+            ++out.advisors[side];
+            continue;
+        }
+        if (kind == ChessType::Elephant) {
+            ++out.elephants[side];
+            continue;
+        }
+        if (kind == ChessType::Horse) {
+            int free = 0;
+            for (int d : rules::kOrthogonal) free += board.At(s + d) == rules::kEmpty;
+            ++out.horseLegs[side][free];
+        }
+        const int x = rules::FileOf(s);
+        const int rank = side == 0 ? rules::RankOf(s) : 9 - rules::RankOf(s);
+        if (kind == ChessType::Chariot) {
+            for (int d : rules::kOrthogonal) out.chariotMobility[side] += OpenRun(board, s, d);
+        }
+        if (kind == ChessType::Chariot && x >= 3 && x <= 5) {
+            // Nothing stops it before the enemy palace (rank 7 from its side on).
+            const int step = side == 0 ? rules::kUp : rules::kDown;
+            if (rank + OpenRun(board, s, step) + 1 >= 7) ++out.chariotPalaceFile[side];
+        }
+        if (rank < 5) continue;  // still on its own side of the river
+        if (kind == ChessType::Soldier && !NearPalace(x, rank)) continue;
+        const int a = AttackerIndex(kind);
+        if (a < 0) continue;
+        ++out.attackers[1 - side][a];
+        if (kind == ChessType::Cannon) cannonFiles[1 - side] |= 1 << x;
+    }
+    for (int side = 0; side < 2; ++side) {
+        const Square king = board.KingSquare(static_cast<Side>(side));
+        if (king == rules::kNoSquare) continue;
+        // Up the king's file: the first piece, then the ones behind it.
+        const int step = side == 0 ? rules::kUp : rules::kDown;
+        const Square first = king + step * (OpenRun(board, king, step) + 1);
+        const auto enemyCannon = [&](Square t) {
+            return rules::KindOf(board.At(t)) == ChessType::Cannon &&
+                   rules::SideOf(board.At(t)) != static_cast<Side>(side);
+        };
+        // A crossed cannon with nothing between: the king cannot leave the file's squares
+        // freely and every piece that steps in front of it gives check.
+        if ((cannonFiles[side] & (1 << rules::FileOf(king))) && enemyCannon(first))
+            out.emptyCannon[side] = true;
+        // A cannon behind two screens: take one away, or move it aside, and it checks.
+        if (board.At(first) != rules::kOffboard) {
+            const Square second = first + step * (OpenRun(board, first, step) + 1);
+            if (board.At(second) != rules::kOffboard &&
+                enemyCannon(second + step * (OpenRun(board, second, step) + 1)))
+                ++out.cannonAimed[1 - side];
+        }
+    }
+    return out;
+}
+
+Score RedLeafScore(const LeafFeatures& f, int phase, const EvalWeights& w) {
+    Score terms[2] = {0, 0};  // each side's own, positive for the side
+    for (int side = 0; side < 2; ++side) {
+        Score s = 0;
+        for (int free = 0; free < 5; ++free) s += f.horseLegs[side][free] * w.horseLegs[free];
+        int attackers = 0, weight = 0;
+        for (int a = 0; a < kAttackerKinds; ++a) {
+            attackers += f.attackers[side][a];
+            weight += f.attackers[side][a] * w.attack[a];
+        }
+        if (attackers >= 2) {
+            const int missing =
+                w.danger[1] * (2 - f.advisors[side]) + w.danger[2] * (2 - f.elephants[side]);
+            s -= weight * weight * (w.danger[0] + missing) / 8;
+        }
+        if (f.emptyCannon[side]) s -= w.emptyCannon;
+        s += (f.chariotPalaceFile[side] * Tapered(w.chariotPalaceFile, phase) +
+              f.cannonAimed[side] * Tapered(w.cannonAimed, phase) +
+              f.chariotMobility[side] * Tapered(w.chariotMobility, phase)) /
+             kFullPhase;
+        terms[side] = s;
+    }
+    return terms[0] - terms[1];
+}
 
 Score MaterialValue(Variant variant, ChessType kind) {
     const bool hidden = variant == Variant::Hanvel;
@@ -451,6 +317,32 @@ PackedFields Unpack(Score packed) {
     return {(packed >> kMiddleShift) & kFieldMask, packed & kFieldMask, packed >> kPhaseShift};
 }
 
+Score SmallestField(Variant variant) {
+    Score smallest = kFieldLimit;
+    for (int side = 0; side < rules::kSideCount; ++side) {
+        for (int k = 1; k < kKinds; ++k) {
+            for (int y = 0; y < rules::kBoardHeight; ++y) {
+                for (int x = 0; x < rules::kBoardWidth; ++x) {
+                    // Unpack cannot show a negative field, so the fields are read back from
+                    // the values the tables were built from.
+                    const auto kind = static_cast<ChessType>(k);
+                    const int rx = side == 0 ? x : 8 - x, ry = side == 0 ? y : 9 - y;
+                    const int middle = kind == ChessType::King ? kKingBias : 0;
+                    if (variant == Variant::ChineseChess) {
+                        smallest = std::min(
+                            {smallest, middle + W().material[k][0] + W().square[k][0][ry][rx],
+                             middle + W().material[k][1] + W().square[k][1][ry][rx]});
+                    } else {
+                        smallest = std::min(smallest, middle + MaterialValue(variant, kind) +
+                                                          HiddenPositional(kind, rx, ry));
+                    }
+                }
+            }
+        }
+    }
+    return smallest;
+}
+
 Score LargestSum(Variant variant) {
     Score largest = 0;
     for (int side = 0; side < rules::kSideCount; ++side) {
@@ -472,7 +364,6 @@ Score LargestSum(Variant variant) {
 }
 
 Score FinalScore(Score us, Score them, int noEatCount) {
-    constexpr Score kTempo = 10;
     const PackedFields a = Unpack(us), b = Unpack(them);
     const int phase = std::min(a.phase + b.phase, kFullPhase);
     const Score middle = a.middle - b.middle, end = a.end - b.end;
@@ -490,7 +381,8 @@ Score EvaluatePosition(const SearchBoard& board, Score redSum, Score blackSum) {
     Score s =
         FinalScore(red ? redSum : blackSum, red ? blackSum : redSum, board.Limits().noEatCount);
     if (board.GetVariant() == Variant::ChineseChess) {
-        const Score redTerms = RedLeafTerms(board);
+        const int phase = std::min(Unpack(redSum).phase + Unpack(blackSum).phase, kFullPhase);
+        const Score redTerms = RedLeafTerms(board, phase);
         s += red ? redTerms : -redTerms;
     }
     return s;

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "engine/engine_types.h"
+#include "engine/evaluation_weights.h"
 #include "rules/types.h"
 
 namespace engine {
@@ -41,6 +42,12 @@ struct PackedFields {
     int phase = 0;
 };
 PackedFields Unpack(Score packed);
+// Added to each king's value so that no field of a value is negative; it cancels between
+// the sides.
+constexpr Score kKingBias = 400;
+// The smallest middlegame or endgame field of any piece's value (kings with their bias): at
+// least 0, or a sum would borrow from the field above it.
+Score SmallestField(rules::Variant variant);
 // The largest middlegame or endgame sum a side can reach (every piece on its best square).
 Score LargestSum(rules::Variant variant);
 constexpr Score kFieldLimit = 1 << 13;
@@ -48,8 +55,26 @@ constexpr Score kFieldLimit = 1 << 13;
 // The phase of a game with every chariot, horse and cannon on the board.
 constexpr int kFullPhase = 32;
 
+// The side to move's bonus.
+constexpr Score kTempo = 10;
+
 // The final score for the side to move from the two sides' packed sums.
 Score FinalScore(Score us, Score them, int noEatCount);
+
+// What the pass at a leaf of the standard game reads of the position, by side (red 0, black 1):
+// the evaluation weighs it by EvalWeights, and hanvel-tune fits those weights to it.
+struct LeafFeatures {
+    int horseLegs[2][5] = {};               // the side's horses by their free legs
+    int attackers[2][kAttackerKinds] = {};  // by the side attacked: the attackers by kind
+    int advisors[2] = {}, elephants[2] = {};
+    bool emptyCannon[2] = {};       // by the side attacked
+    int chariotPalaceFile[2] = {};  // by the side whose chariots they are
+    int cannonAimed[2] = {};        // by the side whose cannons they are
+    int chariotMobility[2] = {};    // the empty points the side's chariots reach
+};
+LeafFeatures ReadLeafFeatures(const SearchBoard& board);
+// Those terms for red, at a phase (kFullPhase: every attacking piece on the board).
+Score RedLeafScore(const LeafFeatures& f, int phase, const EvalWeights& w);
 
 // The whole evaluation of a board for its side to move: FinalScore of the board's sums plus
 // the terms read from the position itself (standard game only; never a face-down kind).

@@ -34,42 +34,38 @@ void NullAudioDevice::PlayOneShot(const std::string& clip, float volume) {
 }
 
 VoiceId NullAudioDevice::OpenVoice() {
-    VoiceId id = nextVoice++;
-    voices[id] = Voice{};
-    return id;
+    return voices.Open();
 }
 
 void NullAudioDevice::CloseVoice(VoiceId voice) {
-    voices.erase(voice);
+    voices.Close(voice);
 }
 
 void NullAudioDevice::Play(VoiceId voice, const std::string& clip, float volume, bool loop) {
-    auto it = voices.find(voice);
-    if (it == voices.end()) return;
+    Voice* v = voices.Find(voice);
+    if (!v) return;
     auto len = lengths.find(clip);
-    it->second = Voice{clip, volume, loop, true, len == lengths.end() || loop ? -1 : len->second};
+    *v = Voice{{clip, volume, loop, true}, len == lengths.end() || loop ? -1 : len->second};
     events.push_back({Event::Kind::Play, clip, volume, loop, voice});
 }
 
 void NullAudioDevice::Stop(VoiceId voice) {
-    auto it = voices.find(voice);
-    if (it == voices.end() || !it->second.playing) return;
-    it->second.playing = false;
-    events.push_back(
-        {Event::Kind::Stop, it->second.clip, it->second.volume, it->second.loop, voice});
+    Voice* v = voices.Find(voice);
+    if (!v || !v->playing) return;
+    v->playing = false;
+    events.push_back({Event::Kind::Stop, v->clip, v->volume, v->loop, voice});
 }
 
 void NullAudioDevice::SetVolume(VoiceId voice, float volume) {
-    auto it = voices.find(voice);
-    if (it == voices.end()) return;
-    it->second.volume = volume;
-    if (it->second.playing)
-        events.push_back({Event::Kind::Volume, it->second.clip, volume, it->second.loop, voice});
+    Voice* v = voices.Find(voice);
+    if (!v) return;
+    v->volume = volume;
+    if (v->playing) events.push_back({Event::Kind::Volume, v->clip, volume, v->loop, voice});
 }
 
 bool NullAudioDevice::IsPlaying(VoiceId voice) const {
-    auto it = voices.find(voice);
-    return it != voices.end() && it->second.playing;
+    const Voice* v = voices.Find(voice);
+    return v && v->playing;
 }
 
 void NullAudioDevice::Update(double dt) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+#include "platform/voice_table.h"
 
-using VoiceId = std::uint32_t;
+namespace platform {
 
 class AudioDevice {
 public:
@@ -87,17 +87,12 @@ public:
     void ClearEvents() { events.clear(); }
 
 private:
-    struct Voice {
-        std::string clip;
-        float volume = 1;
-        bool loop = false;
-        bool playing = false;
+    struct Voice : VoiceRequest {
         double remaining = -1;  // < 0: until stopped
     };
-    std::map<VoiceId, Voice> voices;
+    VoiceTable<Voice> voices;
     std::map<std::string, double> lengths;
     std::vector<Event> events;
-    VoiceId nextVoice = 1;
 };
 
 }  // namespace platform

@@ -17,48 +17,46 @@ void DeferredAudioDevice::PlayOneShot(const std::string& clip, float volume) {
 }
 
 VoiceId DeferredAudioDevice::OpenVoice() {
-    VoiceId id = nextVoice++;
-    Voice& v = voices[id];
+    Voice v;
     if (device) v.real = device->OpenVoice();
-    return id;
+    return voices.Open(std::move(v));
 }
 
 void DeferredAudioDevice::CloseVoice(VoiceId voice) {
-    auto it = voices.find(voice);
-    if (it == voices.end()) return;
-    if (device) device->CloseVoice(it->second.real);
-    voices.erase(it);
+    Voice* v = voices.Find(voice);
+    if (!v) return;
+    if (device) device->CloseVoice(v->real);
+    voices.Close(voice);
 }
 
 void DeferredAudioDevice::Play(VoiceId voice, const std::string& clip, float volume, bool loop) {
-    auto it = voices.find(voice);
-    if (it == voices.end()) return;
-    Voice& v = it->second;
-    v.clip = clip;
-    v.volume = volume;
-    v.loop = loop;
-    v.playing = true;
-    if (device) device->Play(v.real, clip, volume, loop);
+    Voice* v = voices.Find(voice);
+    if (!v) return;
+    v->clip = clip;
+    v->volume = volume;
+    v->loop = loop;
+    v->playing = true;
+    if (device) device->Play(v->real, clip, volume, loop);
 }
 
 void DeferredAudioDevice::Stop(VoiceId voice) {
-    auto it = voices.find(voice);
-    if (it == voices.end()) return;
-    it->second.playing = false;
-    if (device) device->Stop(it->second.real);
+    Voice* v = voices.Find(voice);
+    if (!v) return;
+    v->playing = false;
+    if (device) device->Stop(v->real);
 }
 
 void DeferredAudioDevice::SetVolume(VoiceId voice, float volume) {
-    auto it = voices.find(voice);
-    if (it == voices.end()) return;
-    it->second.volume = volume;
-    if (device) device->SetVolume(it->second.real, volume);
+    Voice* v = voices.Find(voice);
+    if (!v) return;
+    v->volume = volume;
+    if (device) device->SetVolume(v->real, volume);
 }
 
 bool DeferredAudioDevice::IsPlaying(VoiceId voice) const {
-    auto it = voices.find(voice);
-    if (it == voices.end()) return false;
-    return device ? device->IsPlaying(it->second.real) : it->second.playing;
+    const Voice* v = voices.Find(voice);
+    if (!v) return false;
+    return device ? device->IsPlaying(v->real) : v->playing;
 }
 
 void DeferredAudioDevice::Update(double dt) {

@@ -38,19 +38,14 @@ public:
     AudioDevice* Device() { return device.get(); }    // null until then
 
 private:
-    struct Voice {
+    struct Voice : VoiceRequest {
         VoiceId real = 0;  // the real device's voice, once handed over
-        std::string clip;
-        float volume = 1;
-        bool loop = false;
-        bool playing = false;
     };
     void HandOver();
 
     std::future<std::unique_ptr<AudioDevice>> opening;
     std::unique_ptr<AudioDevice> device;
-    std::map<VoiceId, Voice> voices;
-    VoiceId nextVoice = 1;
+    VoiceTable<Voice> voices;
 };
 
 }  // namespace platform

@@ -115,32 +115,30 @@ int MixerAudioDevice::OneShotsPlaying() const {
 }
 
 VoiceId MixerAudioDevice::OpenVoice() {
-    VoiceId id = nextVoice++;
     int channel = -1;
     if (!freeChannels.empty()) {
         channel = freeChannels.back();
         freeChannels.pop_back();
     } else {
         spdlog::warn("More than {} sound sources at once; source {} stays silent", kVoiceChannels,
-                     id);
+                     voiceChannels.NextId());
     }
-    voiceChannels[id] = channel;
-    return id;
+    return voiceChannels.Open(channel);
 }
 
 void MixerAudioDevice::CloseVoice(VoiceId voice) {
-    auto it = voiceChannels.find(voice);
-    if (it == voiceChannels.end()) return;
-    if (it->second >= 0) {
-        Mix_HaltChannel(it->second);
-        freeChannels.push_back(it->second);
+    const int* channel = voiceChannels.Find(voice);
+    if (!channel) return;
+    if (*channel >= 0) {
+        Mix_HaltChannel(*channel);
+        freeChannels.push_back(*channel);
     }
-    voiceChannels.erase(it);
+    voiceChannels.Close(voice);
 }
 
 int MixerAudioDevice::ChannelOf(VoiceId voice) const {
-    auto it = voiceChannels.find(voice);
-    return it == voiceChannels.end() ? -1 : it->second;
+    const int* channel = voiceChannels.Find(voice);
+    return channel ? *channel : -1;
 }
 
 void MixerAudioDevice::Play(VoiceId voice, const std::string& clip, float volume, bool loop) {

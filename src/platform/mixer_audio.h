@@ -53,9 +53,8 @@ private:
 
     std::string assets;
     std::map<std::string, Mix_Chunk*> chunks;  // null: failed, not tried again
-    std::map<VoiceId, int> voiceChannels;
+    VoiceTable<int> voiceChannels;             // each voice's mixer channel, -1 when none was free
     std::vector<int> freeChannels;
-    VoiceId nextVoice = 1;
 };
 
 // The mixer, or a NullAudioDevice when there is no sound output (logged once, with why).

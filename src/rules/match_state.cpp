@@ -12,8 +12,12 @@ bool MatchState::IsLegalMove(Point from, Point to) const {
 }
 
 MoveOutcome MatchState::MoveChess(Point from, Point to) {
+    if (!IsLegalMove(from, to)) return MoveOutcome{};
+    return PlayLegalMove(from, to);
+}
+
+MoveOutcome MatchState::PlayLegalMove(Point from, Point to) {
     MoveOutcome out;
-    if (!IsLegalMove(from, to)) return out;
     const ChessId id = board.ChessIdAt(from);
     const ChessType movedType = board.GetChess(id).type;
     out.moved = id;

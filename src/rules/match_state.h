@@ -43,6 +43,10 @@ public:
     // capture wins at once: the chase limits are not applied to that move. An illegal move
     // changes nothing. The turn does not pass; call SwitchPlayer.
     MoveOutcome MoveChess(Point from, Point to);
+    // MoveChess of a move IsLegalMove has just allowed in this same state, without
+    // generating the piece's destinations a second time (the server checks every move
+    // first, to say why it refuses one).
+    MoveOutcome PlayLegalMove(Point from, Point to);
 
     void SwitchPlayer() { currentPlayer = Opponent(currentPlayer); }
 

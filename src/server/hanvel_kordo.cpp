@@ -2,9 +2,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
+#include "server/coin_requests.h"
 #include "server/kordo_room.h"
 #include "server/session.h"
-#include "server/coin_requests.h"
 #include "wire/server_constants.h"
 
 namespace server {
@@ -182,12 +184,15 @@ void KordoRoom::Schedule(RoomContext& room) {
 
 bool KordoRoom::TakeToken(RoomContext& room, const UserPtr& user) {
     const int64_t now = Session::NowMs();
-    auto [it, fresh] = buckets_.try_emplace(user->id);
-    Bucket& b = it->second;
-    if (fresh) {
-        b.tokens = settings_.commandBurst;
-        b.lastMs = now;
+    auto it = std::find_if(buckets_.begin(), buckets_.end(),
+                           [&](const auto& entry) { return entry.first == user->id; });
+    if (it == buckets_.end()) {
+        Bucket fresh;
+        fresh.tokens = settings_.commandBurst;
+        fresh.lastMs = now;
+        it = buckets_.insert(buckets_.end(), {user->id, fresh});
     }
+    Bucket& b = it->second;
     b.tokens =
         std::min<double>(settings_.commandBurst,
                          b.tokens + (now - b.lastMs) * settings_.maxCommandsPerSecond / 1000.0);

@@ -43,7 +43,7 @@ void KordoRoom::MoveChess(RoomContext& room, int mover, const wire::Object& para
     auto move = ReadMoveRequest(params, error);
     if (!move) return Refuse(room, user, cmd, error);
     if (lastMi_ > 0 && move->mi == lastMi_ && record_.moves.back().mover == mover &&
-        params == lastMoveRequest_) {
+        *move == lastMoveRequest_) {
         // The sender saw no acknowledgement yet and sent its move again.
         room.SendToAll(C::MOVE_CHESS, lastMoveRelayed_);
         return;
@@ -67,7 +67,7 @@ void KordoRoom::MoveChess(RoomContext& room, int mover, const wire::Object& para
     const int movesBefore = static_cast<int>(record_.moves.size());
     MoveVerdict verdict = CheckMove(state_, mover, *move, movesBefore, ratios_);
     if (!verdict.ok) return Refuse(room, user, cmd, verdict.reason);
-    rules::MoveOutcome outcome = state_.MoveChess(verdict.from, verdict.to);
+    rules::MoveOutcome outcome = state_.PlayLegalMove(verdict.from, verdict.to);
     if (outcome.result == rules::MoveResult::Illegal)
         return Refuse(room, user, cmd, "the rules refuse the move");
 
@@ -76,10 +76,11 @@ void KordoRoom::MoveChess(RoomContext& room, int mover, const wire::Object& para
                                          outcome.victim, verdict.kind, now - record_.startedAtMs});
     if (movesBefore < 2 && record_.isRatioZone) record_.betRatio *= RatioOf(ratios_, verdict.kind);
     lastMi_ = move->mi;
-    lastMoveRequest_ = params;
+    lastMoveRequest_ = *move;
 
     // The relayed move holds what the server checked, and its own clock.
     wire::Object mc;
+    mc.Reserve(10);
     mc.PutInt(C::MESSAGE_ID, move->mi)
         .PutInt(C::SENDER_INDEX, mover)
         .PutInt(C::GRID_X, move->gx)

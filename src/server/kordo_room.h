@@ -23,6 +23,7 @@
 #include "server/extension.h"
 #include "server/match_record.h"
 #include "server/match_zone.h"
+#include "server/move_check.h"
 #include "server/turn_clock.h"
 
 namespace server {
@@ -55,7 +56,12 @@ private:
 
     // kordo_start.cpp
     void Announce(RoomContext& room, const UserPtr& user, const wire::Object& params);
-    void Pair(RoomContext& room);
+    // An account just read from the file, of a player the pairing may take.
+    struct ReadAccount {
+        int32_t userId = -1;
+        std::optional<Account> account;
+    };
+    void Pair(RoomContext& room, const ReadAccount* read);
     void BeFirst(RoomContext& room, int position, const wire::Object& params);
     void Decided(RoomContext& room);
     void BoardInited(RoomContext& room, int position, const wire::Object& params);
@@ -104,14 +110,14 @@ private:
     rules::MatchState state_;
     TurnClock clock_;
     int32_t lastMi_ = 0;
-    wire::Object lastMoveRequest_;  // the last accepted "game.mc" as sent, for resends
+    MoveRequest lastMoveRequest_;   // the last accepted "game.mc" as read, for resends
     wire::Object lastMoveRelayed_;  // and the "mc" the server relayed for it
     int drawOfferedBy_ = -1;
     std::array<int, 2> drawOffers_{};  // offers made, by match index
     static constexpr int kDrawOffersPerMatch = 3;
     MatchRecord record_;
 
-    std::unordered_map<int32_t, Bucket> buckets_;
+    std::vector<std::pair<int32_t, Bucket>> buckets_;  // by user id: one per member
 };
 
 }  // namespace server

@@ -45,8 +45,12 @@ void KordoRoom::Announce(RoomContext& room, const UserPtr& user, const wire::Obj
     if (phase_ != Phase::Gathering)
         return Refuse(room, user, cmd, "the players are paired already");
     if (!zone_->isOpen) return Refuse(room, user, cmd, "zone " + zone_->code + " is not open");
+    // The account read for the coin check is the one "ig" shows if this announcement
+    // pairs the room: one read of the file for both.
+    std::optional<ReadAccount> read;
     if (zone_->coinsRequired > 0 && !user->IsBot()) {
-        int64_t coins = room.Server().storage.GetCoins(user->name).value_or(0);
+        read = ReadAccount{user->id, room.Server().storage.FindAccount(user->name)};
+        int64_t coins = read->account ? read->account->coins : 0;
         if (coins < zone_->coinsRequired)
             return Refuse(room, user, cmd,
                           std::to_string(coins) + " coins, zone " + zone_->code + " needs " +
@@ -54,7 +58,7 @@ void KordoRoom::Announce(RoomContext& room, const UserPtr& user, const wire::Obj
     }
     if (!announced_.count(user->id)) announceOrder_.push_back(user->id);
     announced_[user->id] = params;
-    Pair(room);
+    Pair(room, read ? &*read : nullptr);
     if (botDueMs_ == 0 && BotMayJoin(room)) {
         botDueMs_ = Session::NowMs() + Ms(config_.bot.waitSeconds);
         Schedule(room);
@@ -81,7 +85,7 @@ bool KordoRoom::PlaysBot() const {
            (seats_[1].user && seats_[1].user->IsBot());
 }
 
-void KordoRoom::Pair(RoomContext& room) {
+void KordoRoom::Pair(RoomContext& room, const ReadAccount* read) {
     std::vector<UserPtr> ready;
     for (int32_t id : announceOrder_) {
         for (const auto& m : room.Members())
@@ -105,7 +109,8 @@ void KordoRoom::Pair(RoomContext& room) {
     for (int i = 0; i < 2; ++i) {
         const UserPtr& u = ready[i];
         seats_[i] = Seat{u, u->name, true};
-        auto account = services.storage.FindAccount(u->name);
+        const std::optional<Account> account =
+            read && read->userId == u->id ? read->account : services.storage.FindAccount(u->name);
         ids.push_back(u->name);
         // As the login reply names it: an account never renamed shows prefix + id.
         std::string nickname = account ? account->nickname : u->nickname;
@@ -248,7 +253,7 @@ void KordoRoom::StopBeforeStart(RoomContext& room, const std::string& why) {
 }
 
 void KordoRoom::OnUserLeave(RoomContext& room, const UserPtr& user) {
-    buckets_.erase(user->id);
+    std::erase_if(buckets_, [&](const auto& entry) { return entry.first == user->id; });
     announced_.erase(user->id);
     announceOrder_.erase(std::remove(announceOrder_.begin(), announceOrder_.end(), user->id),
                          announceOrder_.end());

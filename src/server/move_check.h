@@ -20,6 +20,8 @@ struct MoveRequest {
     int32_t gx = 0, gy = 0, tgx = 0, tgy = 0;
     std::optional<int32_t> br;
     std::optional<int32_t> wi;
+
+    bool operator==(const MoveRequest&) const = default;
 };
 
 // Nothing, with the reason, when a key is missing or not an int.

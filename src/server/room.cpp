@@ -134,16 +134,25 @@ void Room::HandleRequest(const UserPtr& user, std::string_view cmd, const wire::
 
 void Room::WakeAt(int64_t atMs) {
     if (closed_) atMs = 0;
-    if (atMs == wakeAtMs_) return;
     wakeAtMs_ = atMs;
-    if (atMs == 0) {
-        timer_.cancel();
-        return;
-    }
+    // The timer is set again only for a wake earlier than the one it waits for. A later
+    // one (every move puts the turn's deadline further on) is taken up when the armed
+    // wait ends, so a move costs no cancel and no new wait; a wake called off leaves the
+    // armed wait to find nothing due.
+    if (atMs == 0 || (armedAtMs_ != 0 && armedAtMs_ <= atMs)) return;
+    Arm(atMs);
+}
+
+void Room::Arm(int64_t atMs) {
+    armedAtMs_ = atMs;
     timer_.expires_at(asio::steady_timer::time_point(std::chrono::milliseconds(atMs)));
     timer_.async_wait([weak = weak_from_this(), atMs](asio::error_code ec) {
         auto self = weak.lock();
-        if (ec || !self || self->closed_ || self->wakeAtMs_ != atMs) return;
+        // An earlier wake armed the timer again meanwhile: that wait is the one.
+        if (ec || !self || self->armedAtMs_ != atMs) return;
+        self->armedAtMs_ = 0;
+        if (self->closed_ || self->wakeAtMs_ == 0) return;
+        if (self->wakeAtMs_ > atMs) return self->Arm(self->wakeAtMs_);
         self->wakeAtMs_ = 0;
         if (self->extension_) self->extension_->OnWake(*self);
     });

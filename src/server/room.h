@@ -68,11 +68,13 @@ public:
 
 private:
     bool IsMember(const UserPtr& user) const;
+    void Arm(int64_t atMs);
 
     asio::strand<asio::any_io_executor> strand_;
     std::unique_ptr<RoomExtension> extension_;
     asio::steady_timer timer_;
-    int64_t wakeAtMs_ = 0;
+    int64_t wakeAtMs_ = 0;   // when the extension wants to wake; 0: never
+    int64_t armedAtMs_ = 0;  // what the timer waits for; 0: no wait
     Services& services_;
     std::vector<UserPtr> members_;
     wire::Object properties_;

@@ -57,9 +57,9 @@ const char* VariantName(const MatchRecord& m) {
 // Runs one write inside the open transaction; a failure undoes that write alone.
 class Savepoint {
 public:
-    explicit Savepoint(sqlite3* db) : db_(db) {
+    explicit Savepoint(StatementCache& cache) : db_(cache.Db()), cache_(cache) {
         std::string error;
-        open_ = Exec(db_, "SAVEPOINT one_write", error);
+        open_ = Exec(cache_, "SAVEPOINT one_write", error);
         if (!open_) spdlog::error("storage: cannot open a savepoint: {}", error);
     }
     ~Savepoint() {
@@ -69,12 +69,13 @@ public:
     bool Open() const { return open_; }
     bool Release() {
         std::string error;
-        open_ = !Exec(db_, "RELEASE one_write", error);
+        open_ = !Exec(cache_, "RELEASE one_write", error);
         return !open_;
     }
 
 private:
     sqlite3* db_;
+    StatementCache& cache_;
     bool open_ = false;
 };
 
@@ -119,7 +120,7 @@ std::unique_ptr<SettlementStore> SettlementStore::Open(const std::string& path,
 }
 
 bool SettlementStore::RecoverInterrupted(std::string& error) {
-    Transaction t(db_);
+    Transaction t(*statements_);
     if (!t.Open()) {
         error = sqlite3_errmsg(db_);
         return false;
@@ -127,7 +128,7 @@ bool SettlementStore::RecoverInterrupted(std::string& error) {
     // A pending row whose id has a record was settled in the same transaction that
     // should have removed it: only an older file can hold one; it is just dropped.
     Statement ins(
-        db_,
+        *statements_,
         "INSERT INTO match_records (zone, red_player, black_player, winner, stake, match_id, "
         "variant, bet_ratio, coins_base, end_type, layout, moves, red_change, black_change, "
         "charge, counted) SELECT zone, red_player, black_player, -1, 0, match_id, variant, "
@@ -149,7 +150,7 @@ bool SettlementStore::RecoverInterrupted(std::string& error) {
 }
 
 bool SettlementStore::BeginIn(const MatchRecord& match) {
-    Statement p(db_,
+    Statement p(*statements_,
                 "INSERT OR IGNORE INTO match_pending (match_id, zone, red_player, black_player, "
                 "variant, bet_ratio, layout) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     p.Bind(1, match.matchId)
@@ -165,7 +166,7 @@ bool SettlementStore::BeginIn(const MatchRecord& match) {
 bool SettlementStore::Begin(const MatchRecord& match) {
     if (match.matchId.empty()) return false;
     std::lock_guard lock(mutex_);
-    Transaction t(db_);
+    Transaction t(*statements_);
     return t.Open() && BeginIn(match) && t.Commit();
 }
 
@@ -173,12 +174,12 @@ std::vector<std::optional<SettledMatch>> SettlementStore::Write(
     const std::vector<MatchWrite>& writes) {
     std::vector<std::optional<SettledMatch>> out(writes.size());
     std::lock_guard lock(mutex_);
-    Transaction t(db_);
+    Transaction t(*statements_);
     if (!t.Open()) return out;
     for (size_t i = 0; i < writes.size(); ++i) {
         const MatchWrite& w = writes[i];
         if (w.match.matchId.empty()) continue;
-        Savepoint sp(db_);
+        Savepoint sp(*statements_);
         if (!sp.Open()) continue;
         if (w.started) {
             if (BeginIn(w.match) && sp.Release()) out[i] = SettledMatch{};
@@ -191,14 +192,18 @@ std::vector<std::optional<SettledMatch>> SettlementStore::Write(
     return out;
 }
 
+SettlementStore::SettlementStore(sqlite3* db)
+    : db_(db), statements_(std::make_unique<StatementCache>(db)) {}
+
 SettlementStore::~SettlementStore() {
+    statements_.reset();  // finalized before the connection closes
     sqlite3_close(db_);
 }
 
 std::optional<SettledMatch> SettlementStore::Settle(const MatchRecord& match,
                                                     const MatchZone& zone) {
     std::lock_guard lock(mutex_);
-    Transaction t(db_);
+    Transaction t(*statements_);
     if (!t.Open()) return std::nullopt;
     auto out = SettleIn(match, zone);
     if (!out || !t.Commit()) return std::nullopt;
@@ -213,7 +218,7 @@ std::optional<SettledMatch> SettlementStore::SettleIn(const MatchRecord& match,
         return std::nullopt;
     SettledMatch out;
     {
-        Statement seen(db_, "SELECT 1 FROM match_records WHERE match_id = ?1");
+        Statement seen(*statements_, "SELECT 1 FROM match_records WHERE match_id = ?1");
         seen.Bind(1, match.matchId);
         int rc = seen.Step();
         if (rc == SQLITE_ROW) {
@@ -228,7 +233,7 @@ std::optional<SettledMatch> SettlementStore::SettleIn(const MatchRecord& match,
     in.draw = draw;
     in.winner = match.winner;
     for (int i = 0; i < 2; ++i) {
-        Statement b(db_, "SELECT coins FROM accounts WHERE player_id = ?1");
+        Statement b(*statements_, "SELECT coins FROM accounts WHERE player_id = ?1");
         b.Bind(1, match.playerIds[size_t(i)]);
         if (b.Step() != SQLITE_ROW) return std::nullopt;
         in.balances[size_t(i)] = b.Int(0);
@@ -240,20 +245,20 @@ std::optional<SettledMatch> SettlementStore::SettleIn(const MatchRecord& match,
         const char* column = draw ? "draws" : i == match.winner ? "wins" : "losses";
         std::string sql = std::string("UPDATE accounts SET coins = MAX(0, coins + ?1), ") + column +
                           " = " + column + " + ?2 WHERE player_id = ?3 RETURNING coins";
-        Statement u(db_, sql.c_str());
+        Statement u(*statements_, sql.c_str());
         u.Bind(1, out.coins.change[k])
             .Bind(2, int64_t(out.counted ? 1 : 0))
             .Bind(3, match.playerIds[k]);
         if (u.Step() != SQLITE_ROW) return std::nullopt;
         out.balances[k] = u.Int(0);
-        Statement l(db_,
+        Statement l(*statements_,
                     "INSERT INTO coin_ledger (player_id, type, amount, balance) VALUES (?1, "
                     "'match', ?2, ?3)");
         l.Bind(1, match.playerIds[k]).Bind(2, out.coins.change[k]).Bind(3, out.balances[k]);
         if (l.Step() != SQLITE_DONE) return std::nullopt;
     }
     Statement r(
-        db_,
+        *statements_,
         "INSERT INTO match_records (zone, red_player, black_player, winner, stake, match_id, "
         "variant, bet_ratio, coins_base, end_type, layout, moves, red_change, black_change, "
         "charge, counted) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
@@ -275,7 +280,7 @@ std::optional<SettledMatch> SettlementStore::SettleIn(const MatchRecord& match,
         .Bind(15, out.coins.charge)
         .Bind(16, int64_t(out.counted ? 1 : 0));
     if (r.Step() != SQLITE_DONE) return std::nullopt;
-    Statement done(db_, "DELETE FROM match_pending WHERE match_id = ?1");
+    Statement done(*statements_, "DELETE FROM match_pending WHERE match_id = ?1");
     done.Bind(1, match.matchId);
     if (done.Step() != SQLITE_DONE) return std::nullopt;
     return out;

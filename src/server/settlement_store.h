@@ -25,6 +25,8 @@
 
 namespace server {
 
+class StatementCache;
+
 struct SettledMatch {
     Settlement coins;
     std::array<int64_t, 2> balances{};  // after the settlement, in match order
@@ -62,13 +64,14 @@ public:
     int Recovered() const { return recovered_; }
 
 private:
-    explicit SettlementStore(sqlite3* db) : db_(db) {}
+    explicit SettlementStore(sqlite3* db);
     bool RecoverInterrupted(std::string& error);
     std::optional<SettledMatch> SettleIn(const MatchRecord& match, const MatchZone& zone);
     bool BeginIn(const MatchRecord& match);
 
     std::mutex mutex_;
     sqlite3* db_;
+    std::unique_ptr<StatementCache> statements_;  // of db_, under mutex_
     int recovered_ = 0;
 };
 

@@ -7,8 +7,9 @@
 
 namespace server {
 
-SettlementWriter::SettlementWriter(std::unique_ptr<SettlementStore> store)
-    : store_(std::move(store)), thread_([this] { Run(); }) {}
+SettlementWriter::SettlementWriter(std::unique_ptr<SettlementStore> store,
+                                   std::chrono::milliseconds gather)
+    : store_(std::move(store)), gather_(gather), thread_([this] { Run(); }) {}
 
 SettlementWriter::~SettlementWriter() {
     Stop();
@@ -55,6 +56,12 @@ void SettlementWriter::Run() {
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         if (queue_.empty()) return;  // stopping, and everything is written
+        if (gather_.count() > 0 && !stopping_ && queue_.size() < kMaxBatch) {
+            // Off the condition: the rooms' notifications meanwhile wake no one.
+            lock.unlock();
+            std::this_thread::sleep_for(gather_);
+            lock.lock();
+        }
         std::deque<Item> batch;
         while (!queue_.empty() && batch.size() < kMaxBatch) {
             batch.push_back(std::move(queue_.front()));

@@ -5,6 +5,7 @@
 // settlement's result goes to the caller's callback on this thread once it is committed;
 // the room posts it back to its own strand from there.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -22,7 +23,10 @@ public:
     // Called on the writer's thread: the settlement, or nothing when it was not written.
     using Done = std::function<void(std::optional<SettledMatch>)>;
 
-    explicit SettlementWriter(std::unique_ptr<SettlementStore> store);
+    // gather: how long the thread lets writes queue up after the first one before it
+    // writes them in one transaction (group commit); zero writes each batch at once.
+    explicit SettlementWriter(std::unique_ptr<SettlementStore> store,
+                              std::chrono::milliseconds gather = kGather);
     ~SettlementWriter();
     SettlementWriter(const SettlementWriter&) = delete;
     SettlementWriter& operator=(const SettlementWriter&) = delete;
@@ -36,6 +40,10 @@ public:
 
     // Writes in one transaction at most; a burst of endings shares the commits.
     static constexpr size_t kMaxBatch = 128;
+    // A commit costs about as much as the settlement it holds: at hundreds of matches a
+    // second, 5 ms of gathering puts several in each. The players' "rsl" waits that much
+    // longer, which no one sees behind the end of the match.
+    static constexpr std::chrono::milliseconds kGather{5};
 
 private:
     struct Item {
@@ -46,6 +54,7 @@ private:
     void WriteBatch(std::deque<Item>& batch);
 
     std::unique_ptr<SettlementStore> store_;
+    const std::chrono::milliseconds gather_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Item> queue_;

@@ -75,7 +75,16 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
     return std::unique_ptr<SqliteStorage>(new SqliteStorage(db, reader));
 }
 
+SqliteStorage::SqliteStorage(sqlite3* db, sqlite3* reader)
+    : db_(db),
+      writeStatements_(std::make_unique<StatementCache>(db)),
+      reader_(reader),
+      readStatements_(std::make_unique<StatementCache>(reader)) {}
+
 SqliteStorage::~SqliteStorage() {
+    // A connection closes only once its statements are finalized.
+    readStatements_.reset();
+    writeStatements_.reset();
     sqlite3_close(reader_);
     sqlite3_close(db_);
 }
@@ -83,7 +92,7 @@ SqliteStorage::~SqliteStorage() {
 std::optional<Account> SqliteStorage::FindAccount(const std::string& playerId) {
     std::lock_guard lock(readMutex_);
     Statement s(
-        reader_,
+        *readStatements_,
         "SELECT id, player_id, secret_hash, nickname, gender, photo_id, coins, wins, draws, "
         "losses, banned, bankrupt_date, bankrupt_times, sign_in_cards, treasure_time, "
         "language, device_platform, device_id FROM accounts WHERE player_id = ?1");
@@ -114,7 +123,7 @@ std::optional<Account> SqliteStorage::FindAccount(const std::string& playerId) {
 bool SqliteStorage::CreateAccount(Account& a, std::string& error) {
     std::lock_guard lock(mutex_);
     if (!Exec(db_, "BEGIN IMMEDIATE", error)) return false;
-    Statement ins(db_,
+    Statement ins(*writeStatements_,
                   "INSERT INTO accounts (secret_hash, nickname, gender, photo_id, coins, language, "
                   "device_platform, device_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     ins.Bind(1, a.secretHash).Bind(2, a.nickname).Bind(3, a.gender).Bind(4, a.photoId);
@@ -127,7 +136,8 @@ bool SqliteStorage::CreateAccount(Account& a, std::string& error) {
     a.rowId = sqlite3_last_insert_rowid(db_);
     a.playerId = std::to_string(kFirstPlayerNumber + a.rowId);
     if (a.nickname.empty()) a.nickname = a.playerId;
-    Statement upd(db_, "UPDATE accounts SET player_id = ?1, nickname = ?2 WHERE id = ?3");
+    Statement upd(*writeStatements_,
+                  "UPDATE accounts SET player_id = ?1, nickname = ?2 WHERE id = ?3");
     upd.Bind(1, a.playerId).Bind(2, a.nickname).Bind(3, a.rowId);
     if (upd.Step() != SQLITE_DONE) {
         error = sqlite3_errmsg(db_);
@@ -140,14 +150,14 @@ bool SqliteStorage::CreateAccount(Account& a, std::string& error) {
 
 bool SqliteStorage::SetBanned(const std::string& playerId, bool banned) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "UPDATE accounts SET banned = ?1 WHERE player_id = ?2");
+    Statement s(*writeStatements_, "UPDATE accounts SET banned = ?1 WHERE player_id = ?2");
     s.Bind(1, int64_t(banned ? 1 : 0)).Bind(2, playerId);
     return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
 }
 
 std::optional<int64_t> SqliteStorage::AddCoins(const std::string& playerId, int64_t amount) {
     std::lock_guard lock(mutex_);
-    Statement s(db_,
+    Statement s(*writeStatements_,
                 // Refuse a sum past the largest integer: SQLite would store it as a real.
                 "UPDATE accounts SET coins = MAX(0, coins + ?1) WHERE player_id = ?2 "
                 "AND (?1 <= 0 OR coins <= 9223372036854775807 - ?1) RETURNING coins");
@@ -160,7 +170,7 @@ std::optional<int64_t> SqliteStorage::AddCoins(const std::string& playerId, int6
 
 std::optional<int64_t> SqliteStorage::GetCoins(const std::string& playerId) {
     std::lock_guard lock(readMutex_);
-    Statement s(reader_, "SELECT coins FROM accounts WHERE player_id = ?1");
+    Statement s(*readStatements_, "SELECT coins FROM accounts WHERE player_id = ?1");
     s.Bind(1, playerId);
     if (s.Step() != SQLITE_ROW) return std::nullopt;
     return s.Int(0);
@@ -168,7 +178,7 @@ std::optional<int64_t> SqliteStorage::GetCoins(const std::string& playerId) {
 
 void SqliteStorage::RecordLogin(const std::string& playerId, const std::string& deviceId) {
     std::lock_guard lock(mutex_);
-    Statement s(db_,
+    Statement s(*writeStatements_,
                 "UPDATE accounts SET last_login_at = datetime('now'), "
                 "device_id = CASE WHEN ?1 = '' THEN device_id ELSE ?1 END WHERE player_id = ?2");
     s.Bind(1, deviceId).Bind(2, playerId);
@@ -177,7 +187,7 @@ void SqliteStorage::RecordLogin(const std::string& playerId, const std::string& 
 
 std::optional<std::string> SqliteStorage::GetSetting(const std::string& key) {
     std::lock_guard lock(readMutex_);
-    Statement s(reader_, "SELECT value FROM settings WHERE key = ?1");
+    Statement s(*readStatements_, "SELECT value FROM settings WHERE key = ?1");
     s.Bind(1, key);
     if (s.Step() != SQLITE_ROW) return std::nullopt;
     return s.Text(0);
@@ -185,7 +195,7 @@ std::optional<std::string> SqliteStorage::GetSetting(const std::string& key) {
 
 bool SqliteStorage::SetSetting(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
-    Statement s(db_,
+    Statement s(*writeStatements_,
                 "INSERT INTO settings (key, value) VALUES (?1, ?2) "
                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     s.Bind(1, key).Bind(2, value);
@@ -194,7 +204,8 @@ bool SqliteStorage::SetSetting(const std::string& key, const std::string& value)
 
 bool SqliteStorage::EnqueueAdminCommand(const std::string& command, const std::string& argument) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "INSERT INTO admin_commands (command, argument) VALUES (?1, ?2)");
+    Statement s(*writeStatements_,
+                "INSERT INTO admin_commands (command, argument) VALUES (?1, ?2)");
     s.Bind(1, command).Bind(2, argument);
     return s.Step() == SQLITE_DONE;
 }
@@ -204,11 +215,11 @@ std::vector<AdminCommand> SqliteStorage::TakeAdminCommands() {
     {
         // Polled every second: most polls find nothing, and need no write lock for that.
         std::lock_guard lock(readMutex_);
-        Statement any(reader_, "SELECT EXISTS (SELECT 1 FROM admin_commands)");
+        Statement any(*readStatements_, "SELECT EXISTS (SELECT 1 FROM admin_commands)");
         if (any.Step() != SQLITE_ROW || any.Int(0) == 0) return out;
     }
     std::lock_guard lock(mutex_);
-    Statement s(db_, "DELETE FROM admin_commands RETURNING id, command, argument");
+    Statement s(*writeStatements_, "DELETE FROM admin_commands RETURNING id, command, argument");
     while (s.Step() == SQLITE_ROW) out.push_back({s.Int(0), s.Text(1), s.Text(2)});
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     return out;

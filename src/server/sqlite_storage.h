@@ -14,6 +14,8 @@ struct sqlite3;
 
 namespace server {
 
+class StatementCache;
+
 class SqliteStorage final : public Storage {
 public:
     // Opens or creates the database; null with a reason when the file cannot be used.
@@ -32,12 +34,14 @@ public:
     std::vector<AdminCommand> TakeAdminCommands() override;
 
 private:
-    SqliteStorage(sqlite3* db, sqlite3* reader) : db_(db), reader_(reader) {}
+    SqliteStorage(sqlite3* db, sqlite3* reader);
 
-    std::mutex mutex_;  // the write connection
+    std::mutex mutex_;  // the write connection and its statements
     sqlite3* db_;
-    std::mutex readMutex_;
+    std::unique_ptr<StatementCache> writeStatements_;
+    std::mutex readMutex_;  // the read connection and its statements
     sqlite3* reader_;
+    std::unique_ptr<StatementCache> readStatements_;
 };
 
 // Player ids are decimal numbers from this one up, one per account row: 8 digits, the

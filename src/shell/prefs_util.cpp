@@ -14,61 +14,22 @@ using platform::SaveType;
 
 platform::SaveStore* boundStore = nullptr;
 
+// The stored types of HANVEL_SAVE_TAGS by their column's word.
+constexpr std::optional<SaveType> kTypeBool = SaveType::Bool;
+constexpr std::optional<SaveType> kTypeInt = SaveType::Int;
+constexpr std::optional<SaveType> kTypeLong = SaveType::Long;
+constexpr std::optional<SaveType> kTypeFloat = SaveType::Float;
+constexpr std::optional<SaveType> kTypeText = SaveType::Text;
+constexpr std::optional<SaveType> kTypeInts = SaveType::Ints;
+constexpr std::optional<SaveType> kTypeReserved = std::nullopt;
+
 }  // namespace
 
 std::span<const PrefsUtil::KeyInfo> PrefsUtil::KeyTable() {
     static constexpr KeyInfo table[] = {
-        {"HasCommented", HasCommented, SaveType::Bool, false},
-        {"IsRename", IsRename, std::nullopt, false},
-        {"IsMute", IsMute, SaveType::Bool, false},
-        {"IsMusicOff", IsMusicOff, SaveType::Bool, false},
-        {"IsFXOff", IsFXOff, SaveType::Bool, false},
-        {"VolumeMusic", VolumeMusic, SaveType::Float, false},
-        {"VolumeFX", VolumeFX, SaveType::Float, false},
-        {"LastPlayVolumeMusic", LastPlayVolumeMusic, SaveType::Float, false},
-        {"LastPlayVolumeFX", LastPlayVolumeFX, SaveType::Float, false},
-        {"LeaveTime", LeaveTime, SaveType::Text, false},
-        {"DisplayTutorial", DisplayTutorial, SaveType::Bool, false},
-        {"DisplayTutorialBetRatioTimes", DisplayTutorialBetRatioTimes, SaveType::Int, false},
-        {"DisplayZoneCasualNoteCount", DisplayZoneCasualNoteCount, SaveType::Int, false},
-        {"UserId", UserId, SaveType::Text, false},
-        {"Nickname", Nickname, SaveType::Text, false},
-        {"Email", Email, std::nullopt, false},
-        {"Password", Password, SaveType::Text, true},
-        {"Gender", Gender, SaveType::Text, false},
-        {"UserIdValidator", UserIdValidator, SaveType::Text, true},
-        {"FirstPlayerTimes", FirstPlayerTimes, SaveType::Int, false},
-        {"Coins", Coins, SaveType::Long, false},
-        {"WinCount", WinCount, SaveType::Int, false},
-        {"DrawCount", DrawCount, SaveType::Int, false},
-        {"LoseCount", LoseCount, SaveType::Int, false},
-        {"UpdatedName", UpdatedName, SaveType::Bool, false},
-        {"LastFriendID", LastFriendID, SaveType::Text, false},
-        {"LastRoomName", LastRoomName, SaveType::Text, false},
-        {"LastNewsId", LastNewsId, SaveType::Text, false},
-        {"ReceivedLocalNotificationCount", ReceivedLocalNotificationCount, std::nullopt, false},
-        {"OriginalPID", OriginalPID, SaveType::Text, true},
-        {"FacebookID", FacebookID, SaveType::Text, true},
-        {"AppleID", AppleID, SaveType::Text, true},
-        {"AchievementsCompleted", AchievementsCompleted, SaveType::Ints, false},
-        {"ContinueWinCount", ContinueWinCount, SaveType::Int, false},
-        {"ContinueEatAllWinCount", ContinueEatAllWinCount, SaveType::Int, false},
-        {"LikedFacebook", LikedFacebook, SaveType::Bool, true},
-        {"DailyAwardRedeemDate", DailyAwardRedeemDate, SaveType::Text, false},
-        {"BankruptRedeemDate", BankruptRedeemDate, SaveType::Text, false},
-        {"BankruptRedeemTimes", BankruptRedeemTimes, SaveType::Int, false},
-        {"BankruptRedeemWatchedAdsTimes", BankruptRedeemWatchedAdsTimes, SaveType::Int, false},
-        {"HasVibration", HasVibration, SaveType::Bool, false},
-        {"LinkedAccountId", LinkedAccountId, SaveType::Text, true},
-        {"LinkedAccountSecret", LinkedAccountSecret, SaveType::Text, true},
-        {"AgreedSubmitRecord", AgreedSubmitRecord, std::nullopt, false},
-        {"HasUpdatedDeviceID", HasUpdatedDeviceID, SaveType::Bool, false},
-        {"ViewedRewardVideoCount", ViewedRewardVideoCount, SaveType::Int, false},
-        {"LastViewRewardVideoDate", LastViewRewardVideoDate, SaveType::Text, false},
-        {"LastViewRewardedForResultPageDate", LastViewRewardedForResultPageDate, SaveType::Text,
-         false},
-        {"ViewRewardedCountForResultPage", ViewRewardedCountForResultPage, SaveType::Int, false},
-        {"IOSAppTrackingTransparency", IOSAppTrackingTransparency, std::nullopt, false},
+#define HANVEL_SAVE_TAG_ROW(name, tag, type, enciphered) {#name, name, kType##type, enciphered},
+        HANVEL_SAVE_TAGS(HANVEL_SAVE_TAG_ROW)
+#undef HANVEL_SAVE_TAG_ROW
     };
     return table;
 }

@@ -20,73 +20,82 @@
 
 namespace shell {
 
+// Every tag of the save file, once: its constant, its text, how every caller stores it
+// and whether it is enciphered. The constants of PrefsUtil and its key table both come
+// from this list, so a tag cannot be added to one and missed in the other. The social
+// link keeps its account and secret in "lpi" and "lpw"; the installation's own secret
+// ("pwd") stays for its first account.
+// name, tag, stored type (Reserved: nothing reads or writes it), enciphered
+#define HANVEL_SAVE_TAGS(X)                                   \
+    X(HasCommented, "com", Bool, false)                       \
+    X(IsRename, "irn", Reserved, false)                       \
+    X(IsMute, "imu", Bool, false)                             \
+    X(IsMusicOff, "imo", Bool, false)                         \
+    X(IsFXOff, "ifo", Bool, false)                            \
+    X(VolumeMusic, "vlm", Float, false)                       \
+    X(VolumeFX, "vlf", Float, false)                          \
+    X(LastPlayVolumeMusic, "lvlm", Float, false)              \
+    X(LastPlayVolumeFX, "lvlf", Float, false)                 \
+    X(LeaveTime, "lvt", Text, false)                          \
+    X(DisplayTutorial, "dpt", Bool, false)                    \
+    X(DisplayTutorialBetRatioTimes, "dptr", Int, false)       \
+    X(DisplayZoneCasualNoteCount, "dzc", Int, false)          \
+    X(UserId, "id", Text, false)                              \
+    X(Nickname, "nn", Text, false)                            \
+    X(Email, "ema", Reserved, false)                          \
+    X(Password, "pwd", Text, true)                            \
+    X(Gender, "gd", Text, false)                              \
+    X(UserIdValidator, "ivo", Text, true)                     \
+    X(FirstPlayerTimes, "fpt", Int, false)                    \
+    X(Coins, "cns", Long, false)                              \
+    X(WinCount, "wno", Int, false)                            \
+    X(DrawCount, "dno", Int, false)                           \
+    X(LoseCount, "lno", Int, false)                           \
+    X(UpdatedName, "unm", Bool, false)                        \
+    X(LastFriendID, "lfi", Text, false)                       \
+    X(LastRoomName, "lrn", Text, false)                       \
+    X(LastNewsId, "lni", Text, false)                         \
+    X(ReceivedLocalNotificationCount, "rnc", Reserved, false) \
+    X(OriginalPID, "opd", Text, true)                         \
+    X(FacebookID, "fid", Text, true)                          \
+    X(AppleID, "aid", Text, true)                             \
+    X(AchievementsCompleted, "acc", Ints, false)              \
+    X(ContinueWinCount, "cwc", Int, false)                    \
+    X(ContinueEatAllWinCount, "cew", Int, false)              \
+    X(LikedFacebook, "lfb", Bool, true)                       \
+    X(DailyAwardRedeemDate, "dad", Text, false)               \
+    X(BankruptRedeemDate, "bd2", Text, false)                 \
+    X(BankruptRedeemTimes, "bt2", Int, false)                 \
+    X(BankruptRedeemWatchedAdsTimes, "bwa", Int, false)       \
+    X(HasVibration, "hvb", Bool, false)                       \
+    X(LinkedAccountId, "lpi", Text, true)                     \
+    X(LinkedAccountSecret, "lpw", Text, true)                 \
+    X(PlayComputer, "cpo", Bool, false)                       \
+    X(ComputerSide, "cps", Int, false)                        \
+    X(ComputerLevel, "cpl", Int, false)                       \
+    X(AgreedSubmitRecord, "asr", Reserved, false)             \
+    X(HasUpdatedDeviceID, "hud", Bool, false)                 \
+    X(ViewedRewardVideoCount, "vrc", Int, false)              \
+    X(LastViewRewardVideoDate, "lrc", Text, false)            \
+    X(LastViewRewardedForResultPageDate, "lrr", Text, false)  \
+    X(ViewRewardedCountForResultPage, "vcr", Int, false)      \
+    X(IOSAppTrackingTransparency, "att", Reserved, false)
+
 class PrefsUtil {
 public:
     // ---- Tags -------------------------------------------------------------------
-    static constexpr std::string_view HasCommented = "com";                    // bool
-    static constexpr std::string_view IsRename = "irn";                        // reserved
-    static constexpr std::string_view IsMute = "imu";                          // bool, legacy
-    static constexpr std::string_view IsMusicOff = "imo";                      // bool
-    static constexpr std::string_view IsFXOff = "ifo";                         // bool
-    static constexpr std::string_view VolumeMusic = "vlm";                     // float
-    static constexpr std::string_view VolumeFX = "vlf";                        // float
-    static constexpr std::string_view LastPlayVolumeMusic = "lvlm";            // float
-    static constexpr std::string_view LastPlayVolumeFX = "lvlf";               // float
-    static constexpr std::string_view LeaveTime = "lvt";                       // text
-    static constexpr std::string_view DisplayTutorial = "dpt";                 // bool
-    static constexpr std::string_view DisplayTutorialBetRatioTimes = "dptr";   // int
-    static constexpr std::string_view DisplayZoneCasualNoteCount = "dzc";      // int
-    static constexpr std::string_view UserId = "id";                           // text
-    static constexpr std::string_view Nickname = "nn";                         // text
-    static constexpr std::string_view Email = "ema";                           // reserved
-    static constexpr std::string_view Password = "pwd";                        // text, enciphered
-    static constexpr std::string_view Gender = "gd";                           // text
-    static constexpr std::string_view UserIdValidator = "ivo";                 // text, enciphered
-    static constexpr std::string_view FirstPlayerTimes = "fpt";                // int
-    static constexpr std::string_view Coins = "cns";                           // long
-    static constexpr std::string_view WinCount = "wno";                        // int
-    static constexpr std::string_view DrawCount = "dno";                       // int
-    static constexpr std::string_view LoseCount = "lno";                       // int
-    static constexpr std::string_view UpdatedName = "unm";                     // bool
-    static constexpr std::string_view LastFriendID = "lfi";                    // text
-    static constexpr std::string_view LastRoomName = "lrn";                    // text
-    static constexpr std::string_view LastNewsId = "lni";                      // text
-    static constexpr std::string_view ReceivedLocalNotificationCount = "rnc";  // reserved
-    static constexpr std::string_view OriginalPID = "opd";                     // text, enciphered
-    static constexpr std::string_view FacebookID = "fid";                      // text, enciphered
-    static constexpr std::string_view AppleID = "aid";                         // text, enciphered
-    static constexpr std::string_view AchievementsCompleted = "acc";           // int array
-    static constexpr std::string_view ContinueWinCount = "cwc";                // int
-    static constexpr std::string_view ContinueEatAllWinCount = "cew";          // int
-    static constexpr std::string_view LikedFacebook = "lfb";                   // bool, enciphered
-    static constexpr std::string_view DailyAwardRedeemDate = "dad";            // text
-    static constexpr std::string_view BankruptRedeemDate = "bd2";              // text
-    static constexpr std::string_view BankruptRedeemTimes = "bt2";             // int
-    static constexpr std::string_view BankruptRedeemWatchedAdsTimes = "bwa";   // int
-    static constexpr std::string_view HasVibration = "hvb";                    // bool
-    // The account a social link moved this installation onto, and the secret the server
-    // gave for it; the installation's own secret ("pwd") stays for its first account.
-    static constexpr std::string_view LinkedAccountId = "lpi";      // text, enciphered
-    static constexpr std::string_view LinkedAccountSecret = "lpw";  // text, enciphered
-    static constexpr std::string_view PlayComputer =
-        "cpo";  // bool: local play against the computer
-    static constexpr std::string_view ComputerSide =
-        "cps";  // int: the computer's side, 0 red, 1 black
-    static constexpr std::string_view ComputerLevel = "cpl";       // int: the computer's level, 1-8
-    static constexpr std::string_view AgreedSubmitRecord = "asr";  // reserved
-    static constexpr std::string_view HasUpdatedDeviceID = "hud";  // bool
-    static constexpr std::string_view ViewedRewardVideoCount = "vrc";             // int
-    static constexpr std::string_view LastViewRewardVideoDate = "lrc";            // text
-    static constexpr std::string_view LastViewRewardedForResultPageDate = "lrr";  // text
-    static constexpr std::string_view ViewRewardedCountForResultPage = "vcr";     // int
-    static constexpr std::string_view IOSAppTrackingTransparency = "att";         // reserved
+    // One constant per row of HANVEL_SAVE_TAGS (above the class): PrefsUtil::Coins = "cns".
+#define HANVEL_SAVE_TAG_CONSTANT(name, tag, type, enciphered) \
+    static constexpr std::string_view name = tag;
+    HANVEL_SAVE_TAGS(HANVEL_SAVE_TAG_CONSTANT)
+#undef HANVEL_SAVE_TAG_CONSTANT
 
     // The date text that stands for "never" in "dad" and "bd2". Not a tag.
     static constexpr std::string_view DefaultDate = "2022-01-01";
     static constexpr std::string_view SaveFileName = "savedata1.txt";
 
-    // One row of the key table: how every caller stores a tag. Reserved tags have no
-    // type (nothing reads or writes them).
+    // One row of the key table (HANVEL_SAVE_TAGS): how every caller stores a tag.
+    // Reserved tags have no type (nothing reads or writes them).
     struct KeyInfo {
         std::string_view constant;
         std::string_view tag;

@@ -77,6 +77,8 @@ public:
     const Value* Find(std::string_view key) const;
     bool Remove(std::string_view key);
 
+    // Room for n entries, so an object built key by key grows once.
+    void Reserve(size_t n) { entries_.reserve(n); }
     size_t Size() const { return entries_.size(); }
     bool Empty() const { return entries_.empty(); }
     const std::vector<Entry>& Entries() const { return entries_; }

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "engine/search_board.h"
 
@@ -60,6 +61,8 @@ std::string SwapColours(const std::string& fen) {
 TEST(Evaluation, PackedSumsStayInsideTheirFields) {
     for (Variant v : {Variant::ChineseChess, Variant::Hanvel})
         EXPECT_LT(engine::LargestSum(v), engine::kFieldLimit) << static_cast<int>(v);
+    for (Variant v : {Variant::ChineseChess, Variant::Hanvel})
+        EXPECT_GE(engine::SmallestField(v), 0) << static_cast<int>(v);
 }
 
 TEST(Evaluation, TheOpeningIsWorthTheMoveOnly) {
@@ -81,6 +84,8 @@ const char* const kPositions[] = {
     "4k4/9/9/9/9/2N6/9/9/3p5/3K5 w - - 0 1",
     "3ak4/4a4/9/9/2r6/9/4R4/9/9/3K5 w - - 12 1",
     "4ka3/4a4/4b4/2R6/9/9/9/9/4A4/3K1c3 b - - 30 1",
+    "2bak4/9/4b4/p3p4/9/2P6/4P4/1C2C4/9/2BRK4 w - - 0 1",
+    "3k5/9/9/9/4p4/9/2r6/4C4/9/3K1R3 b - - 0 1",
 };
 
 TEST(Evaluation, ExchangingTheColoursKeepsTheScore) {
@@ -151,6 +156,134 @@ TEST(Evaluation, ACannonFacingTheKingWithNothingBetweenIsAThreat) {
     const Score closed = Evaluate("3k5/3n5/9/3C5/9/9/9/9/9/4K4 w - - 0 1") -
                          Evaluate("3k5/3n5/9/4C4/9/9/9/9/9/4K4 w - - 0 1");
     EXPECT_GT(open, closed + 20);
+}
+
+// The terms of the leaf pass read from the pieces alone: a table of small positions and what
+// each side's pieces count in them.
+struct FileCase {
+    const char* why;
+    const char* fen;
+    int chariotPalaceFile[2];  // red's, black's
+    int cannonAimed[2];
+    bool emptyCannon[2];  // against red's king, black's
+};
+
+const FileCase kFileCases[] = {
+    {"a chariot on a palace file, open to the palace",
+     "4k4/9/9/9/9/9/9/9/9/3RK4 w - - 0 1",
+     {1, 0},
+     {0, 0},
+     {false, false}},
+    {"the same chariot stopped by a soldier at the river",
+     "4k4/9/9/9/3p5/9/9/9/9/3RK4 w - - 0 1",
+     {0, 0},
+     {0, 0},
+     {false, false}},
+    {"stopped only at the palace's front rank",
+     "4k4/9/3p5/9/9/9/9/9/9/3RK4 w - - 0 1",
+     {1, 0},
+     {0, 0},
+     {false, false}},
+    {"a chariot off the palace files",
+     "4k4/9/9/9/9/9/9/9/9/2R1K4 w - - 0 1",
+     {0, 0},
+     {0, 0},
+     {false, false}},
+    {"black's chariot inside red's palace",
+     "4k4/9/9/9/9/9/9/9/3r5/4K4 w - - 0 1",
+     {0, 1},
+     {0, 0},
+     {false, false}},
+    {"a cannon behind two screens on the king's file",
+     "4k4/9/9/9/4p4/9/4P4/4C4/9/3K5 w - - 0 1",
+     {0, 0},
+     {1, 0},
+     {false, false}},
+    {"behind one screen (a check)",
+     "4k4/9/9/9/4p4/9/9/4C4/9/3K5 b - - 0 1",
+     {0, 0},
+     {0, 0},
+     {false, false}},
+    {"behind three screens",
+     "4k4/4a4/9/9/4p4/9/4P4/4C4/9/3K5 w - - 0 1",
+     {0, 0},
+     {0, 0},
+     {false, false}},
+    {"with nothing between, across the river",
+     "4k4/9/9/9/4C4/9/9/9/9/3K5 w - - 0 1",
+     {0, 0},
+     {0, 0},
+     {false, true}},
+    {"black's cannon behind a soldier and red's own advisor",
+     "3k5/9/4c4/9/9/9/4P4/9/4A4/4K4 b - - 0 1",
+     {0, 0},
+     {0, 1},
+     {false, false}},
+};
+
+engine::LeafFeatures Features(const std::string& fen) {
+    std::string error;
+    const auto view = engine::PlayerView::FromFen(fen, Variant::ChineseChess, &error);
+    EXPECT_TRUE(view) << fen << ": " << error;
+    if (!view) return {};
+    return engine::ReadLeafFeatures(engine::SearchBoard(*view, engine::HiddenKinds{}));
+}
+
+TEST(Evaluation, FileTermsCountTheirPieces) {
+    for (const FileCase& c : kFileCases) {
+        const engine::LeafFeatures f = Features(c.fen);
+        for (int side = 0; side < 2; ++side) {
+            EXPECT_EQ(f.chariotPalaceFile[side], c.chariotPalaceFile[side]) << c.why << " " << side;
+            EXPECT_EQ(f.cannonAimed[side], c.cannonAimed[side]) << c.why << " " << side;
+            EXPECT_EQ(f.emptyCannon[side], c.emptyCannon[side]) << c.why << " " << side;
+        }
+    }
+}
+
+// A chariot's reach: the empty points along its file and rank up to the first piece or the
+// edge, whatever stands there.
+struct ReachCase {
+    const char* fen;
+    int reach[2];  // red's chariots, black's
+};
+
+const ReachCase kReachCases[] = {
+    {"4k4/9/9/9/9/9/9/9/9/R3K4 w - - 0 1", {12, 0}},      // a0: up 9, right 3
+    {"4k4/9/9/9/9/9/9/9/P8/R3K4 w - - 0 1", {3, 0}},      // its own soldier above it
+    {"3k5/9/9/9/4r4/9/9/9/9/3K5 w - - 0 1", {0, 17}},     // e5: 4 up, 5 down, 4 and 4
+    {"3k5/9/9/9/2R1r4/9/9/9/9/3K5 w - - 0 1", {12, 14}},  // facing each other on a rank
+    {"rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1", {4, 4}},
+};
+
+TEST(Evaluation, AChariotsReachCountsTheEmptyPoints) {
+    for (const ReachCase& c : kReachCases) {
+        const engine::LeafFeatures f = Features(c.fen);
+        EXPECT_EQ(f.chariotMobility[0], c.reach[0]) << c.fen;
+        EXPECT_EQ(f.chariotMobility[1], c.reach[1]) << c.fen;
+    }
+}
+
+// Every term of the leaf pass counts the same for the other colour in the turned position.
+TEST(Evaluation, LeafTermsFollowTheColours) {
+    std::vector<std::string> fens(std::begin(kPositions), std::end(kPositions));
+    for (const FileCase& c : kFileCases) fens.emplace_back(c.fen);
+    for (const ReachCase& c : kReachCases) fens.emplace_back(c.fen);
+    for (const std::string& fen : fens) {
+        const engine::LeafFeatures a = Features(fen), b = Features(SwapColours(fen));
+        for (int side = 0; side < 2; ++side) {
+            const int other = 1 - side;
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(a.horseLegs[side][i], b.horseLegs[other][i]) << fen;
+            for (int i = 0; i < engine::kAttackerKinds; ++i)
+                EXPECT_EQ(a.attackers[side][i], b.attackers[other][i]) << fen;
+            EXPECT_EQ(a.advisors[side], b.advisors[other]) << fen;
+            EXPECT_EQ(a.elephants[side], b.elephants[other]) << fen;
+            EXPECT_EQ(a.emptyCannon[side], b.emptyCannon[other]) << fen;
+            EXPECT_EQ(a.chariotPalaceFile[side], b.chariotPalaceFile[other]) << fen;
+            EXPECT_EQ(a.cannonAimed[side], b.cannonAimed[other]) << fen;
+            EXPECT_EQ(a.chariotMobility[side], b.chariotMobility[other]) << fen;
+        }
+    }
 }
 
 }  // namespace

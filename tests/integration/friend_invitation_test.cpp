@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "integration/localized_text.h"
 #include "integration/online_players.h"
 #include "wire/message.h"
 #include "wire/server_constants.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using testing_support::Duo;
+using testing_support::EnglishText;
 using testing_support::EnterZone;
 using testing_support::HasDialog;
 using testing_support::Label;
@@ -22,12 +24,36 @@ using testing_support::Mirrored;
 using testing_support::OnlinePlayer;
 using testing_support::TestServer;
 
-std::string EnglishText(const std::string& key) {
-    std::ifstream in(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key + "\t", 0) == 0) return line.substr(line.rfind('\t') + 1);
-    return "<no key " + key + ">";
+// An inviter speaking the protocol itself: it logs in as a new guest, creates a two-seat
+// room of our extension and invites the friend into it with the room's password, as an
+// inviter's client would.
+struct RawInvitation {
+    std::string secret, room, group, password, nickname;
+};
+void InviteFromRawClient(testing_support::RawClient& raw, const RawInvitation& invitation,
+                         const std::string& friendId) {
+    namespace k = wire::key;
+    using wire::MessageKind;
+    auto login = raw.Login("guest", invitation.secret);
+    ASSERT_TRUE(login && login->kind == MessageKind::LoginOk);
+    raw.Send(MessageKind::CreateRoom,
+             wire::Object()
+                 .PutUtfString(k::Name, invitation.room)
+                 .PutUtfString(k::Group, invitation.group)
+                 .PutUtfString(k::Password, invitation.password)
+                 .PutShort(k::MaxUsers, 2)
+                 .PutUtfString(k::ExtensionId, std::string(wire::kRoomExtensionId))
+                 .PutUtfString(k::ExtensionClass, std::string(wire::kRoomExtensionClass)));
+    auto joined = raw.WaitFor(MessageKind::RoomJoin);
+    ASSERT_TRUE(joined);
+    raw.Send(MessageKind::InviteUsers,
+             wire::Object()
+                 .PutUtfStringArray(k::UserNames, {friendId})
+                 .PutShort(k::Seconds, 60)
+                 .PutObject(k::Params, wire::Object()
+                                           .PutInt("ri", *joined->body.GetInt(k::RoomId))
+                                           .PutUtfString("pw", invitation.password)
+                                           .PutUtfString("pnn", invitation.nickname)));
 }
 
 // A shown text as one line: the dialogs wrap long texts at spaces.
@@ -222,32 +248,13 @@ TEST_F(FriendInvitationTest, AcceptingAfterTheInviterGaveUpEndsOnTheFriendList) 
 // An invitation is the inviter's word: one that names a room of a zone (where the match
 // would play for the zone's stakes) is not followed into it.
 TEST_F(FriendInvitationTest, AnInvitationIntoAZonesRoomIsLeftAtOnce) {
-    namespace k = wire::key;
     using wire::MessageKind;
     OnlinePlayer b(Address(server));
     const std::string friendId = b.WaitUntil("loggedIn", "true", 15).value("myId", "");
     testing_support::RawClient raw(server.Port());
-    auto login = raw.Login("guest", "secret-of-the-raw-inviter-1");
-    ASSERT_TRUE(login && login->kind == MessageKind::LoginOk);
-    raw.Send(MessageKind::CreateRoom,
-             wire::Object()
-                 .PutUtfString(k::Name, "NR1_stakes")
-                 .PutUtfString(k::Group, "NR1")
-                 .PutUtfString(k::Password, "fd77")
-                 .PutShort(k::MaxUsers, 2)
-                 .PutUtfString(k::ExtensionId, std::string(wire::kRoomExtensionId))
-                 .PutUtfString(k::ExtensionClass, std::string(wire::kRoomExtensionClass)));
-    auto joined = raw.WaitFor(MessageKind::RoomJoin);
-    ASSERT_TRUE(joined);
-    const int32_t room = *joined->body.GetInt(k::RoomId);
-    raw.Send(MessageKind::InviteUsers,
-             wire::Object()
-                 .PutUtfStringArray(k::UserNames, {friendId})
-                 .PutShort(k::Seconds, 60)
-                 .PutObject(k::Params, wire::Object()
-                                           .PutInt("ri", room)
-                                           .PutUtfString("pw", "fd77")
-                                           .PutUtfString("pnn", "Mallory")));
+    InviteFromRawClient(
+        raw, {"secret-of-the-raw-inviter-1", "NR1_stakes", "NR1", "fd77", "Mallory"}, friendId);
+    if (HasFatalFailure()) return;
     nlohmann::json e =
         b.Poll([](const auto& x) { return HasDialog(x, "DialogFdInvitedToPlay"); }, 10);
     ASSERT_TRUE(e.contains("invitation")) << e;
@@ -263,32 +270,14 @@ TEST_F(FriendInvitationTest, AnInvitationIntoAZonesRoomIsLeftAtOnce) {
 // The invitee whose match does not start in its 100 s may try again: a new connection, and
 // the same friend's room joined again.
 TEST_F(FriendInvitationTest, TheInviteesRetryJoinsTheFriendsRoomAgain) {
-    namespace k = wire::key;
     using wire::MessageKind;
     OnlinePlayer b(Address(server));
     const std::string friendId = b.WaitUntil("loggedIn", "true", 15).value("myId", "");
     // An inviter that never announces itself in its room: no match can start there.
     testing_support::RawClient raw(server.Port());
-    auto login = raw.Login("guest", "secret-of-the-raw-inviter-2");
-    ASSERT_TRUE(login && login->kind == MessageKind::LoginOk);
-    raw.Send(MessageKind::CreateRoom,
-             wire::Object()
-                 .PutUtfString(k::Name, "FD_silent")
-                 .PutUtfString(k::Group, "FD")
-                 .PutUtfString(k::Password, "fd78")
-                 .PutShort(k::MaxUsers, 2)
-                 .PutUtfString(k::ExtensionId, std::string(wire::kRoomExtensionId))
-                 .PutUtfString(k::ExtensionClass, std::string(wire::kRoomExtensionClass)));
-    auto joined = raw.WaitFor(MessageKind::RoomJoin);
-    ASSERT_TRUE(joined);
-    raw.Send(MessageKind::InviteUsers,
-             wire::Object()
-                 .PutUtfStringArray(k::UserNames, {friendId})
-                 .PutShort(k::Seconds, 60)
-                 .PutObject(k::Params, wire::Object()
-                                           .PutInt("ri", *joined->body.GetInt(k::RoomId))
-                                           .PutUtfString("pw", "fd78")
-                                           .PutUtfString("pnn", "Quiet")));
+    InviteFromRawClient(raw, {"secret-of-the-raw-inviter-2", "FD_silent", "FD", "fd78", "Quiet"},
+                        friendId);
+    if (HasFatalFailure()) return;
     b.Poll([](const auto& x) { return HasDialog(x, "DialogFdInvitedToPlay"); }, 10);
     b.Send("tap BtnAccept");
     nlohmann::json e =
@@ -376,6 +365,26 @@ TEST_F(FriendInvitationTest, TheSearchRefusesBadIdsAndReportsAFriendWhoIsNotOnli
         a.Send("tap lblSearchKey");
         for (int i = 0; i < 8; ++i) a.Send("key backspace");
     }
+}
+
+// The refusal is closed by the back key as by its button, and the next back key leaves
+// the friend list for the zone list: the page is not held by a dead dialog.
+TEST_F(FriendInvitationTest, TheBackKeyClosesTheSearchsMessageAndThenLeavesTheFriendList) {
+    OnlinePlayer a(Address(server));
+    OpenFriendList(a);
+    Search(a, "123");
+    nlohmann::json d = a.Poll([](const auto& x) { return HasDialog(x, "DialogMessage"); }, 5);
+    ASSERT_TRUE(HasDialog(d, "DialogMessage")) << d;
+    a.Send("wait 0.7");  // its entrance
+    a.Send("key back");
+    a.Send("wait 0.8");
+    d = a.Dump();
+    EXPECT_FALSE(HasDialog(d, "DialogMessage")) << d;
+    EXPECT_EQ(d["page"], "FriendList") << d;
+    a.Send("key back");
+    a.Send("wait 0.5");
+    d = a.Dump();
+    EXPECT_EQ(d["page"], "Rooms") << d;
 }
 
 }  // namespace

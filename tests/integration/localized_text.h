@@ -26,4 +26,20 @@ inline std::string TextIn(const std::string& key, const std::string& language) {
     return "<no key " + key + ">";
 }
 
+inline std::string EnglishText(const std::string& key) {
+    return TextIn(key, "English");
+}
+
+// The English text with the table's line breaks ("\n") as spaces: a label's text as the
+// dump shows a text the page wrapped.
+inline std::string EnglishLine(const std::string& key) {
+    std::string cell = EnglishText(key), text;
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const bool lineBreak = cell[i] == '\\' && i + 1 < cell.size() && cell[i + 1] == 'n';
+        text.push_back(lineBreak ? ' ' : cell[i]);
+        if (lineBreak) ++i;
+    }
+    return text;
+}
+
 }  // namespace testing_support

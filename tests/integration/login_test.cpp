@@ -11,11 +11,13 @@
 #include <functional>
 
 #include "integration/headless_client.h"
+#include "integration/localized_text.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
 namespace {
 
+using testing_support::EnglishLine;
 using testing_support::HeadlessClient;
 using testing_support::MakeTempDir;
 using testing_support::ReadFile;
@@ -24,22 +26,6 @@ using testing_support::TestServer;
 
 // The English text of a localization key, from the table the client shows, as one line
 // (its line breaks as spaces; see Label).
-std::string EnglishText(const std::string& key) {
-    std::ifstream in(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key + "\t", 0) != 0) continue;
-        std::string cell = line.substr(line.rfind('\t') + 1), text;
-        for (size_t i = 0; i < cell.size(); ++i) {
-            bool lineBreak = cell[i] == '\\' && i + 1 < cell.size() && cell[i + 1] == 'n';
-            text.push_back(lineBreak ? ' ' : cell[i]);
-            if (lineBreak) ++i;
-        }
-        return text;
-    }
-    return "<no key " + key + ">";
-}
-
 // A fresh installation folder, removed at the end.
 struct Installation {
     std::string dir = MakeTempDir("client");
@@ -175,7 +161,7 @@ TEST(GameLoginTest, AKnownIdWithAnotherSecretIsRefused) {
     ASSERT_TRUE(dump);
     EXPECT_EQ((*dump)["loggedIn"], false);
     EXPECT_TRUE(HasDialog(*dump, "DialogServerError")) << client.Stderr();
-    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText("login_fail"));
+    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishLine("login_fail"));
     EXPECT_NE(client.Stderr().find("Login error: "), std::string::npos);
     client.Quit();
     EXPECT_EQ(CountAccounts(server), 1);
@@ -192,7 +178,7 @@ TEST(GameLoginTest, ASavedIdThatDiffersFromItsValidatorIsNotSent) {
     HeadlessClient client(inst.dir, Address(server));
     auto dump = client.WaitUntil("dialogs", "DialogServerError");
     ASSERT_TRUE(dump);
-    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText("account_wrong"));
+    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishLine("account_wrong"));
     EXPECT_EQ((*dump)["loggedIn"], false);
     EXPECT_EQ((*dump)["myId"], id);  // the validator won
     client.Quit();
@@ -242,10 +228,10 @@ TEST_P(KeyLossLoginTest, TheAccountIsKeptThePlayerToldAndTheKeyPutBackLogsIn) {
     ASSERT_TRUE(dump);
     ASSERT_TRUE(HasDialog(*dump, "DialogSavedIdentityLost")) << client.Stderr();
     EXPECT_EQ((*dump)["loggedIn"], false);
-    EXPECT_EQ(Label(*dump, "lblTitle"), EnglishText("save_key_lost_title"));
-    EXPECT_EQ(Label(*dump, "lblMessage"), EnglishText("save_key_lost"));
-    EXPECT_EQ(Label(*dump, "lblButton1"), EnglishText("btn_retry"));
-    EXPECT_EQ(Label(*dump, "lblButton2"), EnglishText("btn_new_account"));
+    EXPECT_EQ(Label(*dump, "lblTitle"), EnglishLine("save_key_lost_title"));
+    EXPECT_EQ(Label(*dump, "lblMessage"), EnglishLine("save_key_lost"));
+    EXPECT_EQ(Label(*dump, "lblButton1"), EnglishLine("btn_retry"));
+    EXPECT_EQ(Label(*dump, "lblButton2"), EnglishLine("btn_new_account"));
     EXPECT_FALSE(HasDialog(*dump, "DialogLoading"));
     EXPECT_EQ(SealedLines(inst), sealed) << "nothing sealed over the old secret";
     EXPECT_EQ(server.Log().find("Login error"), std::string::npos);
@@ -378,7 +364,7 @@ TEST_P(LoginErrorTest, ReachesTheDialogWithItsText) {
     auto dump = client.WaitUntil("dialogs", "DialogServerError");
     ASSERT_TRUE(dump);
     EXPECT_TRUE(HasDialog(*dump, "DialogServerError")) << client.Stderr() << server.Log();
-    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText(c.textKey));
+    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishLine(c.textKey));
     EXPECT_EQ((*dump)["loggedIn"], false);
     EXPECT_FALSE(HasDialog(*dump, "DialogLoading"));
 
@@ -468,7 +454,7 @@ TEST(GameConnectionTest, AStoppedServerIsAFailedConnectionNotAMissingNetwork) {
     HeadlessClient client(inst.dir, address);
     auto dump = client.WaitUntil("dialogs", "DialogServerError");
     ASSERT_TRUE(dump);
-    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText("fail_to_connect"));
+    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishLine("fail_to_connect"));
     EXPECT_FALSE(HasDialog(*dump, "DialogLoading"));
 
     // Yes tries again: the server is still down, so it is the same failure, not "no internet".
@@ -476,7 +462,7 @@ TEST(GameConnectionTest, AStoppedServerIsAFailedConnectionNotAMissingNetwork) {
     dump = client.WaitUntil("dialogs", "DialogServerError");
     ASSERT_TRUE(dump);
     EXPECT_FALSE(HasDialog(*dump, "DialogNoInternet")) << client.Stderr();
-    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText("fail_to_connect"));
+    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishLine("fail_to_connect"));
     EXPECT_NE(client.Stderr().find("Can't connect to server!"), std::string::npos);
     // The ranking button does not claim a missing network either.
     client.Send("wait 1\ntap BtnServerErrorNo\nwait 1.5\ntap BtnRanking\nwait 1");
@@ -498,12 +484,12 @@ TEST(GameConnectionTest, WithoutANetworkTheRetryAndTheRankingButtonSayNoInternet
     HeadlessClient client(inst.dir, "127.0.0.1:9", {}, {"unshare", "-rn"});
     auto dump = client.WaitUntil("dialogs", "DialogServerError");
     ASSERT_TRUE(dump) << client.Stderr();
-    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishText("fail_to_connect"));
+    EXPECT_EQ(Label(*dump, "lblServerError"), EnglishLine("fail_to_connect"));
     client.Send("wait 1\ntap BtnServerErrorYes\nwait 1");
     dump = client.WaitUntil("dialogs", "DialogNoInternet");
     ASSERT_TRUE(dump);
     EXPECT_TRUE(HasDialog(*dump, "DialogNoInternet")) << client.Stderr();
-    EXPECT_EQ(Label(*dump, "lblNoInternet"), EnglishText("no_internet"));
+    EXPECT_EQ(Label(*dump, "lblNoInternet"), EnglishLine("no_internet"));
     client.Send("wait 1\ntap BtnNoInternetOk\nwait 1.5");
     dump = client.Dump();
     ASSERT_TRUE(dump);

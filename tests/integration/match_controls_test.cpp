@@ -21,6 +21,7 @@
 namespace {
 
 using testing_support::Duo;
+using testing_support::EnglishText;
 using testing_support::EnterZone;
 using testing_support::HasDialog;
 using testing_support::Label;
@@ -28,10 +29,6 @@ using testing_support::OnlinePlayer;
 using testing_support::TestServer;
 using testing_support::TextIn;
 using Json = nlohmann::json;
-
-std::string EnglishText(const std::string& key) {
-    return TextIn(key, "English");
-}
 
 // A move in the first mover's view (its side at the bottom, y 0 to 4).
 struct Step {

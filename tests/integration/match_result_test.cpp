@@ -20,19 +20,12 @@
 namespace {
 
 using testing_support::Duo;
+using testing_support::EnglishText;
 using testing_support::HasDialog;
 using testing_support::Label;
 using testing_support::OnlinePlayer;
 using testing_support::TestServer;
 using testing_support::TextIn;
-
-std::string EnglishText(const std::string& key) {
-    std::ifstream in(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key + "\t", 0) == 0) return line.substr(line.rfind('\t') + 1);
-    return "<no key " + key + ">";
-}
 
 // The server's own file, read and written beside it (WAL: readers do not block it).
 struct Db {

@@ -7,12 +7,14 @@
 #include <fstream>
 #include <random>
 
+#include "integration/localized_text.h"
 #include "integration/online_players.h"
 
 namespace {
 
 using testing_support::ChooseMove;
 using testing_support::Duo;
+using testing_support::EnglishText;
 using testing_support::EnterZone;
 using testing_support::HasDialog;
 using testing_support::HasLabel;
@@ -21,14 +23,6 @@ using testing_support::Mirrored;
 using testing_support::OnlinePlayer;
 using testing_support::PositionOf;
 using testing_support::TestServer;
-
-std::string EnglishText(const std::string& key) {
-    std::ifstream in(std::string(HANVEL_BIN_DIR) + "/../assets/localization.tsv");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key + "\t", 0) == 0) return line.substr(line.rfind('\t') + 1);
-    return "<no key " + key + ">";
-}
 
 std::string Address(const TestServer& server) {
     return "127.0.0.1:" + std::to_string(server.Port());

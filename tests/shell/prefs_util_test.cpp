@@ -64,8 +64,9 @@ TEST(PrefsUtilKeys, TableHoldsEveryTagOnceWithItsCipherFlag) {
             EXPECT_TRUE(std::islower(static_cast<unsigned char>(c)) || std::isdigit(c)) << key.tag;
         if (key.encrypted) enciphered.insert(key.tag);
     }
-    EXPECT_EQ(tags.size(), 50u);
-    EXPECT_EQ(enciphered, (std::set<std::string_view>{"pwd", "ivo", "opd", "fid", "aid", "lfb", "lpi", "lpw"}));
+    EXPECT_EQ(tags.size(), 53u);
+    EXPECT_EQ(enciphered,
+              (std::set<std::string_view>{"pwd", "ivo", "opd", "fid", "aid", "lfb", "lpi", "lpw"}));
     EXPECT_EQ(PrefsUtil::FindKey("cns")->type, platform::SaveType::Long);
     EXPECT_EQ(PrefsUtil::FindKey("acc")->type, platform::SaveType::Ints);
     EXPECT_EQ(PrefsUtil::FindKey("vlm")->type, platform::SaveType::Float);
