@@ -23,7 +23,6 @@ constexpr int kKinds = rules::kChessTypeCount;
 constexpr int kMiddleShift = 13;
 constexpr int kPhaseShift = 26;
 constexpr int kFieldMask = kFieldLimit - 1;
-constexpr Score kKingBias = 1500;
 
 constexpr Score Pack(Score middle, Score end, int phase) {
     return (phase << kPhaseShift) + (middle << kMiddleShift) + end;
@@ -155,8 +154,9 @@ int OpenRun(const SearchBoard& board, Square s, int step) {
     return run;
 }
 
-Score Taper(const int (&v)[kPhases], int phase) {
-    return (v[0] * phase + v[1] * (kFullPhase - phase)) / kFullPhase;
+// Tapered by the phase, times kFullPhase (divided once, when all are summed).
+Score Tapered(const int (&v)[kPhases], int phase) {
+    return v[0] * phase + v[1] * (kFullPhase - phase);
 }
 
 // The leaf terms of recent positions, one small table per thread: the search meets the same
@@ -204,6 +204,9 @@ LeafFeatures ReadLeafFeatures(const SearchBoard& board) {
         }
         const int x = rules::FileOf(s);
         const int rank = side == 0 ? rules::RankOf(s) : 9 - rules::RankOf(s);
+        if (kind == ChessType::Chariot) {
+            for (int d : rules::kOrthogonal) out.chariotMobility[side] += OpenRun(board, s, d);
+        }
         if (kind == ChessType::Chariot && x >= 3 && x <= 5) {
             // Nothing stops it before the enemy palace (rank 7 from its side on).
             const int step = side == 0 ? rules::kUp : rules::kDown;
@@ -257,8 +260,10 @@ Score RedLeafScore(const LeafFeatures& f, int phase, const EvalWeights& w) {
             s -= weight * weight * (w.danger[0] + missing) / 8;
         }
         if (f.emptyCannon[side]) s -= w.emptyCannon;
-        s += f.chariotPalaceFile[side] * Taper(w.chariotPalaceFile, phase);
-        s += f.cannonAimed[side] * Taper(w.cannonAimed, phase);
+        s += (f.chariotPalaceFile[side] * Tapered(w.chariotPalaceFile, phase) +
+              f.cannonAimed[side] * Tapered(w.cannonAimed, phase) +
+              f.chariotMobility[side] * Tapered(w.chariotMobility, phase)) /
+             kFullPhase;
         terms[side] = s;
     }
     return terms[0] - terms[1];
@@ -310,6 +315,32 @@ Score StartKindValue(Variant variant, ChessType kind) {
 
 PackedFields Unpack(Score packed) {
     return {(packed >> kMiddleShift) & kFieldMask, packed & kFieldMask, packed >> kPhaseShift};
+}
+
+Score SmallestField(Variant variant) {
+    Score smallest = kFieldLimit;
+    for (int side = 0; side < rules::kSideCount; ++side) {
+        for (int k = 1; k < kKinds; ++k) {
+            for (int y = 0; y < rules::kBoardHeight; ++y) {
+                for (int x = 0; x < rules::kBoardWidth; ++x) {
+                    // Unpack cannot show a negative field, so the fields are read back from
+                    // the values the tables were built from.
+                    const auto kind = static_cast<ChessType>(k);
+                    const int rx = side == 0 ? x : 8 - x, ry = side == 0 ? y : 9 - y;
+                    const int middle = kind == ChessType::King ? kKingBias : 0;
+                    if (variant == Variant::ChineseChess) {
+                        smallest = std::min(
+                            {smallest, middle + W().material[k][0] + W().square[k][0][ry][rx],
+                             middle + W().material[k][1] + W().square[k][1][ry][rx]});
+                    } else {
+                        smallest = std::min(smallest, middle + MaterialValue(variant, kind) +
+                                                          HiddenPositional(kind, rx, ry));
+                    }
+                }
+            }
+        }
+    }
+    return smallest;
 }
 
 Score LargestSum(Variant variant) {

@@ -42,6 +42,12 @@ struct PackedFields {
     int phase = 0;
 };
 PackedFields Unpack(Score packed);
+// Added to each king's value so that no field of a value is negative; it cancels between
+// the sides.
+constexpr Score kKingBias = 400;
+// The smallest middlegame or endgame field of any piece's value (kings with their bias): at
+// least 0, or a sum would borrow from the field above it.
+Score SmallestField(rules::Variant variant);
 // The largest middlegame or endgame sum a side can reach (every piece on its best square).
 Score LargestSum(rules::Variant variant);
 constexpr Score kFieldLimit = 1 << 13;
@@ -64,6 +70,7 @@ struct LeafFeatures {
     bool emptyCannon[2] = {};       // by the side attacked
     int chariotPalaceFile[2] = {};  // by the side whose chariots they are
     int cannonAimed[2] = {};        // by the side whose cannons they are
+    int chariotMobility[2] = {};    // the empty points the side's chariots reach
 };
 LeafFeatures ReadLeafFeatures(const SearchBoard& board);
 // Those terms for red, at a phase (kFullPhase: every attacking piece on the board).

@@ -33,6 +33,8 @@ struct EvalWeights {
     // [phase]: a cannon on the enemy king's file with two pieces between (one screen would
     // be a check): one of them moving away gives check.
     int cannonAimed[kPhases];
+    // [phase]: each empty point a chariot reaches along its file and rank.
+    int chariotMobility[kPhases];
 };
 
 }  // namespace engine

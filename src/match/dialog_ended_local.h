@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "match/match_words.h"
 #include "platform/button.h"
 #include "platform/label.h"
 #include "platform/sprite.h"
@@ -24,9 +25,9 @@ public:
     platform::Button* btnClose = nullptr;
     platform::Button* btnSuggest = nullptr;
 
-    void Win() { Show("char_win", "Player Red Win"); }
-    void Lose() { Show("char_lose", "Player Black Win"); }
-    void Draw() { Show("char_draw", "Draw"); }
+    void Win() { Show("char_win", WinWord(true)); }
+    void Lose() { Show("char_lose", WinWord(false)); }
+    void Draw() { Show("char_draw", DrawWord()); }
     // Stops the entrance and hides the dialog 0.3 s later.
     void DisAppear();
 

@@ -9,6 +9,7 @@
 #include "match/dialog_ended_local.h"
 #include "match/game_option_bar.h"
 #include "match/match_services.h"
+#include "match/match_words.h"
 #include "platform/application.h"
 #include "platform/message_box.h"
 #include "rules/move_rules.h"
@@ -232,7 +233,7 @@ void GameController::StartGameLocally() {
     match.currentPlayer = Side::Red;
     currentChess = kNoChess;
     if (lblMessage) {
-        lblMessage->SetText(kTextPlayerRed);
+        lblMessage->SetText(TurnWord(true));
         lblMessage->color = kRed;
     }
     if (playerInfo) {
@@ -536,7 +537,7 @@ void GameController::SwitchPlayer() {
         match.SwitchPlayer();
         const bool blackToMove = match.currentPlayer == Side::Black;
         if (lblMessage) {
-            lblMessage->SetText(blackToMove ? kTextPlayerBlack : kTextPlayerRed);
+            lblMessage->SetText(TurnWord(!blackToMove));
             lblMessage->color = blackToMove ? kBlack : kRed;
         }
         isPlaying = true;
@@ -605,7 +606,7 @@ void GameController::Suicide(bool isKing) {
 }
 
 void GameController::Draw() {
-    if (lblMessage) lblMessage->SetText(kTextDraw);
+    if (lblMessage) lblMessage->SetText(DrawWord());
     if (IsOnline()) {
         if (online) online->ForceDrawGame(true);
         return;
@@ -628,7 +629,7 @@ void GameController::EndLocal(int winnerSide, bool isDraw) {
     }
     const bool redWins = winnerSide == 0;
     if (lblMessage) {
-        lblMessage->SetText(redWins ? kTextRedWin : kTextBlackWin);
+        lblMessage->SetText(WinWord(redWins));
         lblMessage->color = redWins ? kRed : kBlack;
     }
     if (dialogEndedLocal) {

@@ -15,8 +15,8 @@
 
 #include "match/chess_controller.h"
 #include "match/computer_opponent.h"
-#include "match/move_hint.h"
 #include "match/match_presentation.h"
+#include "match/move_hint.h"
 #include "platform/audio.h"
 #include "platform/label.h"
 #include "platform/sprite.h"
@@ -73,12 +73,6 @@ public:
     static constexpr double kBoardShakeTime = 0.3;
     static constexpr float kBoardShakePixels = 6;
     static constexpr int kBoardShakeSwings = 4;
-
-    static constexpr const char* kTextPlayerRed = "Player Red";
-    static constexpr const char* kTextPlayerBlack = "Player Black";
-    static constexpr const char* kTextRedWin = "Player Red Win";
-    static constexpr const char* kTextBlackWin = "Player Black Win";
-    static constexpr const char* kTextDraw = "Draw";
 
     GameController();
     ~GameController() override;

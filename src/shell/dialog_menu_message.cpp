@@ -30,4 +30,8 @@ void DialogMenuMessage::BtnYesClicked() {
     });
 }
 
+void DialogMenuMessage::OnBackKey() {
+    if (IsActive()) BtnYesClicked();
+}
+
 }  // namespace shell

@@ -30,6 +30,8 @@ public:
     // Button sound; 0.1 s later the settings page returns to the main menu when asked, and
     // the dialog leaves.
     void BtnYesClicked();
+    // The back key is the one button, once the entrance has ended.
+    void OnBackKey() override;
 };
 
 }  // namespace shell

@@ -56,6 +56,10 @@ void DialogMessage::BtnYesClicked() {
         app->Tasks().After(Life(), platform::kClickActionDelay, [this] { CloseAction(); });
 }
 
+void DialogMessage::OnBackKey() {
+    if (IsActive()) BtnYesClicked();
+}
+
 void DialogMessage::CloseAction() {
     if (auto* listener = dynamic_cast<MessageDialogListener*>(pageObj.Get())) {
         listener->MessageDialogClosed(messageType);

@@ -56,6 +56,8 @@ public:
     void SetSendMessageToServer(bool flag) { sendMessageToServer = flag; }
     // Button sound, then 0.1 s later the close action of the type.
     void BtnYesClicked();
+    // The back key is the one button, once the entrance has ended.
+    void OnBackKey() override;
 
 private:
     void CloseAction();

@@ -28,6 +28,13 @@ void MatchSetup::UpdateAvailableZones(const std::vector<std::string>* zonesStrAr
         std::vector<RoomGroup>{RoomGroup::FromString(kChineseChessZone, language).value()};
 }
 
+void MatchSetup::RenameZones(std::string_view language) {
+    for (auto* list : {&availableRoomGroupsHanvel, &availableRoomGroupsChineseChess})
+        if (*list)
+            for (RoomGroup& zone : **list) zone.displayName = zone.NameIn(language);
+    if (currentRoomGroup) currentRoomGroup->displayName = currentRoomGroup->NameIn(language);
+}
+
 bool MatchSetup::IsRoomGroupExist(const std::vector<RoomGroup>* list, const RoomGroup* zone) {
     if (!zone || !list) return false;
     for (const RoomGroup& g : *list)

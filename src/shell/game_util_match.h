@@ -39,7 +39,7 @@ public:
     int computerSide = 1;
     int computerLevel = 4;
     bool computerOnMainThread = false;  // headless: the search runs at the move, on a node budget
-    bool computerFromCommandLine = false;  // --opponent given: the saved choice is not read
+    bool computerFromCommandLine = false;       // --opponent given: the saved choice is not read
     std::optional<RoomGroup> currentRoomGroup;  // none for matches between friends
     // Zones of the hidden-piece game from the login reply; absent until one carries them.
     std::optional<std::vector<RoomGroup>> availableRoomGroupsHanvel;
@@ -72,6 +72,9 @@ public:
     // winning, unreadable zone strings dropped, and the Chinese-chess list is the built-in
     // zone alone.
     void UpdateAvailableZones(const std::vector<std::string>* zonesStrArr);
+    // Every zone's shown name (both lists and the current zone) in another language, for
+    // a switch of the language after the zones came.
+    void RenameZones(std::string_view language);
     static bool IsRoomGroupExist(const std::vector<RoomGroup>* list, const RoomGroup* zone);
     // "br" of the login reply: seven comma-separated integers, Soldier to King. Fewer
     // than seven pieces, or a piece that is not a decimal integer, leaves every ratio 1.

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "platform/application.h"
+#include "platform/localization.h"
 #include "platform/message_box.h"
 #include "shell/audio_util.h"
 #include "shell/coins_header.h"
@@ -13,6 +14,16 @@
 #include "shell/zone_notes.h"
 
 namespace shell {
+
+namespace {
+
+// An item's name is its place in the list: "0", "1", ...
+bool ParseIndex(const std::string& name, std::size_t& index) {
+    auto [ptr, ec] = std::from_chars(name.data(), name.data() + name.size(), index);
+    return ec == std::errc() && ptr == name.data() + name.size() && !name.empty();
+}
+
+}  // namespace
 
 // ---- RoomItemController -----------------------------------------------------------------
 
@@ -89,6 +100,8 @@ void GUIRooms::Shown() {
     ShowSavedCoins(*lblCoins);
     lblTitle->SetText(ui::Text(util.isChineseChess ? "chinese_chess" : "hanvel_chess"));
     if (!initedRoomList && util.availableRoomGroupsHanvel) BuildItems();
+    if (initedRoomList && itemsLanguage != platform::Localization::Shared().Revision())
+        RewriteItems();
     // Without zones the player is not logged in yet: ask for a login; the items come
     // with its reply (Update).
     if (!initedRoomList && requestLogin) requestLogin();
@@ -107,6 +120,29 @@ void GUIRooms::BuildItems() {
                                           ? &*util.availableRoomGroupsChineseChess
                                           : nullptr);
     initedRoomList = true;
+    itemsLanguage = platform::Localization::Shared().Revision();
+}
+
+void GUIRooms::RewriteItems() {
+    platform::Localization& loc = platform::Localization::Shared();
+    GameUtil& util = GameUtil::GetInstance();
+    util.RenameZones(loc.CurrentLanguage());
+    RewriteGrid(*roomsGridHanvel,
+                util.availableRoomGroupsHanvel ? &*util.availableRoomGroupsHanvel : nullptr);
+    RewriteGrid(*roomsGridChineseChess, util.availableRoomGroupsChineseChess
+                                            ? &*util.availableRoomGroupsChineseChess
+                                            : nullptr);
+    itemsLanguage = loc.Revision();
+}
+
+void GUIRooms::RewriteGrid(platform::GridLayout& grid, const std::vector<RoomGroup>* zones) {
+    if (!zones) return;
+    for (const auto& child : grid.Children()) {
+        auto* item = dynamic_cast<RoomItemController*>(child.get());
+        std::size_t p = 0;
+        if (!item || !ParseIndex(item->name, p) || p >= zones->size()) continue;
+        item->SetZoneDisplay(&(*zones)[p], static_cast<int>(std::min<std::size_t>(p, 3)));
+    }
 }
 
 void GUIRooms::BuildGrid(platform::GridLayout& grid, const std::vector<RoomGroup>* zones) {

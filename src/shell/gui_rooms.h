@@ -13,6 +13,7 @@
 // Buttons: btnBack (and the back key) to the main menu, btnPlayWithFriend (the friend
 // list), btnFreeCoins. The items are built once per page object, when zones exist.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -79,6 +80,7 @@ public:
     platform::GridLayout* roomsGridHanvel = nullptr;
     platform::GridLayout* roomsGridChineseChess = nullptr;
     bool initedRoomList = false;
+    std::uint64_t itemsLanguage = 0;  // the language revision the items were written in
 
     // ---- Operations ---------------------------------------------------------------------
     void RoomButtonClicked(const RoomItemController& sender);
@@ -98,6 +100,9 @@ private:
     void Shown();
     void BuildItems();
     void BuildGrid(platform::GridLayout& grid, const std::vector<RoomGroup>* zones);
+    // After a switch of the language: the zones' names and the items' texts anew.
+    void RewriteItems();
+    static void RewriteGrid(platform::GridLayout& grid, const std::vector<RoomGroup>* zones);
     void ChooseZone(const RoomGroup& zone);
     bool started = false;
 };

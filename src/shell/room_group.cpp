@@ -37,13 +37,9 @@ std::optional<RoomGroup> RoomGroup::FromString(std::string_view roomGroupStr,
     RoomGroup g;
     g.id = *id;
     g.serverName = std::string(f[1]);
-    if (language == "vi")
-        g.displayName = GetVietnamenesName(g.serverName);
-    else if (std::optional<std::string> english;
-             language == "English" && (english = GetEnglishName(g.serverName)))
-        g.displayName = *english;
-    else
-        g.displayName = std::string(language == "SimplifiedChinese" ? f[3] : f[2]);
+    g.nameTraditional = std::string(f[2]);
+    g.nameSimplified = std::string(f[3]);
+    g.displayName = g.NameIn(language);
     g.coinsRequired = *required;
     g.coinsBase = *base;
     g.roomGroupType = std::string(f[6]);
@@ -54,6 +50,13 @@ std::optional<RoomGroup> RoomGroup::FromString(std::string_view roomGroupStr,
 
 RoomGroup::RoomGroup(std::string_view roomGroupStr, bool isSimpliedChinese) {
     if (auto g = FromString(roomGroupStr, isSimpliedChinese ? "SimplifiedChinese" : "")) *this = *g;
+}
+
+std::string RoomGroup::NameIn(std::string_view language) const {
+    if (language == "vi") return GetVietnamenesName(serverName);
+    if (language == "English")
+        if (std::optional<std::string> english = GetEnglishName(serverName)) return *english;
+    return language == "SimplifiedChinese" ? nameSimplified : nameTraditional;
 }
 
 std::string RoomGroup::GetVietnamenesName(std::string_view code) {

@@ -20,7 +20,8 @@ namespace shell {
 struct RoomGroup {
     int id = 0;
     std::string serverName;   // the zone's code ("NR1", "WR1", ...): its identity
-    std::string displayName;  // in the player's language
+    std::string displayName;  // in the player's language (NameIn)
+    std::string nameTraditional, nameSimplified;  // the zone string's two names
     int coinsRequired = 0;
     int coinsBase = 0;
     std::string roomGroupType = "O";
@@ -39,6 +40,8 @@ struct RoomGroup {
     // field 2.
     static std::optional<RoomGroup> FromString(std::string_view roomGroupStr,
                                                std::string_view language);
+    // The shown name in a language, by the rule of FromString.
+    std::string NameIn(std::string_view language) const;
     static std::string GetVietnamenesName(std::string_view code);
     static std::optional<std::string> GetEnglishName(std::string_view code);
 

@@ -61,6 +61,8 @@ std::string SwapColours(const std::string& fen) {
 TEST(Evaluation, PackedSumsStayInsideTheirFields) {
     for (Variant v : {Variant::ChineseChess, Variant::Hanvel})
         EXPECT_LT(engine::LargestSum(v), engine::kFieldLimit) << static_cast<int>(v);
+    for (Variant v : {Variant::ChineseChess, Variant::Hanvel})
+        EXPECT_GE(engine::SmallestField(v), 0) << static_cast<int>(v);
 }
 
 TEST(Evaluation, TheOpeningIsWorthTheMoveOnly) {
@@ -238,10 +240,34 @@ TEST(Evaluation, FileTermsCountTheirPieces) {
     }
 }
 
+// A chariot's reach: the empty points along its file and rank up to the first piece or the
+// edge, whatever stands there.
+struct ReachCase {
+    const char* fen;
+    int reach[2];  // red's chariots, black's
+};
+
+const ReachCase kReachCases[] = {
+    {"4k4/9/9/9/9/9/9/9/9/R3K4 w - - 0 1", {12, 0}},      // a0: up 9, right 3
+    {"4k4/9/9/9/9/9/9/9/P8/R3K4 w - - 0 1", {3, 0}},      // its own soldier above it
+    {"3k5/9/9/9/4r4/9/9/9/9/3K5 w - - 0 1", {0, 17}},     // e5: 4 up, 5 down, 4 and 4
+    {"3k5/9/9/9/2R1r4/9/9/9/9/3K5 w - - 0 1", {12, 14}},  // facing each other on a rank
+    {"rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1", {4, 4}},
+};
+
+TEST(Evaluation, AChariotsReachCountsTheEmptyPoints) {
+    for (const ReachCase& c : kReachCases) {
+        const engine::LeafFeatures f = Features(c.fen);
+        EXPECT_EQ(f.chariotMobility[0], c.reach[0]) << c.fen;
+        EXPECT_EQ(f.chariotMobility[1], c.reach[1]) << c.fen;
+    }
+}
+
 // Every term of the leaf pass counts the same for the other colour in the turned position.
 TEST(Evaluation, LeafTermsFollowTheColours) {
     std::vector<std::string> fens(std::begin(kPositions), std::end(kPositions));
     for (const FileCase& c : kFileCases) fens.emplace_back(c.fen);
+    for (const ReachCase& c : kReachCases) fens.emplace_back(c.fen);
     for (const std::string& fen : fens) {
         const engine::LeafFeatures a = Features(fen), b = Features(SwapColours(fen));
         for (int side = 0; side < 2; ++side) {
@@ -255,6 +281,7 @@ TEST(Evaluation, LeafTermsFollowTheColours) {
             EXPECT_EQ(a.emptyCannon[side], b.emptyCannon[other]) << fen;
             EXPECT_EQ(a.chariotPalaceFile[side], b.chariotPalaceFile[other]) << fen;
             EXPECT_EQ(a.cannonAimed[side], b.cannonAimed[other]) << fen;
+            EXPECT_EQ(a.chariotMobility[side], b.chariotMobility[other]) << fen;
         }
     }
 }

@@ -367,4 +367,24 @@ TEST_F(FriendInvitationTest, TheSearchRefusesBadIdsAndReportsAFriendWhoIsNotOnli
     }
 }
 
+// The refusal is closed by the back key as by its button, and the next back key leaves
+// the friend list for the zone list: the page is not held by a dead dialog.
+TEST_F(FriendInvitationTest, TheBackKeyClosesTheSearchsMessageAndThenLeavesTheFriendList) {
+    OnlinePlayer a(Address(server));
+    OpenFriendList(a);
+    Search(a, "123");
+    nlohmann::json d = a.Poll([](const auto& x) { return HasDialog(x, "DialogMessage"); }, 5);
+    ASSERT_TRUE(HasDialog(d, "DialogMessage")) << d;
+    a.Send("wait 0.7");  // its entrance
+    a.Send("key back");
+    a.Send("wait 0.8");
+    d = a.Dump();
+    EXPECT_FALSE(HasDialog(d, "DialogMessage")) << d;
+    EXPECT_EQ(d["page"], "FriendList") << d;
+    a.Send("key back");
+    a.Send("wait 0.5");
+    d = a.Dump();
+    EXPECT_EQ(d["page"], "Rooms") << d;
+}
+
 }  // namespace

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "localized_text.h"
+
 namespace match_e2e {
 
 inline const std::array<std::pair<int, int>, 32>& StartPoints() {
@@ -34,8 +36,17 @@ inline int StartKind(int k) {
     return kinds[k % 16];
 }
 
+// A result word of the local match in any of the game's languages ("Player Red Win",
+// "Player Black Win", "Draw" in English).
 inline bool IsEndText(const std::string& s) {
-    return s == "Player Red Win" || s == "Player Black Win" || s == "Draw";
+    static const std::set<std::string> words = [] {
+        std::set<std::string> all;
+        for (const char* language : {"TraditionalChinese", "SimplifiedChinese", "vi", "English"})
+            for (const char* key : {"local_red_win", "local_black_win", "local_draw"})
+                all.insert(testing_support::TextIn(key, language));
+        return all;
+    }();
+    return words.count(s) != 0;
 }
 
 class DumpChecker {

@@ -28,6 +28,9 @@ ScriptRun RunScript(const std::string& variant, const std::string& script, int s
     testing_support::TempDir dir;
     const std::filesystem::path file = dir / "script.txt";
     testing_support::WriteFile(file, script);
+    // In English, whose turn and result words are the game's fixed texts.
+    std::filesystem::create_directories(dir / "data");
+    testing_support::WriteFile(dir / "data" / "language", "English");
     HanvelProcess proc(std::string(HANVEL_BIN_DIR) + "/hanvel",
                        {"--headless", "--offline", "--data-dir", (dir / "data").string(), "--seed",
                         std::to_string(seed), "--variant", variant, "--script", file.string()});

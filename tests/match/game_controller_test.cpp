@@ -5,7 +5,9 @@
 
 #include "match/dialog_ended_local.h"
 #include "match/match_dump.h"
+#include "match/match_words.h"
 #include "match_fixture.h"
+#include "platform/localization.h"
 #include "rules/move_rules.h"
 
 namespace match::test {
@@ -235,6 +237,34 @@ TEST_F(MatchTest, CapturedPiecesShowInThePanelOfTheCapturerTintedWhenHidden) {
 }
 
 // ---- Endings ----------------------------------------------------------------------------
+
+// The turn and result words follow the player's language (their English is the game's
+// fixed text), on the message label and on the result's ribbon alike.
+TEST_F(MatchTest, TheTurnAndResultWordsFollowTheLanguage) {
+    platform::Localization& loc = platform::Localization::Shared();
+    ASSERT_TRUE(
+        loc.LoadTableText("key\tTraditionalChinese\tSimplifiedChinese\tvi\tEnglish\n"
+                          "local_player_red\t紅方\t红方\tQuân Đỏ\tPlayer Red\n"
+                          "local_player_black\t黑方\t黑方\tQuân Đen\tPlayer Black\n"
+                          "local_red_win\t紅方勝\t红方胜\tQuân Đỏ thắng\tPlayer Red Win\n"));
+    ASSERT_TRUE(loc.SetCurrentLanguage("vi"));
+    StartMatch(true);
+    EXPECT_EQ(Message(), "Quân Đỏ");
+    Play(kRedTakesKing[0]);
+    EXPECT_EQ(Message(), "Quân Đen");
+    Play(kRedTakesKing[1]);
+    TapGrid(kRedTakesKing[2].from);
+    TapGrid(kRedTakesKing[2].to);
+    app.Advance(0.45);
+    ASSERT_TRUE(gc->isEnd);
+    EXPECT_EQ(Message(), "Quân Đỏ thắng");
+    EXPECT_EQ(gc->dialogEndedLocal->lblTitle->Text(), "Quân Đỏ thắng");
+    ASSERT_TRUE(loc.SetCurrentLanguage("English"));
+    EXPECT_EQ(match::WinWord(true), "Player Red Win");
+    // A word the table lacks keeps its fixed English rather than showing its key.
+    EXPECT_EQ(match::DrawWord(), "Draw");
+    loc.LoadTableText("key\tTraditionalChinese\tSimplifiedChinese\tvi\tEnglish\n");
+}
 
 TEST_F(MatchTest, RedTakesTheKingAndWinsWithoutPassingTheTurn) {
     StartMatch(true);

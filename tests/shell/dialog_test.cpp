@@ -7,6 +7,7 @@
 #include "platform/button.h"
 #include "platform/text_input.h"
 #include "shell/dialog_base.h"
+#include "shell/dialog_computer.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_menu_message.h"
 #include "shell/dialog_message.h"
@@ -380,6 +381,62 @@ TEST_F(DialogTest, EmptyButtonListKeepsThePreviousButtons) {
 }
 
 // ---- Busy indicator, loading dots, toast ------------------------------------------------
+
+// ---- DialogMessage, DialogMenuMessage ---------------------------------------------------
+
+// The back key is the one button of a one-button message, once it has entered; before that
+// it does nothing (and the page below does not take it either).
+TEST_F(DialogTest, TheOneButtonMessagesCloseWithTheBackKeyOnceEntered) {
+    message->SetMessage("M");
+    message->ShowDialog();
+    app.Advance(0.2);
+    app.Input().BackKey();
+    app.Advance(0.3);
+    EXPECT_TRUE(message->ActiveSelf()) << "not active yet: nothing";
+    app.Advance(0.3);
+    ASSERT_TRUE(message->IsActive());
+    app.Input().BackKey();
+    app.Advance(0.12 + 0.6);
+    EXPECT_FALSE(message->ActiveSelf());
+    EXPECT_FALSE(BackgroundShown(message));
+
+    auto* menuMessage = Make<DialogMenuMessage>(*app.Scenes().SceneRoot(), "DialogMenuMessage");
+    struct Settings : SettingsPageLink {
+        int backs = 0;
+        void BackToMainMenu() override { ++backs; }
+    } settings;
+    menuMessage->guiSettings = &settings;
+    for (bool toMainMenu : {false, true}) {
+        menuMessage->SetMessage("M", toMainMenu);
+        ShowAndSettle(menuMessage);
+        app.Input().BackKey();
+        app.Advance(0.12 + 0.6);
+        EXPECT_FALSE(menuMessage->ActiveSelf()) << toMainMenu;
+        EXPECT_EQ(settings.backs, toMainMenu ? 1 : 0) << "as its button would";
+    }
+}
+
+// A title wider than its ribbon is drawn smaller so that it stays on the ribbon: the
+// dialogs' own ribbon title and the computer choice's (whose Vietnamese title ran past it).
+TEST_F(DialogTest, ATitleTooWideForItsRibbonIsDrawnSmaller) {
+    // 10 units a byte at size 20.
+    platform::SetTextMeasurer(
+        [](std::string_view s, float size) { return size * 0.5f * s.size(); });
+    platform::Node& root = *app.Scenes().SceneRoot();
+    auto* dialog = root.Add<platform::Node>("D");
+    platform::Label* title = ui::AddDialogTitle(*dialog, std::string(60, 'x'), {600, 380});
+    auto* computer = root.Add<DialogComputer>("DialogComputer");
+    computer->lblTitle->SetText(std::string(60, 'x'));
+    for (platform::Label* label : {title, computer->lblTitle}) {
+        EXPECT_LE(label->size.x, 620 * ui::kDialogRibbonWidth) << label->name;
+        const float drawn = label->DrawnFontSize();
+        EXPECT_LT(drawn, label->fontSize) << label->name;
+        EXPECT_LE(platform::MeasureText(label->Text(), drawn), label->size.x) << label->name;
+    }
+    title->SetText("OK");
+    EXPECT_FLOAT_EQ(title->DrawnFontSize(), title->fontSize) << "a short title keeps its size";
+    platform::SetTextMeasurer({});
+}
 
 TEST(LoadingDots, BaseTextThenTheCycle) {
     LoadingDots dots;

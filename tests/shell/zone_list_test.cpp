@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/localization.h"
 #include "platform/message_box.h"
 #include "shell/gui_game_selection.h"
 #include "shell/gui_main_menu.h"
 #include "shell/gui_rooms.h"
+#include "shell/language_switch.h"
 #include "shell/main_menu_scene.h"
 #include "shell/ui_build.h"
 #include "shell/zone_notes.h"
@@ -120,6 +122,46 @@ TEST_F(ZoneListTest, ItemsShowTheirZones) {
     OpenRooms(true);
     ASSERT_EQ(rooms->Items().size(), 1u);
     EXPECT_EQ(Item(0)->zone->serverName, "CN1");
+}
+
+// A switch of the language after the zones came: the next showing of the zone list names
+// the zones, and writes the items' texts, in the new language; so do the shared zones the
+// lobby and the match read.
+TEST_F(ZoneListTest, ASwitchOfTheLanguageRenamesTheZonesAtTheNextShowing) {
+    platform::Localization& loc = platform::Localization::Shared();
+    ASSERT_TRUE(
+        loc.LoadTableText("key\tTraditionalChinese\tSimplifiedChinese\tvi\tEnglish\n"
+                          "bet_base\t底注：\t底注：\tMức cược:\tBase:\n"
+                          "zone_entry\t入場：\t入场：\tVào cửa:\tEntry:\n"));
+    ASSERT_TRUE(loc.SetCurrentLanguage("vi"));
+    GameUtil& util = GameUtil::GetInstance();
+    util.UpdateAvailableZones(&kZones);
+    OpenRooms(false);
+    ASSERT_EQ(rooms->Items().size(), 5u);
+    EXPECT_EQ(Item(0)->lblName->Text(), "Tiểu học");
+    EXPECT_EQ(Item(1)->lblBetBase->Text(), "Mức cược:200");
+    util.currentRoomGroup = util.availableRoomGroupsHanvel->at(1);
+
+    ASSERT_TRUE(SwitchLanguage(*app.Scenes().SceneRoot(), "English"));
+    util.GoToPage(rooms, menu, GamePage::MainMenu);
+    app.Step();
+    OpenRooms(false);
+    struct Case {
+        std::size_t item;
+        const char* name;
+    };
+    // NR2 and WR4 have no English name: the zone string's traditional name.
+    for (const Case& c : {Case{0, "Beginner"}, Case{1, "Intermediate"}, Case{2, "進階場"},
+                          Case{3, "Champion"}, Case{4, "五場"}})
+        EXPECT_EQ(Item(c.item)->lblName->Text(), c.name) << c.item;
+    EXPECT_EQ(Item(1)->lblBetBase->Text(), "Base:200");
+    EXPECT_EQ(Item(3)->lblRequired->Text(), "Entry:20,000");
+    EXPECT_EQ(util.availableRoomGroupsHanvel->at(0).displayName, "Beginner");
+    EXPECT_EQ(util.availableRoomGroupsChineseChess->at(0).displayName, "Beginner");
+    EXPECT_EQ(util.currentRoomGroup->displayName, "Intermediate");
+    // The items stay where they were, and choosing one still works.
+    EXPECT_EQ(Item(1)->zone->serverName, "WR1");
+    loc.LoadTableText("key\tTraditionalChinese\tSimplifiedChinese\tvi\tEnglish\n");
 }
 
 TEST_F(ZoneListTest, AClosedZoneAnswersWithTheMessageBoxAndChangesNothing) {

@@ -42,6 +42,7 @@ const int kDanger = At(offsetof(EvalWeights, danger));
 const int kEmptyCannon = At(offsetof(EvalWeights, emptyCannon));
 const int kChariotFile = At(offsetof(EvalWeights, chariotPalaceFile));
 const int kCannonAimed = At(offsetof(EvalWeights, cannonAimed));
+const int kChariotMobility = At(offsetof(EvalWeights, chariotMobility));
 
 int PhaseOf(ChessType kind) {
     return kind == ChessType::Chariot                              ? 4
@@ -137,10 +138,12 @@ double LeafModel(const LeafFeatures& f, int phase, const std::vector<double>& w,
         for (int p = 0; p < engine::kPhases; ++p) {
             const double t = TaperOf(phase, p);
             s += t * (f.chariotPalaceFile[side] * w[kChariotFile + p] +
-                      f.cannonAimed[side] * w[kCannonAimed + p]);
+                      f.cannonAimed[side] * w[kCannonAimed + p] +
+                      f.chariotMobility[side] * w[kChariotMobility + p]);
             if (grad) {
                 (*grad)[kChariotFile + p] += coeff * sign * t * f.chariotPalaceFile[side];
                 (*grad)[kCannonAimed + p] += coeff * sign * t * f.cannonAimed[side];
+                (*grad)[kChariotMobility + p] += coeff * sign * t * f.chariotMobility[side];
             }
         }
         total += sign * s;
@@ -321,6 +324,18 @@ FitReport Fit(const Samples& data, std::vector<double>& w, const FitOptions& opt
         }
         // A negative attacker or guard weight would turn the squared weight inside out.
         for (int i = kAttack; i < kEmptyCannon; ++i) w[i] = std::max(w[i], 0.0);
+        // No piece's value below zero on any point (the packed sums would borrow).
+        for (int k = 1; k < rules::kChessTypeCount; ++k) {
+            for (int p = 0; p < engine::kPhases; ++p) {
+                const double base =
+                    w[Material(k, p)] +
+                    (k == static_cast<int>(ChessType::King) ? engine::kKingBias : 0);
+                for (int point = 0; point < rules::kPointCount; ++point) {
+                    double& sq = w[SquareTerm(k, p, point)];
+                    sq = std::max(sq, -base);
+                }
+            }
+        }
         // The tables stay the same from both sides of the board.
         for (int k = 1; k < rules::kChessTypeCount; ++k) {
             for (int p = 0; p < engine::kPhases; ++p) {

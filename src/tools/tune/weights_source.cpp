@@ -63,6 +63,7 @@ std::string WeightsSource(const EvalWeights& w) {
         << "    .emptyCannon = " << w.emptyCannon << ",\n"
         << "    .chariotPalaceFile = " << List(w.chariotPalaceFile) << ",\n"
         << "    .cannonAimed = " << List(w.cannonAimed) << ",\n"
+        << "    .chariotMobility = " << List(w.chariotMobility) << ",\n"
         << "};\n"
            "// clang-format on\n\n"
            "}  // namespace engine\n";
