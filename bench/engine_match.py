@@ -128,7 +128,7 @@ class UciPlayer:
         self.proc.send("isready")
         self.proc.expect("readyok", 10)
 
-    def move(self, start_fen, tokens, movetime_ms, referee):
+    def move(self, start_fen, tokens, movetime_ms, referee, clock=None):
         moves = tokens if self.hidden else [t[:4] for t in tokens]
         if self.one_based:
             moves = [to_one_based(m) for m in moves]
@@ -136,8 +136,13 @@ class UciPlayer:
         if moves:
             pos += " moves " + " ".join(moves)
         self.proc.send(pos)
-        self.proc.send("go movetime %d" % movetime_ms)
-        line = self.proc.expect("bestmove", movetime_ms / 1000.0 * 10 + 10)
+        if clock:
+            self.proc.send("go wtime %d btime %d winc %d binc %d" %
+                           (clock["w"], clock["b"], clock["inc"], clock["inc"]))
+            line = self.proc.expect("bestmove", max(clock["w"], clock["b"]) / 1000.0 + 10)
+        else:
+            self.proc.send("go movetime %d" % movetime_ms)
+            line = self.proc.expect("bestmove", movetime_ms / 1000.0 * 10 + 10)
         best = line.split()[1]
         if best in ("(none)", "0000", "resign"):
             return None
@@ -159,7 +164,7 @@ class XboardPlayer:
     def new_game(self):
         pass
 
-    def move(self, start_fen, tokens, movetime_ms, referee):
+    def move(self, start_fen, tokens, movetime_ms, referee, clock=None):
         self.proc.send("new")
         self.proc.send("variant xiangqi")
         self.proc.send("force")
@@ -189,7 +194,7 @@ class GreedyPlayer:
     def new_game(self):
         pass
 
-    def move(self, start_fen, tokens, movetime_ms, referee):
+    def move(self, start_fen, tokens, movetime_ms, referee, clock=None):
         moves = [m.split(":") for m in referee.ask("moves")[1:]]
         if not moves:
             return None
@@ -238,6 +243,9 @@ def play_game(args, game, cores):
             p.new_game()
         referee.ask("new hidden %d" % (1000 + game // 2) if hidden else "new standard")
         tokens = []
+        # With --clock each side has a clock (milliseconds) that runs while it thinks and
+        # gains the increment after each move; a side whose clock runs out loses.
+        clock = {"w": args.clock, "b": args.clock, "inc": args.inc} if args.clock else None
         for m in opening:
             r = referee.ask("move " + m)
             assert r[1] == "continue", (m, r)
@@ -254,10 +262,17 @@ def play_game(args, game, cores):
                 red_score, reason = 0.5, "ply-cap"
                 break
             mover = players[tomove]
+            started = time.monotonic()
             try:
-                move = mover.move(None, tokens, args.movetime, referee)
+                move = mover.move(None, tokens, args.movetime, referee, clock)
             except (TimeoutError, EOFError) as e:
                 move, reason = None, "failure:" + str(e)
+            if clock:
+                clock[tomove] -= int((time.monotonic() - started) * 1000)
+                if clock[tomove] < 0:
+                    red_score, reason = (0.0 if tomove == "w" else 1.0), "time"
+                    break
+                clock[tomove] += args.inc
             r = referee.ask("move " + move) if move else ["result", "illegal", "token", "-"]
             result = r[1]
             if result == "continue":
@@ -312,6 +327,9 @@ def main():
     ap.add_argument("--variant", choices=["standard", "hidden"], default="standard")
     ap.add_argument("--games", type=int, default=100)
     ap.add_argument("--movetime", type=int, default=500, help="milliseconds a move")
+    ap.add_argument("--clock", type=int, default=0,
+                    help="milliseconds on each side's clock instead of a time a move (UCI engines)")
+    ap.add_argument("--inc", type=int, default=0, help="with --clock: milliseconds added a move")
     ap.add_argument("--concurrency", type=int, default=1)
     ap.add_argument("--cores", default=None, help="cores to pin engines to, two per game: 2-7")
     ap.add_argument("--log", default=None)
@@ -358,8 +376,10 @@ def main():
     total = sum(results)
     wins, draws = results.count(1.0), results.count(0.5)
     diff, err = elo(total, n, results)
-    print("%s vs %s (%s, %d ms a move): %d games, +%d =%d -%d, score %.1f%%, Elo %+.0f +/- %.0f, "
-          "%.0f s" % (args.a, args.b, args.variant, args.movetime, n, wins, draws, n - wins - draws,
+    control = ("%d+%d ms clock" % (args.clock, args.inc)) if args.clock else \
+        ("%d ms a move" % args.movetime)
+    print("%s vs %s (%s, %s): %d games, +%d =%d -%d, score %.1f%%, Elo %+.0f +/- %.0f, "
+          "%.0f s" % (args.a, args.b, args.variant, control, n, wins, draws, n - wins - draws,
                       100.0 * total / n, diff, err, time.time() - start), file=log, flush=True)
     return 0
 

@@ -108,8 +108,18 @@ if [[ $what == matches || $what == all ]]; then
         cpu0=$(server_cpu)
         loadgen --matches "${MATCHES:-200}" --duration "${MATCH_SECONDS:-8}" --warmup 1 --threads "${LG_THREADS:-4}" \
           --run "m$threads$pass$mode" $extra >"$work/m.json"
-        with_cpu "matches $mode, server threads $threads, pass $pass" <"$work/m.json"
+        with_cpu "matches $mode, server threads $threads, pass $pass" <"$work/m.json" | tee "$work/$mode.json"
       done
+      # The pass's two figures side by side: throughput, and the server's CPU per move.
+      python3 - "$work/relay.json" "$work/validated.json" "$threads" "$pass" <<'PY'
+import json, sys
+r, v = (json.load(open(f)) for f in sys.argv[1:3])
+print(json.dumps({
+    "scenario": f"matches validated over relay, server threads {sys.argv[3]}, pass {sys.argv[4]}",
+    "moves_per_second": round(v["moves_per_second"] / r["moves_per_second"], 3),
+    "cpu_per_move": round(r["server_cpu_us_per_move"] / v["server_cpu_us_per_move"], 3),
+}))
+PY
     done
     stop_server
   done

@@ -21,6 +21,7 @@ ThinkResult Engine::Think(const PlayerView& view, const ThinkOptions& options,
         limits.movetimeMs = level.movetimeMs;
     else if (limits.movetimeMs && options.level < kMaxLevel)
         limits.movetimeMs = std::min(limits.movetimeMs, level.movetimeMs);
+    if (limits.targetMs) limits.targetMs = std::min(limits.targetMs, limits.movetimeMs);
     if (level.depth)
         limits.depth = limits.depth ? std::min(limits.depth, level.depth) : level.depth;
 
@@ -34,9 +35,8 @@ ThinkResult Engine::Think(const PlayerView& view, const ThinkOptions& options,
     if (hidden && options.faceDownModel == FaceDownModel::Unseen) {
         int deals = options.deals;
         if (deals <= 0) {
-            deals = limits.movetimeMs
-                        ? static_cast<int>(std::clamp<std::int64_t>(limits.movetimeMs / 40, 4, 16))
-                        : 8;
+            const std::int64_t budget = limits.targetMs ? limits.targetMs : limits.movetimeMs;
+            deals = budget ? static_cast<int>(std::clamp<std::int64_t>(budget / 40, 4, 16)) : 8;
         }
         r = SearchHidden(searcher_, view, limits, search, deals, stop, info);
     } else {

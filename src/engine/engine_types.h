@@ -46,7 +46,11 @@ constexpr int kMaxMoves = 160;
 struct SearchLimits {
     int depth = 0;                // plies, 0 = up to kMaxPly
     std::int64_t movetimeMs = 0;  // wall-clock budget for this move
-    std::uint64_t nodes = 0;      // node budget (deterministic, for tests)
+    // With a clock: the time the move should take; movetimeMs is then the hard limit, and
+    // the search takes more or less than this by how settled its best move is. 0: the
+    // search stops starting depths at a fixed part of movetimeMs.
+    std::int64_t targetMs = 0;
+    std::uint64_t nodes = 0;  // node budget (deterministic, for tests)
 };
 
 }  // namespace engine

@@ -49,7 +49,10 @@ SearchResult SearchHidden(Searcher& searcher, const PlayerView& view, const Sear
     deals = std::max(deals, 1);
     std::mt19937_64 random(options.seed ^ VisibleKey(view));
     SearchLimits share = limits;
-    if (limits.movetimeMs) share.movetimeMs = std::max<std::int64_t>(limits.movetimeMs / deals, 1);
+    // Each deal gets an equal share of the move's time (its target, with a clock).
+    const std::int64_t budget = limits.targetMs ? limits.targetMs : limits.movetimeMs;
+    if (budget) share.movetimeMs = std::max<std::int64_t>(budget / deals, 1);
+    share.targetMs = 0;
     if (limits.nodes) share.nodes = std::max<std::uint64_t>(limits.nodes / deals, 1);
 
     struct Sum {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/evaluation.h"
+#include "engine/move_timer.h"
 #include "engine/static_exchange.h"
 
 namespace engine {
@@ -195,25 +196,29 @@ SearchResult Searcher::Search(SearchBoard& board, const SearchLimits& limits,
     }
 
     const int maxDepth = limits.depth > 0 ? std::min(limits.depth, kMaxPly - 8) : kMaxPly - 8;
+    MoveTimer timer(limits.targetMs);
     Score previous = 0;
     for (int depth = 1; depth <= maxDepth; ++depth) {
         rootDepth_ = depth;
         Score score;
         if (depth >= 4 && options.rootMargin == 0 && !IsMateScore(previous)) {
-            Score delta = 40;
+            // A narrow window, widened on the failing side only (a fail low also pulls
+            // beta halfway down, since the score is known to be lower).
+            Score delta = 20;
             Score alpha = std::max(previous - delta, -kInfinite);
             Score beta = std::min(previous + delta, kInfinite);
             for (;;) {
                 score = SearchRoot(depth, alpha, beta);
                 if (stopped_) break;
                 if (score <= alpha) {
+                    beta = (alpha + beta) / 2;
                     alpha = std::max(score - delta, -kInfinite);
                 } else if (score >= beta) {
                     beta = std::min(score + delta, kInfinite);
                 } else {
                     break;
                 }
-                delta *= 2;
+                delta += delta / 2;
                 if (delta > 600) alpha = -kInfinite, beta = kInfinite;
             }
         } else {
@@ -248,8 +253,14 @@ SearchResult Searcher::Search(SearchBoard& board, const SearchLimits& limits,
         if (IsMateScore(result.score) && depth >= 2 && kMate - std::abs(result.score) < depth)
             break;
         // Another depth only while it may finish its first moves; an unfinished one still
-        // counts for the moves it completed.
-        if (limits.movetimeMs && seconds * 1000 > limits.movetimeMs * 0.6) break;
+        // counts for the moves it completed. With a clock the part of the time grows while
+        // the best move is unsettled.
+        if (limits.targetMs) {
+            timer.DepthDone(result.best, result.score);
+            if (!timer.StartAnotherDepth(seconds * 1000)) break;
+        } else if (limits.movetimeMs && seconds * 1000 > limits.movetimeMs * 0.6) {
+            break;
+        }
         if (rootMoves_.size() == 1 && depth >= 2 && limits.depth == 0) break;
     }
     result.nodes = nodes_;
@@ -329,8 +340,13 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
 
     const Side us = board_->SideToMove();
     const Score staticEval = inCheck ? -kInfinite : Evaluate();
+    // Improving: the static score is above the one two plies ago (same side to move); the
+    // pruning below is bolder when it is not.
+    staticEvals_[ply] = staticEval;
+    const bool improving = !inCheck && ply >= 2 && staticEvals_[ply - 2] != -kInfinite &&
+                           staticEval > staticEvals_[ply - 2];
     if (!pvNode && !inCheck && !IsMateScore(beta)) {
-        if (depth <= 5 && staticEval - 90 * depth >= beta) return staticEval;
+        if (depth <= 5 && staticEval - 90 * (depth - improving) >= beta) return staticEval;
         if (allowNull && depth >= 3 && staticEval >= beta && board_->HasMajorPiece(us)) {
             const int r = 3 + depth / 4 + std::min(2, (staticEval - beta) / 200);
             stack_[ply] = EngineMove{};
@@ -342,12 +358,9 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
         }
     }
 
-    // Without a table move a PV node first looks shallower for one.
-    if (pvNode && ttMove.IsNone() && depth >= 5) {
-        Negamax(depth - 2, alpha, beta, ply, true, false);
-        if (stopped_) return 0;
-        if (table_.Probe(key, ply, tt)) ttMove = EngineMove::Unpack(tt.move);
-    }
+    // Without a table move the node is searched a ply shallower: its ordering is poor, and
+    // the next iteration finds it in the table.
+    if (ttMove.IsNone() && depth >= 4) --depth;
 
     EngineMove moves[kMaxMoves];
     int keys[kMaxMoves];
@@ -394,7 +407,7 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
         // captures that look losing, unless they check; a move that surely does not check
         // is skipped before it is made.
         const bool prunable = shallowPruning && searched > 0 &&
-                              ((quietLate && (seen >= LateMoveCount(depth) ||
+                              ((quietLate && (seen >= LateMoveCount(depth) / (2 - improving) ||
                                               staticEval + FutilityMargin(depth) <= alpha)) ||
                                (badCapture && depth <= 2));
         if (prunable && !board_->MayGiveCheck(m)) {
@@ -422,7 +435,7 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
                 int reduction = 0;
                 if (depth >= 3 && seen > 2 + 2 * pvNode && (quietLate || badCapture) && !inCheck &&
                     !givesCheck) {
-                    reduction = Reduction(depth, seen) + !pvNode;
+                    reduction = Reduction(depth, seen) + !pvNode + (quietLate && !improving);
                     if (quietLate) reduction -= history_[HistoryIndex(us, m)] / (kHistoryMax / 2);
                     reduction = std::clamp(reduction, 0, depth - 2);
                 }

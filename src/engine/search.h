@@ -89,6 +89,7 @@ private:
     std::vector<EngineMove> counters_;  // the reply that refuted a move, [side][from][to]
     EngineMove stack_[kMaxPly] = {};    // the move made at each ply of the current line
     EngineMove killers_[kMaxPly][2] = {};
+    Score staticEvals_[kMaxPly] = {};  // the static score at each ply (-kInfinite in check)
     EngineMove pv_[kMaxPly][kMaxPly] = {};
     int pvLength_[kMaxPly] = {};
 

@@ -1,7 +1,5 @@
 #include "engine/search_board.h"
 
-#include <cstdlib>
-
 #include "engine/evaluation.h"
 #include "rules/attack.h"
 #include "rules/piece_moves.h"
@@ -45,28 +43,6 @@ std::uint64_t CellKey(Cell c, Square s) {
 
 constexpr int Base(Side s) {
     return s == Side::Red ? 0 : rules::kSetSize;
-}
-
-// Files and ranks by square, read in the per-move geometry tests (no division).
-struct SquareTables {
-    std::int8_t file[kMailboxSize];
-    std::int8_t rank[kMailboxSize];
-    constexpr SquareTables() : file{}, rank{} {
-        for (Square s = 0; s < kMailboxSize; ++s) {
-            file[s] = static_cast<std::int8_t>(rules::FileOf(s));
-            rank[s] = static_cast<std::int8_t>(rules::RankOf(s));
-        }
-    }
-};
-constexpr SquareTables kSquares;
-
-// On the king's file or rank, or within two points of it: the only squares where a move's
-// end can change what attacks that king.
-inline bool NearKing(Square king, Square s) {
-    const int dx = kSquares.file[s] - kSquares.file[king];
-    const int dy = kSquares.rank[s] - kSquares.rank[king];
-    return dx == 0 || dy == 0 ||
-           (static_cast<unsigned>(dx + 2) <= 4 && static_cast<unsigned>(dy + 2) <= 4);
 }
 
 }  // namespace
@@ -182,18 +158,6 @@ bool SearchBoard::LandsAttacked(EngineMove m) {
     cells_[m.from] = moved;
     cells_[m.to] = target;
     return attacked;
-}
-
-bool SearchBoard::MayGiveCheck(EngineMove m) const {
-    const Square king = KingSquare(rules::Opponent(sideToMove_));
-    if (king == kNoSquare) return true;
-    return NearKing(king, m.from) || NearKing(king, m.to);
-}
-
-bool SearchBoard::MayExposeKing(EngineMove m) const {
-    const Square king = KingSquare(sideToMove_);
-    if (checked_ || king == kNoSquare || m.from == king) return true;
-    return NearKing(king, m.from) || NearKing(king, m.to);
 }
 
 std::uint32_t SearchBoard::TargetsOf(Square s) const {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/engine_types.h"
+#include "engine/king_lines.h"
 #include "engine/limit_state.h"
 #include "engine/player_view.h"
 #include "rules/match_state.h"
@@ -62,12 +63,19 @@ public:
     bool LandsAttacked(EngineMove m);
     // False only when the move surely does not check: neither end is on the enemy king's
     // file or rank or within two points of it.
-    bool MayGiveCheck(EngineMove m) const;
+    bool MayGiveCheck(EngineMove m) const {
+        const Square king = KingSquare(rules::Opponent(sideToMove_));
+        return king == rules::kNoSquare || NearKing(king, m.from) || NearKing(king, m.to);
+    }
     // False only when the move surely keeps the mover's king safe: the mover is not in
     // check, does not move its king, and neither end is on its king's file or rank or
     // within two points of it (so no ray, horse leg or elephant eye opens and no cannon
     // gains a screen). Only such moves need the full test after being made.
-    bool MayExposeKing(EngineMove m) const;
+    bool MayExposeKing(EngineMove m) const {
+        const Square king = KingSquare(sideToMove_);
+        return checked_ || king == rules::kNoSquare || m.from == king || NearKing(king, m.from) ||
+               NearKing(king, m.to);
+    }
 
     // Doing and undoing moves. The move must be one Generate produced.
     struct Undo {

@@ -28,8 +28,10 @@ DialogComputer::DialogComputer(std::string name) : DialogBase(std::move(name)) {
     platform::Node* box = Add("transContainer");
     box->size = size;
     ui::AddSprite(*box, "imgFrame", "dialog_frame_small", {0, 0}, size);
-    lblTitle =
-        ui::AddLabel(*box, "lblTitle", ui::Text("computer_opponent"), 36, {0, 240}, {560, 60});
+    // On the frame's ribbon, and drawn smaller where the language's title is wider.
+    lblTitle = ui::AddLabel(*box, "lblTitle", ui::Text("computer_opponent"), 36, {0, 240},
+                            {size.x * ui::kDialogRibbonWidth, 60});
+    lblTitle->shrinkToFit = true;
     btnOpponent = ui::AddButton(*box, "btnOpponent", "btn_gold_l", {0, 130}, {420, 96},
                                 ui::Text("two_players"));
     btnSide =

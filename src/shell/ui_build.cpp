@@ -52,8 +52,10 @@ platform::Label* AddDialogTitle(platform::Node& dialog, std::string text,
     // the 380-pixel-high drawing; the frame is scaled to frameSize.
     const float scale = frameSize.y / 380;
     const float y = frameSize.y / 2 - 40 * scale;
-    return AddLabel(dialog, "lblDialogTitle", std::move(text), 34, {0, y},
-                    {frameSize.x * 0.62f, 56 * scale});
+    platform::Label* title = AddLabel(dialog, "lblDialogTitle", std::move(text), 34, {0, y},
+                                      {frameSize.x * kDialogRibbonWidth, 56 * scale});
+    title->shrinkToFit = true;  // a long title in some language stays on the ribbon
+    return title;
 }
 
 platform::Sprite* AddSprite(platform::Node& parent, std::string name, std::string sprite,

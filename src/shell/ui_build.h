@@ -27,9 +27,11 @@ platform::Sprite* AddSprite(platform::Node& parent, std::string name, std::strin
 // The title of a full page on the menu background ("lblTitle"), just below its top fret
 // border, so that no accent of any language touches the border.
 platform::Label* AddPageTitle(platform::Node& page, std::string text, float width);
+// The red ribbon of a "dialog_frame_small" frame spans this share of the frame's width.
+inline constexpr float kDialogRibbonWidth = 0.62f;
 // The title on the red ribbon of a "dialog_frame_small" frame drawn at frameSize
 // ("lblDialogTitle"): a dialog without a title of its own says "alert_title" there, so the
-// ribbon is never left empty.
+// ribbon is never left empty. A title too wide for the ribbon is drawn smaller.
 platform::Label* AddDialogTitle(platform::Node& dialog, std::string text, platform::Vec2 frameSize);
 // The dimming background of a dialog: a full-canvas sprite that takes taps (so nothing
 // below it reacts), inactive until a dialog shows it.

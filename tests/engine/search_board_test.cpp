@@ -107,6 +107,39 @@ INSTANTIATE_TEST_SUITE_P(BothVariants, SearchBoardAgainstRules,
                                                                                      : "Standard");
                          });
 
+// The search tries the table's move before it generates, then the generated moves without
+// it: the table's move must be accepted exactly when the generator would list it.
+TEST_P(SearchBoardAgainstRules, ATableMoveIsAcceptedExactlyWhenGenerated) {
+    std::mt19937_64 random(19);
+    int accepted = 0, refused = 0;
+    for (int game = 0; game < 8; ++game) {
+        rules::MatchState match = engine_test::NewMatch(GetParam(), 700 + game);
+        for (int ply = 0; ply < 100; ++ply) {
+            const PlayerView view = PlayerView::Of(match, match.currentPlayer);
+            const SearchBoard board(view, engine_test::TrueKinds(match, view));
+            EngineMove got[engine::kMaxMoves];
+            const int n = board.Generate(got);
+            for (int from = 0; from < rules::kMailboxSize; ++from) {
+                if (!rules::IsPiece(board.At(from))) continue;  // either side's pieces
+                for (int to = 0; to < rules::kMailboxSize; ++to) {
+                    const EngineMove m{static_cast<std::uint8_t>(from),
+                                       static_cast<std::uint8_t>(to)};
+                    const bool listed = std::find(got, got + n, m) != got + n;
+                    ASSERT_EQ(board.IsPseudoLegal(m), listed)
+                        << rules::MoveName(rules::PointOf(from), rules::PointOf(to));
+                    (listed ? accepted : refused) += 1;
+                }
+            }
+            const auto all = engine_test::RulesMoves(match);
+            const rules::Move pick = all[random() % all.size()];
+            if (match.MoveChess(pick.from, pick.to).result != MoveResult::Continue) break;
+            match.SwitchPlayer();
+        }
+    }
+    EXPECT_GT(accepted, 10000);
+    EXPECT_GT(refused, accepted);
+}
+
 struct LandingCase {
     const char* name;
     const char* fen;

@@ -7,6 +7,7 @@
 #include "platform/button.h"
 #include "platform/text_input.h"
 #include "shell/dialog_base.h"
+#include "shell/dialog_computer.h"
 #include "shell/dialog_loading.h"
 #include "shell/dialog_menu_message.h"
 #include "shell/dialog_message.h"
@@ -413,6 +414,28 @@ TEST_F(DialogTest, TheOneButtonMessagesCloseWithTheBackKeyOnceEntered) {
         EXPECT_FALSE(menuMessage->ActiveSelf()) << toMainMenu;
         EXPECT_EQ(settings.backs, toMainMenu ? 1 : 0) << "as its button would";
     }
+}
+
+// A title wider than its ribbon is drawn smaller so that it stays on the ribbon: the
+// dialogs' own ribbon title and the computer choice's (whose Vietnamese title ran past it).
+TEST_F(DialogTest, ATitleTooWideForItsRibbonIsDrawnSmaller) {
+    // 10 units a byte at size 20.
+    platform::SetTextMeasurer(
+        [](std::string_view s, float size) { return size * 0.5f * s.size(); });
+    platform::Node& root = *app.Scenes().SceneRoot();
+    auto* dialog = root.Add<platform::Node>("D");
+    platform::Label* title = ui::AddDialogTitle(*dialog, std::string(60, 'x'), {600, 380});
+    auto* computer = root.Add<DialogComputer>("DialogComputer");
+    computer->lblTitle->SetText(std::string(60, 'x'));
+    for (platform::Label* label : {title, computer->lblTitle}) {
+        EXPECT_LE(label->size.x, 620 * ui::kDialogRibbonWidth) << label->name;
+        const float drawn = label->DrawnFontSize();
+        EXPECT_LT(drawn, label->fontSize) << label->name;
+        EXPECT_LE(platform::MeasureText(label->Text(), drawn), label->size.x) << label->name;
+    }
+    title->SetText("OK");
+    EXPECT_FLOAT_EQ(title->DrawnFontSize(), title->fontSize) << "a short title keeps its size";
+    platform::SetTextMeasurer({});
 }
 
 TEST(LoadingDots, BaseTextThenTheCycle) {

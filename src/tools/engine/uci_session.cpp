@@ -237,12 +237,16 @@ void UciSession::Go(std::string_view args) {
     if (left >= 0 && options.limits.movetimeMs == 0) {
         // A share of the clock: the remaining time over the moves still to come, most of the
         // increment, never more than a third of what is left, less a margin for the reply.
+        // The search aims at it and may take up to three times as long on an unsettled move,
+        // never more than a third of what is left.
         const long long moves = movestogo > 0 ? movestogo + 1 : 30;
         long long budget = left / moves + inc * 3 / 4;
         budget = std::min(budget, left / 3);
-        options.limits.movetimeMs = std::max<long long>(budget - 20, 1);
+        options.limits.targetMs = std::max<long long>(budget - 20, 1);
+        options.limits.movetimeMs =
+            std::max<long long>(std::min(budget * 3, left / 3) - 20, options.limits.targetMs);
     }
-    if (infinite) options.limits.movetimeMs = 24LL * 3600 * 1000;
+    if (infinite) options.limits.movetimeMs = 24LL * 3600 * 1000, options.limits.targetMs = 0;
     if (options.limits.movetimeMs && options.level == engine::kMaxLevel)
         options.level = engine::kMaxLevel;  // the caller's budget stands as given
 
