@@ -5,6 +5,7 @@
 #include "economy/account_requests.h"
 #include "economy/coin_effect_controller.h"
 #include "economy/free_coins_credit.h"
+#include "economy/menu_music.h"
 #include "economy/rewarded_video_util.h"
 #include "platform/application.h"
 #include "platform/message_box.h"
@@ -79,13 +80,6 @@ DialogFreeCoins::DialogFreeCoins(std::string name) : DialogBase(std::move(name))
     btnLikeFacebook = ui::AddButton(*this, "btnLikeFacebook", "btn_blue_l", {0, -300}, {520, 110},
                                     ui::Text("fc_like_fb"));
     btnLikeFacebook->AddClickListener([this] { BtnLikeFacebookClicked(); });
-}
-
-void DialogFreeCoins::Later(double seconds, std::function<void()> task) {
-    if (platform::Application* app = App())
-        app->Tasks().After(Life(), seconds, std::move(task));
-    else
-        task();
 }
 
 void DialogFreeCoins::Tell(const std::string& titleKey, const std::string& messageKey) {
@@ -313,10 +307,7 @@ void DialogFreeCoins::RewardedVideoFailedToLoad(const std::string&) {
 
 void DialogFreeCoins::MuteBGMusic() {
     if (!IsActive()) return;
-    Later(0, [this] {
-        if (auto* menu = dynamic_cast<shell::GUIMainMenu*>(guiMainMenu.Get()))
-            shell::AudioUtil::GetInstance().StopGameBGMusic(menu->bgAudio.get());
-    });
+    Later(0, [this] { StopMenuMusic(guiMainMenu.Get()); });
 }
 
 void DialogFreeCoins::AddCoinsAfterPlayedVideo() {
@@ -328,16 +319,14 @@ void DialogFreeCoins::AddCoinsAfterPlayedVideo() {
         SendFreeCoins("rwf", amount);
     }
     isSubmitting = false;
-    if (auto* menu = dynamic_cast<shell::GUIMainMenu*>(guiMainMenu.Get()))
-        shell::AudioUtil::GetInstance().ResumeGameBGMusic(menu->bgAudio.get());
+    ResumeMenuMusic(guiMainMenu.Get());
 }
 
 void DialogFreeCoins::VideoClosedWithoutReward() {
     isSubmitting = false;
     isRewardedVideoForBankruptRedeem = false;
     bankruptBtnClickedCount = 0;
-    if (auto* menu = dynamic_cast<shell::GUIMainMenu*>(guiMainMenu.Get()))
-        shell::AudioUtil::GetInstance().ResumeGameBGMusic(menu->bgAudio.get());
+    ResumeMenuMusic(guiMainMenu.Get());
     if (IsActive()) RefreshButtons(0.2);
 }
 

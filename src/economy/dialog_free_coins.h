@@ -90,7 +90,6 @@ private:
     void ShowVideoLoading(bool relief);
     void ShowNormalContent();
     void SendFreeCoins(const std::string& type, int coins);
-    void Later(double seconds, std::function<void()> task);
     void Tell(const std::string& titleKey, const std::string& messageKey);
     void RefreshCoinDisplays();
     bool hasBeenShown = false;

@@ -5,6 +5,7 @@
 #include "economy/account_requests.h"
 #include "economy/coin_effect_controller.h"
 #include "economy/free_coins_credit.h"
+#include "economy/menu_music.h"
 #include "economy/rewarded_video_util.h"
 #include "platform/application.h"
 #include "platform/message_box.h"
@@ -35,13 +36,6 @@ DialogWatchRewardedVideo::DialogWatchRewardedVideo(std::string name) : DialogBas
     imgLoading = ui::AddSprite(*btnWatch, "imgLoading", "loading", {-170, 0}, {64, 64});
     imgLoading->SetActive(false);
     btnWatch->AddClickListener([this] { BtnWatchClicked(); });
-}
-
-void DialogWatchRewardedVideo::Later(double seconds, std::function<void()> task) {
-    if (platform::Application* app = App())
-        app->Tasks().After(Life(), seconds, std::move(task));
-    else
-        task();
 }
 
 // On first creation the dialog becomes the only receiver of videos.
@@ -124,17 +118,11 @@ void DialogWatchRewardedVideo::RewardedVideoFailedToLoad(const std::string&) {
 }
 
 void DialogWatchRewardedVideo::MuteBGMusic() {
-    Later(0, [this] {
-        if (auto* menu = dynamic_cast<shell::GUIMainMenu*>(guiMainMenu.Get()))
-            shell::AudioUtil::GetInstance().StopGameBGMusic(menu->bgAudio.get());
-    });
+    Later(0, [this] { StopMenuMusic(guiMainMenu.Get()); });
 }
 
 void DialogWatchRewardedVideo::ResumeMusic() {
-    Later(2, [this] {
-        if (auto* menu = dynamic_cast<shell::GUIMainMenu*>(guiMainMenu.Get()))
-            shell::AudioUtil::GetInstance().ResumeGameBGMusic(menu->bgAudio.get());
-    });
+    Later(2, [this] { ResumeMenuMusic(guiMainMenu.Get()); });
 }
 
 void DialogWatchRewardedVideo::AddCoinsAfterPlayedVideo() {

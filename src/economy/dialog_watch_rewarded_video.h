@@ -54,7 +54,6 @@ protected:
 
 private:
     void Refresh();  // the action back to "fc_visit", then the coins and the count
-    void Later(double seconds, std::function<void()> task);
     void ResumeMusic();
 };
 

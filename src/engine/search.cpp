@@ -358,12 +358,9 @@ Score Searcher::Negamax(int depth, Score alpha, Score beta, int ply, bool pvNode
         }
     }
 
-    // Without a table move a PV node first looks shallower for one.
-    if (pvNode && ttMove.IsNone() && depth >= 5) {
-        Negamax(depth - 2, alpha, beta, ply, true, false);
-        if (stopped_) return 0;
-        if (table_.Probe(key, ply, tt)) ttMove = EngineMove::Unpack(tt.move);
-    }
+    // Without a table move the node is searched a ply shallower: its ordering is poor, and
+    // the next iteration finds it in the table.
+    if (ttMove.IsNone() && depth >= 4) --depth;
 
     EngineMove moves[kMaxMoves];
     int keys[kMaxMoves];

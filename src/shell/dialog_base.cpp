@@ -115,6 +115,13 @@ void DialogBase::HideDialog(bool immediately) {
         .OnComplete([this] { HideBackgroundIfShown(); });
 }
 
+void DialogBase::Later(double seconds, std::function<void()> task) {
+    if (platform::Application* app = App())
+        app->Tasks().After(Life(), seconds, std::move(task));
+    else
+        task();
+}
+
 void DialogBase::RemoveForAnother() {
     isDisplaying = false;
     isActive = false;

@@ -17,6 +17,7 @@
 // Every entrance slide bears the tween id "ShowDialogNowZ" and every exit slide
 // "HideDialogZ"; showing any dialog stops all of them where they are.
 
+#include <functional>
 #include <string>
 
 #include "platform/input.h"
@@ -65,6 +66,9 @@ public:
     bool OnBack() override;
 
 protected:
+    // Runs the task `seconds` from now while the dialog lives (dropped with it), or at once
+    // where the dialog is in no application (tests of the dialog alone).
+    void Later(double seconds, std::function<void()> task);
     virtual void OnBackKey() {}
     virtual void OnEntrance() {}  // each time an entrance starts (after isDisplaying is set)
     // Removed by the one-dialog rule: undo what the owner set up around this showing, as

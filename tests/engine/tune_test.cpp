@@ -71,6 +71,26 @@ TEST(Tune, TheFitLowersTheError) {
     EXPECT_LT(tune::MeanError(data, rounded, r.k), r.errorBefore * 0.995);
 }
 
+TEST(Tune, FixedGuardsKeepTheirMaterial) {
+    const tune::Samples data = LoadSample();
+    std::vector<double> w = tune::Flatten(engine::kFittedWeights);
+    tune::FitOptions options;
+    options.iterations = 20;
+    options.fixedGuards = true;
+    tune::Fit(data, w, options);
+    const engine::EvalWeights fitted = tune::Unflatten(w), &before = engine::kFittedWeights;
+    for (rules::ChessType kind : {rules::ChessType::Advisor, rules::ChessType::Elephant}) {
+        const int k = static_cast<int>(kind);
+        EXPECT_EQ(fitted.material[k][0], before.material[k][0]);
+        EXPECT_EQ(fitted.material[k][1], before.material[k][1]);
+    }
+    // The other kinds' material moves.
+    int moved = 0;
+    for (int k = 1; k < static_cast<int>(rules::ChessType::Elephant); ++k)
+        moved += fitted.material[k][0] != before.material[k][0];
+    EXPECT_GT(moved, 0);
+}
+
 TEST(Tune, TheWrittenWeightsAreTheBuiltInOnes) {
     const engine::EvalWeights back = tune::Unflatten(tune::Flatten(engine::kFittedWeights));
     EXPECT_EQ(std::memcmp(&back, &engine::kFittedWeights, sizeof back), 0);

@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
     fit->add_option("--pull", fitOptions.pull, "pull toward the starting weights");
     fit->add_flag("--leaf-terms-only", fitOptions.newTermsOnly,
                   "fit king safety, horse legs and the file terms only");
+    fit->add_flag("--fixed-guards", fitOptions.fixedGuards,
+                  "keep the advisors' and elephants' material as it is");
 
     std::string exportOut;
     CLI::App* exportCmd = app.add_subcommand("export", "write the built-in weights");

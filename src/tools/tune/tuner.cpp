@@ -174,12 +174,18 @@ double Model(const Samples& data, const Sample& s, const std::vector<double>& w,
 }
 
 // The weights the fit moves: not the empty kind's, nor the king's material.
-std::vector<bool> FittedMask(bool newTermsOnly) {
+std::vector<bool> FittedMask(bool newTermsOnly, bool fixedGuards) {
     std::vector<bool> fit(kWeightCount, !newTermsOnly);
     for (int p = 0; p < engine::kPhases; ++p) {
         fit[Material(0, p)] = fit[Material(static_cast<int>(ChessType::King), p)] = false;
         for (int point = 0; point < rules::kPointCount; ++point)
             fit[SquareTerm(0, p, point)] = false;
+    }
+    if (fixedGuards) {
+        for (int p = 0; p < engine::kPhases; ++p) {
+            fit[Material(static_cast<int>(ChessType::Advisor), p)] = false;
+            fit[Material(static_cast<int>(ChessType::Elephant), p)] = false;
+        }
     }
     if (newTermsOnly) {
         for (int i = kLegs; i < kWeightCount; ++i) fit[i] = true;
@@ -300,7 +306,7 @@ FitReport Fit(const Samples& data, std::vector<double>& w, const FitOptions& opt
     report.k = FitScale(data, w);
     report.errorBefore = MeanError(data, w, report.k);
     const std::vector<double> start = w;
-    const std::vector<bool> fit = FittedMask(options.newTermsOnly);
+    const std::vector<bool> fit = FittedMask(options.newTermsOnly, options.fixedGuards);
     std::vector<double> m(w.size()), v(w.size()), grad(w.size()), rate(w.size(), options.rate);
     // King safety's weights are squared and multiplied: small numbers, small steps.
     for (int i = kAttack; i < kEmptyCannon; ++i) rate[static_cast<std::size_t>(i)] *= 0.02;

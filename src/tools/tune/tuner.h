@@ -50,6 +50,9 @@ struct FitOptions {
     double rate = 1.0;          // centipawns a step, about
     double pull = 1e-6;         // weight of the squared distance from the start, per centipawn²
     bool newTermsOnly = false;  // fit only the leaf terms (king safety, legs, files)
+    // Keep the advisors' and elephants' material: self-play between two engines that both
+    // undervalue them in the ending does not punish either.
+    bool fixedGuards = false;
 };
 struct FitReport {
     double k = 0, errorBefore = 0, errorAfter = 0;
