@@ -4,15 +4,6 @@
 
 namespace engine {
 
-rules::Move ToMove(EngineMove m) {
-    return {rules::PointOf(m.from), rules::PointOf(m.to)};
-}
-
-EngineMove ToEngineMove(rules::Move m) {
-    return {static_cast<std::uint8_t>(rules::MakeSquare(m.from)),
-            static_cast<std::uint8_t>(rules::MakeSquare(m.to))};
-}
-
 ThinkResult Engine::Think(const PlayerView& view, const ThinkOptions& options,
                           const std::atomic<bool>* stop, const Searcher::InfoCallback& info) {
     const Level level = LevelSettings(options.level);

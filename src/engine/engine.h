@@ -48,8 +48,4 @@ private:
     Searcher searcher_;
 };
 
-// Squares and points of the view's orientation.
-rules::Move ToMove(EngineMove m);
-EngineMove ToEngineMove(rules::Move m);
-
 }  // namespace engine

@@ -38,6 +38,15 @@ struct EngineMove {
     }
 };
 
+// Between the engine's squares and the rules' points, both in the view's orientation.
+constexpr EngineMove ToEngineMove(rules::Move m) {
+    return {static_cast<std::uint8_t>(rules::MakeSquare(m.from)),
+            static_cast<std::uint8_t>(rules::MakeSquare(m.to))};
+}
+constexpr rules::Move ToMove(EngineMove m) {
+    return {rules::PointOf(m.from), rules::PointOf(m.to)};
+}
+
 constexpr int kMaxPly = 96;
 constexpr int kMaxMoves = 160;
 

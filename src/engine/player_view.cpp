@@ -309,9 +309,7 @@ bool PlayerView::IsLegal(rules::Move m) const {
     const SearchBoard board(*this, StartKinds(*this));
     EngineMove moves[kMaxMoves];
     const int n = board.Generate(moves);
-    const EngineMove want{static_cast<std::uint8_t>(rules::MakeSquare(m.from)),
-                          static_cast<std::uint8_t>(rules::MakeSquare(m.to))};
-    return std::find(moves, moves + n, want) != moves + n;
+    return std::find(moves, moves + n, ToEngineMove(m)) != moves + n;
 }
 
 rules::MoveResult PlayerView::Play(rules::Move m, ChessType revealed, ChessType victimKind) {
@@ -329,10 +327,7 @@ rules::MoveResult PlayerView::Play(rules::Move m, ChessType revealed, ChessType 
     SearchBoard board(*this, kinds);
     SearchBoard::Undo undo;
     const Handle victim = HandleAt(m.to);
-    const rules::MoveResult result =
-        board.DoMove({static_cast<std::uint8_t>(rules::MakeSquare(m.from)),
-                      static_cast<std::uint8_t>(rules::MakeSquare(m.to))},
-                     undo);
+    const rules::MoveResult result = board.DoMove(ToEngineMove(m), undo);
     if (victim != kNoHandle) {
         ViewPiece& v = pieces_[victim];
         v.captured = true;

@@ -17,11 +17,6 @@ using engine::PlayerView;
 using engine::SearchBoard;
 using rules::MoveResult;
 
-EngineMove ToEngine(rules::Move m) {
-    return {static_cast<std::uint8_t>(rules::MakeSquare(m.from)),
-            static_cast<std::uint8_t>(rules::MakeSquare(m.to))};
-}
-
 bool SameCells(const SearchBoard& b, const rules::Board& board) {
     for (int s = 0; s < rules::kMailboxSize; ++s)
         if (b.At(s) != board.Cells()[s]) return false;
@@ -46,7 +41,8 @@ TEST_P(SearchBoardAgainstRules, MovesOutcomesAndCountersMatchTheRules) {
             const int n = board.Generate(got);
             ASSERT_EQ(static_cast<std::size_t>(n), want.size())
                 << "game " << game << " ply " << ply;
-            for (rules::Move m : want) ASSERT_NE(std::find(got, got + n, ToEngine(m)), got + n);
+            for (rules::Move m : want)
+                ASSERT_NE(std::find(got, got + n, engine::ToEngineMove(m)), got + n);
             ++positions;
 
             for (rules::Move m : want) {
@@ -56,9 +52,9 @@ TEST_P(SearchBoardAgainstRules, MovesOutcomesAndCountersMatchTheRules) {
                 SearchBoard::Undo undo;
                 // (Random play may already leave the other king attacked; the search
                 // never meets that.)
-                const bool mayCheck = board.MayGiveCheck(ToEngine(m)) ||
+                const bool mayCheck = board.MayGiveCheck(engine::ToEngineMove(m)) ||
                                       board.KingAttacked(rules::Opponent(board.SideToMove()));
-                const MoveResult result = board.DoMove(ToEngine(m), undo);
+                const MoveResult result = board.DoMove(engine::ToEngineMove(m), undo);
                 ASSERT_EQ(result, rulesResult) << rules::MoveName(m.from, m.to);
                 // The quick test that lets the search skip a move unmade never misses a check.
                 EXPECT_TRUE(mayCheck || !board.InCheck()) << rules::MoveName(m.from, m.to);
@@ -80,7 +76,7 @@ TEST_P(SearchBoardAgainstRules, MovesOutcomesAndCountersMatchTheRules) {
                     }
                     EXPECT_EQ(l.noEatCount, after.limits.noEatCount);
                 }
-                board.UndoMove(ToEngine(m), undo);
+                board.UndoMove(engine::ToEngineMove(m), undo);
                 ASSERT_EQ(board.Key(), key);
                 ASSERT_TRUE(SameCells(board, match.board));
             }
@@ -168,7 +164,7 @@ TEST_P(LandsAttacked, TellsWhetherTheMovedPieceCanBeTaken) {
     SearchBoard board(*view, engine::HiddenKinds{});
     const auto move = engine::ParseUciMove(c.move);
     ASSERT_TRUE(move) << c.move;
-    EXPECT_EQ(board.LandsAttacked(ToEngine(move->move)), c.attacked) << c.name;
+    EXPECT_EQ(board.LandsAttacked(engine::ToEngineMove(move->move)), c.attacked) << c.name;
     EXPECT_TRUE(board.IsConsistent());  // the board is left as it was
 }
 

@@ -53,8 +53,7 @@ TEST_P(StaticExchange, CountsTheWholeExchangeOnTheSquare) {
     SearchBoard board(*view, engine::HiddenKinds{});
     const auto move = engine::ParseUciMove(c.move);
     ASSERT_TRUE(move) << c.move;
-    const EngineMove m{static_cast<std::uint8_t>(rules::MakeSquare(move->move.from)),
-                       static_cast<std::uint8_t>(rules::MakeSquare(move->move.to))};
+    const EngineMove m = engine::ToEngineMove(move->move);
     ASSERT_TRUE(board.IsPseudoLegal(m)) << c.move;
     EXPECT_EQ(engine::StaticExchange(board, m), c.value) << c.name;
 }
