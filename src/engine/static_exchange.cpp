@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/evaluation.h"
 #include "engine/search_board.h"
 #include "rules/piece_moves.h"
 
@@ -78,27 +79,12 @@ Square LeastAttacker(const Cell* cells, Square target, Side side, bool chinese) 
 
 }  // namespace
 
+// The standard game's material values, the king above them all.
 Score ExchangeValue(Cell c) {
     if (!rules::IsPiece(c)) return 0;
     if (!rules::IsFaceUp(c)) return kFaceDownValue;
-    switch (rules::KindOf(c)) {
-        case ChessType::Soldier:
-            return 100;
-        case ChessType::Advisor:
-        case ChessType::Elephant:
-            return 200;
-        case ChessType::Horse:
-            return 400;
-        case ChessType::Cannon:
-            return 450;
-        case ChessType::Chariot:
-            return 900;
-        case ChessType::King:
-            return kKingValue;
-        case ChessType::None:
-            break;
-    }
-    return 0;
+    const ChessType kind = rules::KindOf(c);
+    return kind == ChessType::King ? kKingValue : MaterialValue(rules::Variant::ChineseChess, kind);
 }
 
 Score StaticExchange(const SearchBoard& board, EngineMove m) {
